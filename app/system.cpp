@@ -1,0 +1,62 @@
+#include "app/system.h"
+
+#include <utility>
+
+namespace velota {
+
+namespace {
+constexpr double kPromptDelayPasses = 200.0 * 1000.0;
+}
+
+System::System(Machine& m, std::filesystem::path data_dir)
+    : machine(m),
+      failures(m),
+      display(m, failures),
+      text(display, failures),
+      tone(m, failures),
+      clock(m),
+      files(failures, std::move(data_dir)),
+      keyboard(m, failures) {}
+
+Services System::services() {
+  return Services{failures, display, text, tone, clock, random, files, keyboard};
+}
+
+RunResult System::run(GameHooks* hooks) {
+  bool after_report = false;
+  try {
+    Services s = services();
+    main_program(s, hooks);
+  } catch (const ProgramEnd& end) {
+    after_report = end.after_report;
+  }
+  RunResult result;
+  if (after_report) {
+    result.end = EndReason::failure;
+  } else if (failures.in_trap()) {
+    result.end = EndReason::trapped;
+  } else if (display.state().mode == 13) {
+    result.end = EndReason::won;
+  }
+  terminate(after_report);
+  return result;
+}
+
+void System::terminate(bool after_report) {
+  files.close_input_file();
+  tone.silence();
+  if (after_report && machine.console_is_interactive()) {
+    // The game's handler would keep every key from the prompt: give the
+    // keyboard back first, so the player can always end it.
+    keyboard.give_back();
+    machine.write_output("\r\nHit any key to return to system");
+    clock.busy_count(kPromptDelayPasses);
+    machine.discard_typed_keys();
+    machine.read_key();
+    machine.write_output("\r\n");
+  }
+  display.restore_start_mode();
+  keyboard.give_back();
+}
+
+}  // namespace velota

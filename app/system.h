@@ -1,0 +1,49 @@
+// The whole program on one machine: the services built around it, the game
+// run on them, and the termination steps at every end.
+#pragma once
+
+#include <filesystem>
+
+#include "assets/input_file.h"
+#include "game/main_program.h"
+#include "game/services.h"
+#include "input/keyboard.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/failure.h"
+#include "platform/machine.h"
+#include "platform/random.h"
+#include "platform/text.h"
+#include "platform/tone.h"
+
+namespace velota {
+
+enum class EndReason { escape, won, trapped, failure };
+
+struct RunResult {
+  int exit_code = 0;
+  EndReason end = EndReason::escape;
+};
+
+class System {
+ public:
+  System(Machine& machine, std::filesystem::path data_dir);
+
+  Services services();
+  // Runs main_program and then the termination steps; always exit code 0.
+  RunResult run(GameHooks* hooks = nullptr);
+  // The termination steps alone (close files, silence, prompt, display, keyboard).
+  void terminate(bool after_report);
+
+  Machine& machine;
+  Failures failures;
+  Display display;
+  Text text;
+  Tone tone;
+  Clock clock;
+  Random random;
+  InputFiles files;
+  Keyboard keyboard;
+};
+
+}  // namespace velota

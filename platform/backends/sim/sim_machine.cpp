@@ -1,0 +1,59 @@
+#include "platform/backends/sim/sim_machine.h"
+
+#include <algorithm>
+
+namespace velota {
+
+SimMachine::SimMachine() : SimMachine(Options{}) {}
+
+SimMachine::SimMachine(const Options& options) : options_(options) {}
+
+void SimMachine::wait(Nanoseconds deadline, WaitFor why, int key) {
+  const bool wakes_on_keys = why == WaitFor::clock || why == WaitFor::key;
+  if (wakes_on_keys && !keyboard_.empty()) return;
+  if (why != WaitFor::key) key_wait_since_.reset();
+  if (deadline <= now_) return;
+  if (why == WaitFor::key && !key_wait_since_) key_wait_since_ = now_;
+  const Nanoseconds step = deadline - now_;
+  const Nanoseconds so_far = key_wait_since_ ? now_ - *key_wait_since_ : 0;
+  if (step > options_.max_wait || so_far + step > options_.max_wait) {
+    throw SimGaveUp{why, key, so_far + step};
+  }
+  waited_[static_cast<int>(why)] += step;
+  now_ = deadline;
+}
+
+std::optional<std::uint8_t> SimMachine::keyboard_byte() {
+  if (keyboard_.empty()) return std::nullopt;
+  const std::uint8_t byte = keyboard_.front();
+  keyboard_.pop_front();
+  key_wait_since_.reset();
+  return byte;
+}
+
+void SimMachine::send_keyboard_bytes(std::span<const std::uint8_t> bytes) {
+  keyboard_.insert(keyboard_.end(), bytes.begin(), bytes.end());
+}
+
+void SimMachine::show(const Picture& picture) {
+  shown_.width = picture.width;
+  shown_.height = picture.height;
+  shown_.pixels.assign(picture.pixels.begin(), picture.pixels.end());
+  shown_.palette.assign(picture.palette.begin(), picture.palette.end());
+  if (shown_.width > 0) last_graphics_ = shown_;
+  if (observer_) observer_(shown_);
+}
+
+void SimMachine::speaker(std::span<const SpeakerChange> changes) {
+  if (changes.empty()) return;
+  const Nanoseconds from = changes.front().at;
+  std::erase_if(schedule_, [from](const SpeakerChange& c) { return c.at >= from; });
+  schedule_.insert(schedule_.end(), changes.begin(), changes.end());
+}
+
+void SimMachine::write_output(std::string_view bytes) {
+  output_.append(bytes);
+  if (sink_) sink_(bytes);
+}
+
+}  // namespace velota

@@ -1,0 +1,91 @@
+// The paged 16-colour display (640x350, two pages), the 320x200 256-colour
+// mode with its 64 KiB display memory and colour table, and the text mode the
+// program starts in. Every failure here is failure 5, raised before anything
+// changes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace velota {
+
+class Failures;
+
+enum class PutMode : std::int16_t { Or = 0, And = 1, CopyInverted = 2, Copy = 3, Xor = 4 };
+
+// The 6-bit EGA palette value: bits 0..2 blue/green/red at two thirds,
+// bits 3..5 blue/green/red at one third.
+using ColourValue = std::uint8_t;
+Rgb colour_value_rgb(ColourValue value);
+// A 6-bit colour-table component widened to 8 bits.
+constexpr std::uint8_t widen6(int c) { return static_cast<std::uint8_t>((c * 255 + 31) / 63); }
+
+struct ClipRect {
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+struct DisplayState {
+  std::uint8_t mode = 0;  // 0: text mode of the start; 9: 640x350x16; 13: 320x200x256
+  std::uint8_t active_page = 0;
+  std::uint8_t visible_page = 0;
+  std::array<ColourValue, 16> palette{};               // mode 9
+  std::array<std::array<std::uint8_t, 3>, 256> dac{};  // mode 13, 6-bit components
+  ClipRect clip_rect{};
+  int cursor_row = 1;  // the text cursor, counted from 1
+  int cursor_column = 1;
+};
+
+class Display {
+ public:
+  static constexpr int kWidth9 = 640, kHeight9 = 350;
+  static constexpr int kWidth13 = 320, kHeight13 = 200;
+  static constexpr int kMemory13 = 65536;
+
+  Display(Machine& machine, Failures& failures);
+
+  // Arguments may be left out (nullopt); each given one must be 0..255.
+  void set_screen_mode(std::optional<int> mode, std::optional<int> active = std::nullopt,
+                       std::optional<int> visible = std::nullopt);
+  void put_image(int x, int y, std::span<const std::int16_t> image, PutMode mode);
+  void put_image(int x, int y, std::span<const std::int16_t> image, int put_mode);
+  void get_image(int x1, int y1, int x2, int y2, std::span<std::int16_t> image);
+  void fill_box(int x1, int y1, int x2, int y2, int colour);
+  void set_palette(int attribute, std::int32_t colour);
+  void copy_page(int source, int destination);
+  void clear_screen();
+  // One entry of the 256-colour table, low bytes of each argument (6 bits kept).
+  void set_dac_colour(int index, int red, int green, int blue);
+
+  // The 320x200 mode's display memory, written directly by the picture loader;
+  // call memory_written() after a write so the monitor follows.
+  std::span<std::uint8_t> memory13() { return memory13_; }
+  void memory_written();
+
+  // Back to the text mode of the start, as the program's end does.
+  void restore_start_mode();
+
+  const DisplayState& state() const { return state_; }
+  DisplayState& state() { return state_; }
+  int width() const;   // of the current mode, 0 in text mode
+  int height() const;
+  // One attribute / colour index per pixel of a page (mode 9) or of the frame (mode 13).
+  std::span<std::uint8_t> page(int number);
+  std::span<const std::uint8_t> page(int number) const;
+  // Shows the visible page again (after a write to it, such as text in mode 13).
+  void present();
+
+ private:
+  Machine& machine_;
+  Failures& failures_;
+  DisplayState state_{};
+  std::array<std::vector<std::uint8_t>, 2> pages_;  // mode 9: 640*350 each
+  std::vector<std::uint8_t> memory13_;              // mode 13: 64 KiB, first 64000 shown
+  std::vector<Rgb> shown_palette_;
+};
+
+}  // namespace velota
