@@ -55,6 +55,10 @@ class Machine {
   // The next byte the keyboard sent (scan code set 1), if any.
   virtual std::optional<std::uint8_t> keyboard_byte() = 0;
 
+  // Whether the monitor can show a graphics mode of this size (a desktop
+  // without a display cannot); asked when a mode is set.
+  virtual bool can_show(int /*width*/, int /*height*/) { return true; }
+
   // The visible picture or its palette changed; show it as it stands now.
   // The spans are valid only during the call.
   virtual void show(const Picture& picture) = 0;
