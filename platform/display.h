@@ -25,6 +25,15 @@ Rgb colour_value_rgb(ColourValue value);
 // A 6-bit colour-table component widened to 8 bits.
 constexpr std::uint8_t widen6(int c) { return static_cast<std::uint8_t>((c * 255 + 31) / 63); }
 
+using DacColour = std::array<std::uint8_t, 3>;  // red, green, blue, 6 bits each
+using ColourTable = std::array<DacColour, 256>;
+
+// What every change to the 640x350 mode loads: attribute -> ColourValue.
+const std::array<ColourValue, 16>& default_palette9();
+// What every change to the 320x200 mode loads: the VGA's default table of 16
+// EGA colours, a grey ramp, nine rings of 24 hues and 8 black entries.
+const ColourTable& default_colour_table();
+
 struct ClipRect {
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
@@ -33,8 +42,8 @@ struct DisplayState {
   std::uint8_t mode = 0;  // 0: text mode of the start; 9: 640x350x16; 13: 320x200x256
   std::uint8_t active_page = 0;
   std::uint8_t visible_page = 0;
-  std::array<ColourValue, 16> palette{};               // mode 9
-  std::array<std::array<std::uint8_t, 3>, 256> dac{};  // mode 13, 6-bit components
+  std::array<ColourValue, 16> palette{};  // mode 9
+  ColourTable dac{};                      // mode 13, 6-bit components
   ClipRect clip_rect{};
   int cursor_row = 1;  // the text cursor, counted from 1
   int cursor_column = 1;
@@ -71,21 +80,33 @@ class Display {
 
   const DisplayState& state() const { return state_; }
   DisplayState& state() { return state_; }
-  int width() const;   // of the current mode, 0 in text mode
+  int width() const;  // of the current mode, 0 in text mode
   int height() const;
   // One attribute / colour index per pixel of a page (mode 9) or of the frame (mode 13).
   std::span<std::uint8_t> page(int number);
   std::span<const std::uint8_t> page(int number) const;
+  // Pages of the current mode: 2 in mode 9, 1 in mode 13 and in text mode.
+  int page_count() const;
+  bool is_graphics() const { return state_.mode == 9 || state_.mode == 13; }
   // Shows the visible page again (after a write to it, such as text in mode 13).
   void present();
+  // Drawing on the active page has finished: the monitor follows if that
+  // page is the one shown.
+  void active_page_written();
 
  private:
+  [[noreturn]] void refuse();
+  void switch_mode(int mode);
+  std::uint8_t* page_pixels(int number);
+  void put_planar(int x, int y, std::span<const std::int16_t> image, int w, int h, PutMode mode);
+  void put_bytes(int x, int y, std::span<const std::int16_t> image, int w, int h, PutMode mode);
+
   Machine& machine_;
   Failures& failures_;
   DisplayState state_{};
   std::array<std::vector<std::uint8_t>, 2> pages_;  // mode 9: 640*350 each
   std::vector<std::uint8_t> memory13_;              // mode 13: 64 KiB, first 64000 shown
-  std::vector<Rgb> shown_palette_;
+  std::array<Rgb, 256> shown_palette_{};            // the palette in 8-bit components
 };
 
 }  // namespace velota

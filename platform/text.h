@@ -25,6 +25,10 @@ class Text {
   void print_real(float value, bool line_end);
 
  private:
+  void draw_character(std::uint8_t code);  // in the cell at the cursor
+  void end_line();
+  void scroll();  // rows 1..24 up by one text row, row 24 blank
+
   Display& display_;
   Failures& failures_;
 };

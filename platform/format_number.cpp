@@ -1,0 +1,101 @@
+// The text a printed number turns into: a sign character (blank or "-"), the
+// digits, and one trailing blank, so that a shorter number printed over a
+// longer one leaves no stray digit.
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "platform/text.h"
+
+namespace velota {
+
+namespace {
+
+constexpr int kExpansionDigits = 16;  // the decimal expansion looked at
+constexpr int kKeptDigits = 7;        // what a single-precision real shows
+
+// |value| as digits D and exponent e with |value| = D x 10^e, D at most seven
+// digits, no trailing zeros (zero gives "0", 0).
+struct Decimal {
+  std::string digits;
+  int exponent = 0;
+};
+
+Decimal to_decimal(float magnitude) {
+  if (magnitude == 0.0f) return {"0", 0};
+  // d.ddddddddddddddde±xx: 16 significant digits.
+  std::array<char, 64> text{};
+  const auto [end, error] =
+      std::to_chars(text.data(), text.data() + text.size(), static_cast<double>(magnitude),
+                    std::chars_format::scientific, kExpansionDigits - 1);
+  (void)error;  // 64 characters hold any double in this form
+  std::string digits;
+  const char* p = text.data();
+  for (; p != end && *p != 'e'; ++p) {
+    if (*p != '.') digits.push_back(*p);
+  }
+  int exponent = std::atoi(p + 1);  // of the first digit
+
+  const bool round_up = digits[kKeptDigits] >= '5';
+  digits.resize(kKeptDigits);
+  if (round_up) {
+    int i = kKeptDigits - 1;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i >= 0) {
+      ++digits[i];
+    } else {
+      digits.insert(digits.begin(), '1');  // 9999999.5 -> 1 and a higher exponent
+      digits.pop_back();
+      ++exponent;
+    }
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int n = static_cast<int>(digits.size());
+  return {digits, exponent - (n - 1)};
+}
+
+std::string fixed_form(const Decimal& d) {
+  const int n = static_cast<int>(d.digits.size());
+  const int point = d.exponent + n;
+  if (point <= 0) return "." + std::string(static_cast<std::size_t>(-point), '0') + d.digits;
+  if (point < n) return d.digits.substr(0, point) + "." + d.digits.substr(point);
+  return d.digits + std::string(static_cast<std::size_t>(point - n), '0');
+}
+
+std::string scientific_form(const Decimal& d) {
+  const int n = static_cast<int>(d.digits.size());
+  std::string body = d.digits.substr(0, 1);
+  if (n > 1) body += "." + d.digits.substr(1);
+  const int exponent = d.exponent + n - 1;
+  body += exponent < 0 ? "E-" : "E+";
+  std::string magnitude = std::to_string(std::abs(exponent));
+  if (magnitude.size() < 2) magnitude.insert(magnitude.begin(), '0');
+  return body + magnitude;
+}
+
+}  // namespace
+
+std::string format_number(std::int16_t value) {
+  const int wide = value;
+  std::string text = wide < 0 ? "-" : " ";
+  text += std::to_string(std::abs(wide));
+  text += ' ';
+  return text;
+}
+
+std::string format_number(float value) {
+  std::string text = value < 0.0f ? "-" : " ";
+  const float magnitude = std::fabs(value);
+  if (std::isnan(magnitude)) return text + "NaN ";
+  if (std::isinf(magnitude)) return text + "Inf ";
+  const Decimal d = to_decimal(magnitude);
+  const int n = static_cast<int>(d.digits.size());
+  const bool fixed = d.exponent >= -7 && d.exponent <= 7 && d.exponent + n <= 7;
+  text += fixed ? fixed_form(d) : scientific_form(d);
+  text += ' ';
+  return text;
+}
+
+}  // namespace velota

@@ -1,0 +1,129 @@
+#include "platform/image_buffer.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace velota {
+
+namespace {
+
+// For every plane byte, the eight pixels it covers as eight bytes of 0 or 1,
+// leftmost pixel (bit 7) at the lowest address. The bytes are assembled in
+// memory order, so the table is right whatever the host's byte order.
+constexpr std::array<std::uint64_t, 256> make_spread_table() {
+  std::array<std::uint64_t, 256> table{};
+  for (int value = 0; value < 256; ++value) {
+    std::array<std::uint8_t, 8> lanes{};
+    for (int pixel = 0; pixel < 8; ++pixel) lanes[pixel] = (value >> (7 - pixel)) & 1;
+    table[value] = std::bit_cast<std::uint64_t>(lanes);
+  }
+  return table;
+}
+
+constexpr std::array<std::uint64_t, 256> kSpread = make_spread_table();
+
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+}  // namespace
+
+void read_image_bytes(std::span<const std::int16_t> image, std::size_t offset,
+                      std::span<std::uint8_t> out) {
+  if constexpr (kLittleEndian) {
+    std::memcpy(out.data(), reinterpret_cast<const unsigned char*>(image.data()) + offset,
+                out.size());
+  } else {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const std::size_t n = offset + i;
+      const auto word = static_cast<std::uint16_t>(image[n / 2]);
+      out[i] = static_cast<std::uint8_t>(n % 2 == 0 ? word & 0xFF : word >> 8);
+    }
+  }
+}
+
+void write_image_bytes(std::span<std::int16_t> image, std::size_t offset,
+                       std::span<const std::uint8_t> bytes) {
+  if constexpr (kLittleEndian) {
+    std::memcpy(reinterpret_cast<unsigned char*>(image.data()) + offset, bytes.data(),
+                bytes.size());
+  } else {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const std::size_t n = offset + i;
+      auto word = static_cast<std::uint16_t>(image[n / 2]);
+      word = n % 2 == 0 ? static_cast<std::uint16_t>((word & 0xFF00) | bytes[i])
+                        : static_cast<std::uint16_t>((word & 0x00FF) | (bytes[i] << 8));
+      image[n / 2] = static_cast<std::int16_t>(word);
+    }
+  }
+}
+
+void unpack_plane_row(const std::uint8_t* planes, int row_bytes, std::uint8_t* attributes) {
+  const std::uint8_t* p0 = planes;
+  const std::uint8_t* p1 = p0 + row_bytes;
+  const std::uint8_t* p2 = p1 + row_bytes;
+  const std::uint8_t* p3 = p2 + row_bytes;
+  for (int j = 0; j < row_bytes; ++j) {
+    // Each lane holds 0 or 1, so shifting by up to 3 never crosses a lane.
+    const std::uint64_t eight =
+        kSpread[p0[j]] | kSpread[p1[j]] << 1 | kSpread[p2[j]] << 2 | kSpread[p3[j]] << 3;
+    std::memcpy(attributes + 8 * j, &eight, 8);
+  }
+}
+
+void pack_plane_row(const std::uint8_t* attributes, int width, std::uint8_t* planes) {
+  const int row_bytes = plane_row_bytes(width);
+  for (int j = 0; j < row_bytes; ++j) {
+    const int first = 8 * j;
+    const int count = width - first < 8 ? width - first : 8;
+    std::uint8_t bits[4] = {0, 0, 0, 0};
+    for (int pixel = 0; pixel < count; ++pixel) {
+      const std::uint8_t a = attributes[first + pixel];
+      const auto mask = static_cast<std::uint8_t>(0x80 >> pixel);
+      for (int p = 0; p < 4; ++p) {
+        if (a & (1 << p)) bits[p] |= mask;
+      }
+    }
+    for (int p = 0; p < 4; ++p) planes[p * row_bytes + j] = bits[p];
+  }
+}
+
+ImageBuffer encode_image(int width, int height, std::span<const std::uint8_t> attributes) {
+  if (width < 1 || height < 1) return {};
+  const int row_bytes = plane_row_bytes(width);
+  ImageBuffer image(static_cast<std::size_t>(image_words(width, height)), 0);
+  image[0] = static_cast<std::int16_t>(width);
+  image[1] = static_cast<std::int16_t>(height);
+  std::vector<std::uint8_t> planes(4 * static_cast<std::size_t>(row_bytes));
+  for (int row = 0; row < height; ++row) {
+    pack_plane_row(attributes.data() + static_cast<std::size_t>(row) * width, width, planes.data());
+    write_image_bytes(image, kImageHeaderBytes + static_cast<std::size_t>(row) * planes.size(),
+                      planes);
+  }
+  return image;
+}
+
+std::vector<std::uint8_t> decode_image(std::span<const std::int16_t> image, int& width,
+                                       int& height) {
+  width = 0;
+  height = 0;
+  if (image.size() < 2 || image[0] < 1 || image[1] < 1) return {};
+  const int w = image[0];
+  const int h = image[1];
+  if (static_cast<std::size_t>(image_words(w, h)) > image.size()) return {};
+  const int row_bytes = plane_row_bytes(w);
+  std::vector<std::uint8_t> planes(4 * static_cast<std::size_t>(row_bytes));
+  std::vector<std::uint8_t> row(8 * static_cast<std::size_t>(row_bytes));
+  std::vector<std::uint8_t> pixels;
+  pixels.reserve(static_cast<std::size_t>(w) * h);
+  for (int r = 0; r < h; ++r) {
+    read_image_bytes(image, kImageHeaderBytes + static_cast<std::size_t>(r) * planes.size(),
+                     planes);
+    unpack_plane_row(planes.data(), row_bytes, row.data());
+    pixels.insert(pixels.end(), row.begin(), row.begin() + w);
+  }
+  width = w;
+  height = h;
+  return pixels;
+}
+
+}  // namespace velota
