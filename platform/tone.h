@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/machine.h"
 #include "platform/tone_player.h"
@@ -17,7 +18,10 @@ constexpr double kToneClockHz = 1193182.0 / 2048.0;
 Nanoseconds tone_period_start(std::int64_t period);
 std::int64_t tone_period_at(Nanoseconds time);
 
-// Observes what play_tone does, for logs of a run.
+// Observes what play_tone does, for logs of a run: every tone queued, with
+// the period it starts sounding in, and every stop by a call (a zero duration,
+// or silence() ending a tone); the player stopping by itself after its last
+// tone is not a call and is not reported.
 class ToneObserver {
  public:
   virtual ~ToneObserver() = default;
@@ -37,7 +41,22 @@ class Tone {
   // The player as it stands at the machine's present time.
   const TonePlayer& player();
 
+  // The speaker changes still to come, as last sent to the machine.
+  std::vector<SpeakerChange> future_changes() const;
+
  private:
+  // Runs the player for every period begun since it last ran.
+  void catch_up();
+  // Step 6 of play_tone: yields until fewer than two tones are ahead.
+  void wait_for_room();
+  // The first period at whose start the player has room for another tone.
+  std::int64_t period_room_comes() const;
+  // The period whose run takes the first waiting tone.
+  std::int64_t next_take_period() const;
+  // The period in which a tone appended now starts to sound.
+  std::int64_t next_start_period() const;
+  void stop_now();
+
   Machine& machine_;
   Failures& failures_;
   ToneObserver* observer_ = nullptr;

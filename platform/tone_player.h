@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <vector>
 
 namespace velota {
 
@@ -27,6 +26,8 @@ class TonePlayer {
   std::uint16_t queued() const { return static_cast<std::uint16_t>(queue_.size()); }
   std::uint16_t remaining() const { return remaining_; }
   std::uint32_t divisor() const { return divisor_; }  // sounding pitch, 0 when silent
+  // The tones waiting behind the one sounding, first to sound first.
+  const std::deque<QueuedTone>& pending() const { return queue_; }
 
  private:
   std::deque<QueuedTone> queue_;
