@@ -1,0 +1,32 @@
+// Data files as the game reads them: decimal words, one a line, CR LF after
+// each, read back through the game's own value reader.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace velota::img {
+
+std::string data_file_text(std::span<const std::int16_t> words);
+
+struct ValuesRead {
+  std::vector<std::int16_t> values;  // those read before any failure
+  int failure = 0;                   // the reader's failure number, 0 if all were read
+};
+// Reads `count` values exactly as read_integer does.
+ValuesRead read_values(std::span<const std::uint8_t> bytes, int count);
+
+// Whole files; nullopt / false when the file cannot be read or written.
+std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path);
+bool write_file_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+bool write_file_text(const std::filesystem::path& path, const std::string& text);
+
+// Words of the buffer a game file is loaded into ("spri": 2601), matched
+// without regard to case; nullopt for a name the game does not load.
+std::optional<int> game_buffer_words(const std::filesystem::path& path);
+
+}  // namespace velota::img

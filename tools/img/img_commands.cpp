@@ -1,0 +1,202 @@
+#include "tools/img/img_commands.h"
+
+#include <charconv>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/failure.h"
+#include "tools/img/data_file.h"
+#include "tools/img/outro_file.h"
+#include "tools/img/picture_codec.h"
+#include "tools/img/scene_palette.h"
+#include "tools/img/tool_error.h"
+#include "tools/png/png_io.h"
+
+namespace velota::img {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "usage: velota-img encode IN.png OUT [--scene N] [--after M] [--sprite MASK] [--words W]\n"
+    "       velota-img decode IN COUNT OUT.png [--scene N] [--after M]\n"
+    "       velota-img words IN COUNT\n"
+    "       velota-img outro OUTRO PAL OUT.png\n"
+    "  --scene N   the palette of scene N (1..4, default 1)\n"
+    "  --after M   ... in a game restarted after losing in scene M (2..4)\n"
+    "  --sprite    also write the mask of the PNG's transparency to MASK\n"
+    "  --words W   the buffer's size in words (default: the game's buffer of\n"
+    "              that file name, else 32002)\n";
+
+constexpr int kLargestBuffer = 32002;
+
+// A command line already split into words and options.
+struct Arguments {
+  std::vector<std::string> positional;
+  int scene = 1;
+  int after = 0;
+  std::optional<std::string> sprite_mask;
+  std::optional<int> words;
+};
+
+int parse_count(const std::string& text, const char* what, int low, int high) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || value < low || value > high) {
+    throw ToolError(std::string(what) + " must be a whole number from " + std::to_string(low) +
+                    " to " + std::to_string(high) + ", not \"" + text + "\"");
+  }
+  return value;
+}
+
+Arguments parse(std::span<const std::string> args) {
+  Arguments parsed;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw ToolError(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--scene") {
+      parsed.scene = parse_count(value(), "--scene", 1, kSceneCount);
+    } else if (a == "--after") {
+      parsed.after = parse_count(value(), "--after", 2, kSceneCount);
+    } else if (a == "--sprite") {
+      parsed.sprite_mask = value();
+    } else if (a == "--words") {
+      parsed.words = parse_count(value(), "--words", 3, kLargestBuffer);
+    } else if (a.size() > 1 && a[0] == '-') {
+      throw ToolError("unknown option " + a);
+    } else {
+      parsed.positional.push_back(a);
+    }
+  }
+  return parsed;
+}
+
+void expect_positional(const Arguments& a, std::size_t count, const char* command) {
+  if (a.positional.size() != count) {
+    throw ToolError(std::string(command) + " takes " + std::to_string(count) +
+                    " names; see velota-img --help");
+  }
+}
+
+std::vector<std::uint8_t> read_or_fail(const fs::path& path) {
+  auto bytes = read_file_bytes(path);
+  if (!bytes) throw ToolError("cannot read " + path.string());
+  return *bytes;
+}
+
+void write_or_fail(const fs::path& path, const std::string& text) {
+  if (!write_file_text(path, text)) throw ToolError("cannot write " + path.string());
+}
+
+RgbaImage read_png_or_fail(const fs::path& path) {
+  std::string error;
+  auto image = read_png_rgba(path, &error);
+  if (!image) throw ToolError(path.string() + " is not a readable PNG" +
+                              (error.empty() ? "" : ": " + error));
+  return *image;
+}
+
+void write_png_or_fail(const fs::path& path, int width, int height,
+                       const std::vector<std::uint8_t>& rgb) {
+  std::string error;
+  if (!write_png_rgb(path, width, height, rgb, &error)) {
+    throw ToolError("cannot write " + path.string() + (error.empty() ? "" : ": " + error));
+  }
+}
+
+int buffer_words_for(const Arguments& a, const fs::path& out) {
+  if (a.words) return *a.words;
+  return game_buffer_words(out).value_or(kLargestBuffer);
+}
+
+std::string buffer_name(const fs::path& out) { return "the buffer of \"" + out.filename().string() + "\""; }
+
+int encode(const Arguments& a) {
+  expect_positional(a, 2, "encode");
+  const RgbaImage image = read_png_or_fail(a.positional[0]);
+  const fs::path out = a.positional[1];
+  check_fits(image.width, image.height, buffer_words_for(a, out), buffer_name(out));
+  const PaletteRgb palette = palette_rgb(scene_palette(a.scene, a.after));
+  if (a.sprite_mask) {
+    const fs::path mask_path = *a.sprite_mask;
+    check_fits(image.width, image.height, buffer_words_for(a, mask_path), buffer_name(mask_path));
+    const SpriteAndMask sprite = to_sprite(image, palette);
+    write_or_fail(out, data_file_text(sprite.sprite));
+    write_or_fail(mask_path, data_file_text(sprite.mask));
+  } else {
+    const AttributePicture picture = to_attributes(image, palette);
+    write_or_fail(out, data_file_text(encode_image(picture.width, picture.height,
+                                                   picture.attributes)));
+  }
+  return 0;
+}
+
+std::vector<std::int16_t> read_count(const fs::path& path, const std::string& count_text) {
+  const int count = parse_count(count_text, "COUNT", 1, 1 << 20);
+  const ValuesRead read = read_values(read_or_fail(path), count);
+  if (read.failure != 0) throw ToolError(std::string(failure_text(read.failure)));
+  return read.values;
+}
+
+int decode(const Arguments& a) {
+  expect_positional(a, 3, "decode");
+  const std::vector<std::int16_t> words = read_count(a.positional[0], a.positional[1]);
+  const AttributePicture picture = decode_buffer(words);
+  const PaletteRgb palette = palette_rgb(scene_palette(a.scene, a.after));
+  write_png_or_fail(a.positional[2], picture.width, picture.height, to_rgb(picture, palette));
+  return 0;
+}
+
+int words(const Arguments& a, std::ostream& out, std::ostream& err) {
+  expect_positional(a, 2, "words");
+  const int count = parse_count(a.positional[1], "COUNT", 1, 1 << 20);
+  const ValuesRead read = read_values(read_or_fail(a.positional[0]), count);
+  for (std::int16_t v : read.values) out << v << '\n';
+  out.flush();
+  if (read.failure != 0) {
+    err << failure_text(read.failure) << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+int outro(const Arguments& a) {
+  expect_positional(a, 3, "outro");
+  const std::vector<std::uint8_t> frame = frame_of_memory_image(read_or_fail(a.positional[0]));
+  const ColourTable colours = colours_of_colour_file(read_or_fail(a.positional[1]));
+  write_png_or_fail(a.positional[2], kOutroWidth, kOutroHeight, frame_rgb(frame, colours));
+  return 0;
+}
+
+}  // namespace
+
+int run_img(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    (args.empty() ? err : out) << kUsage;
+    return args.empty() ? 2 : 0;
+  }
+  try {
+    const std::string& command = args[0];
+    const Arguments a = parse(args.subspan(1));
+    if (command == "encode") return encode(a);
+    if (command == "decode") return decode(a);
+    if (command == "words") return words(a, out, err);
+    if (command == "outro") return outro(a);
+    err << "velota-img: unknown command " << command << "; see velota-img --help\n";
+    return 2;
+  } catch (const ToolError& e) {
+    err << "velota-img: " << e.what() << '\n';
+    return 1;
+  } catch (const std::exception& e) {
+    err << "velota-img: " << e.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace velota::img

@@ -1,0 +1,11 @@
+// velota-img: pictures between PNG files and the game's data files.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/img/img_commands.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return velota::img::run_img(args, std::cout, std::cerr);
+}
