@@ -68,7 +68,7 @@ void Tone::play_tone(std::int16_t frequency, float duration) {
   const std::int64_t start_period = next_start_period();
   player_.append(tone);
   if (!player_.active()) player_.start();
-  const std::vector<SpeakerChange> changes = future_changes();
+  const std::vector<SpeakerChange> changes = changes_ahead();
   machine_.speaker(changes);
   if (observer_) observer_->tone_queued(frequency, tone.length, start_period);
 }
@@ -85,7 +85,12 @@ const TonePlayer& Tone::player() {
   return player_;
 }
 
-std::vector<SpeakerChange> Tone::future_changes() const {
+std::vector<SpeakerChange> Tone::future_changes() {
+  catch_up();
+  return changes_ahead();
+}
+
+std::vector<SpeakerChange> Tone::changes_ahead() const {
   std::vector<SpeakerChange> changes;
   if (!player_.active()) return changes;
   std::int64_t period = next_take_period();

@@ -41,10 +41,12 @@ class Tone {
   // The player as it stands at the machine's present time.
   const TonePlayer& player();
 
-  // The speaker changes still to come, as last sent to the machine.
-  std::vector<SpeakerChange> future_changes() const;
+  // The speaker changes still to come at the machine's present time, as
+  // they were sent to the machine.
+  std::vector<SpeakerChange> future_changes();
 
  private:
+  std::vector<SpeakerChange> changes_ahead() const;
   // Runs the player for every period begun since it last ran.
   void catch_up();
   // Step 6 of play_tone: yields until fewer than two tones are ahead.
