@@ -16,7 +16,8 @@ double window(double x, double half_width) {
 
 double low_pass(double x, double cutoff, double half_width) {
   const double arg = 2.0 * cutoff * x;
-  const double sinc = arg == 0.0 ? 1.0 : std::sin(std::numbers::pi * arg) / (std::numbers::pi * arg);
+  const double sinc =
+      arg == 0.0 ? 1.0 : std::sin(std::numbers::pi * arg) / (std::numbers::pi * arg);
   return 2.0 * cutoff * sinc * window(x, half_width);
 }
 
@@ -32,7 +33,8 @@ BandLimitedStep::BandLimitedStep(int taps, double cutoff)
   std::vector<double> integral(table_.size());
   for (std::size_t i = 1; i < table_.size(); ++i) {
     const double from = -half_width + static_cast<double>(i - 1) / kPhases;
-    for (int k = 0; k < kSubsteps; ++k) sum += low_pass(from + (k + 0.5) * dx, cutoff, half_width) * dx;
+    for (int k = 0; k < kSubsteps; ++k)
+      sum += low_pass(from + (k + 0.5) * dx, cutoff, half_width) * dx;
     integral[i] = sum;
   }
   // Normalise so the step ends exactly at 1: no level creeps in step by step.

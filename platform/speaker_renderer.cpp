@@ -21,13 +21,13 @@ constexpr double kStepCutoff = 1.0 / 3.0;  // of the sample rate: 16 kHz at 48 k
 constexpr int kLookahead = kStepTaps / 2;  // a step reaches this far before its instant
 constexpr std::size_t kRing = 64;          // > 2 * kLookahead + 2 samples in flight
 
-constexpr double kFadeSeconds = 0.0015;   // start and stop ramps
+constexpr double kFadeSeconds = 0.0015;  // start and stop ramps
 constexpr double kDcBlockHz = 10.0;
-constexpr double kConeLowHz = 120.0;      // a small cone moves little air below this
-constexpr double kConeHighHz = 4300.0;    // nor follows the edges above this
+constexpr double kConeLowHz = 120.0;    // a small cone moves little air below this
+constexpr double kConeHighHz = 4300.0;  // nor follows the edges above this
 constexpr double kButterworthQ = std::numbers::sqrt2 / 2;
-constexpr double kLevel = 0.16;           // square amplitude, of full scale
-constexpr double kTiny = 1e-20;           // filter state below this is silence
+constexpr double kLevel = 0.16;  // square amplitude, of full scale
+constexpr double kTiny = 1e-20;  // filter state below this is silence
 
 using Wide = __int128;
 
@@ -257,8 +257,8 @@ struct SpeakerRenderer::State {
   int fade = 0;                      // 0..fade_samples
   int quiet_samples = 0;
 
-  std::array<float, kRing> edges{};     // band-limited parts of steps still to be written
-  std::array<float, kRing> settled{};   // step heights that are complete from a sample on
+  std::array<float, kRing> edges{};    // band-limited parts of steps still to be written
+  std::array<float, kRing> settled{};  // step heights that are complete from a sample on
   std::array<float, kRing> fade_ring{};
   float base_level = 0.0f;
 

@@ -9,8 +9,8 @@
 namespace velota {
 
 struct QueuedTone {
-  std::uint16_t length = 0;    // tone-clock periods
-  std::uint32_t divisor = 0;   // timer divisor of the pitch
+  std::uint16_t length = 0;   // tone-clock periods
+  std::uint32_t divisor = 0;  // timer divisor of the pitch
 };
 
 class TonePlayer {

@@ -81,7 +81,8 @@ TEST(Clock, FallsBackToZeroAtMidnight) {
 }
 
 TEST(Clock, WaitForTickLandsExactlyOnTheNextTick) {
-  for (const Nanoseconds into : {Nanoseconds{0}, Nanoseconds{1}, Nanoseconds{27'000'000}, Nanoseconds{54'900'000}}) {
+  for (const Nanoseconds into :
+       {Nanoseconds{0}, Nanoseconds{1}, Nanoseconds{27'000'000}, Nanoseconds{54'900'000}}) {
     SCOPED_TRACE(into);
     SimMachine machine = machine_at(0.0);
     machine.advance(into);

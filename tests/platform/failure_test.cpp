@@ -17,14 +17,14 @@ TEST(FailureText, KnownNumbersHaveTheirTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {5, "Illegal function call"},  {6, "Overflow"},
-      {7, "Out of memory"},          {9, "Subscript out of range"},
-      {14, "Out of string space"},   {52, "Bad file name or number"},
-      {53, "File not found"},        {54, "Bad file mode"},
-      {55, "File already open"},     {57, "Device I/O error"},
+      {5, "Illegal function call"},   {6, "Overflow"},
+      {7, "Out of memory"},           {9, "Subscript out of range"},
+      {14, "Out of string space"},    {52, "Bad file name or number"},
+      {53, "File not found"},         {54, "Bad file mode"},
+      {55, "File already open"},      {57, "Device I/O error"},
       {62, "Input past end of file"}, {64, "Bad file name"},
-      {68, "Device unavailable"},    {70, "Permission denied"},
-      {71, "Disk not ready"},        {72, "Disk-media error"},
+      {68, "Device unavailable"},     {70, "Permission denied"},
+      {71, "Disk not ready"},         {72, "Disk-media error"},
       {75, "Path/File access error"}, {76, "Path not found"},
   };
   for (const Case& c : cases) EXPECT_EQ(failure_text(c.number), c.text) << c.number;

@@ -71,8 +71,8 @@ double share_below(const std::vector<std::int16_t>& s, int from, int length, dou
 }
 
 TEST(SpeakerRenderer, SilenceIsZeros) {
-  for (const auto& changes : {std::vector<SpeakerChange>{},
-                              std::vector<SpeakerChange>{{0, 0}, {10 * kMs, 0}}}) {
+  for (const auto& changes :
+       {std::vector<SpeakerChange>{}, std::vector<SpeakerChange>{{0, 0}, {10 * kMs, 0}}}) {
     const auto out = render_schedule(changes, kRate / 10);
     EXPECT_EQ(peak(out), 0);
   }
@@ -120,9 +120,8 @@ TEST(SpeakerRenderer, TonesAboveHalfTheRateAreSilent) {
 
 TEST(SpeakerRenderer, ChunkedRenderingEqualsOneShot) {
   const std::vector<SpeakerChange> changes{
-      {3 * kMs, kA440},        {13 * kMs, 1193180 / 200}, {20 * kMs, 0},
-      {21 * kMs, 1193180 / 37}, {90 * kMs, 0},             {200 * kMs, 99},
-      {230 * kMs, 2711},       {260 * kMs, 0}};
+      {3 * kMs, kA440}, {13 * kMs, 1193180 / 200}, {20 * kMs, 0},     {21 * kMs, 1193180 / 37},
+      {90 * kMs, 0},    {200 * kMs, 99},           {230 * kMs, 2711}, {260 * kMs, 0}};
   const int total = 3 * kRate / 10;
   const auto whole = render_schedule(changes, total);
 
@@ -171,12 +170,14 @@ TEST(SpeakerRenderer, NoClickWhenTheSpeakerStartsOrStops) {
 
 TEST(SpeakerRenderer, BackToBackTonesJoinWithoutAGap) {
   const Nanoseconds change = 50 * kMs;
-  const auto out = render_schedule({{0, kA440}, {change, 1193180 / 660}, {100 * kMs, 0}}, kRate / 10);
+  const auto out =
+      render_schedule({{0, kA440}, {change, 1193180 / 660}, {100 * kMs, 0}}, kRate / 10);
   const int steady_jump = largest_jump(out, sample_at(20 * kMs), sample_at(45 * kMs));
   EXPECT_LE(largest_jump(out, sample_at(change) - 48, sample_at(change) + 48),
             steady_jump * 11 / 10);
   // The level does not dip across the change: the tone sounds on.
-  const int steady_peak = peak({out.begin() + sample_at(20 * kMs), out.begin() + sample_at(45 * kMs)});
+  const int steady_peak =
+      peak({out.begin() + sample_at(20 * kMs), out.begin() + sample_at(45 * kMs)});
   EXPECT_GT(peak({out.begin() + sample_at(change) - 24, out.begin() + sample_at(change) + 48}),
             steady_peak * 7 / 10);
 }
@@ -184,8 +185,8 @@ TEST(SpeakerRenderer, BackToBackTonesJoinWithoutAGap) {
 TEST(SpeakerRenderer, PeaksStayWellUnderFullScale) {
   for (const int hz : {37, 60, 110, 440, 1000, 3000, 8000}) {
     SCOPED_TRACE(hz);
-    const auto out = render_schedule(
-        {{0, static_cast<std::uint32_t>(1193180 / hz)}, {200 * kMs, 0}}, kRate / 4);
+    const auto out =
+        render_schedule({{0, static_cast<std::uint32_t>(1193180 / hz)}, {200 * kMs, 0}}, kRate / 4);
     EXPECT_LT(peak(out), 32767 / 2);
     if (hz >= 110 && hz <= 3000) {
       EXPECT_GT(peak(out), 32767 / 10);

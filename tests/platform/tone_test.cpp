@@ -108,7 +108,8 @@ TEST_F(ToneTest, ThirdCallReturnsInTheFirstTonesLastPeriod) {
       {tone_period_start(1 + 3 * kL), 0},
   };
   EXPECT_EQ(schedule(), back_to_back);
-  EXPECT_EQ(recorder.queued, (std::vector<Queued>{{440, kL, 1}, {400, kL, 1 + kL}, {360, kL, 1 + 2 * kL}}));
+  EXPECT_EQ(recorder.queued,
+            (std::vector<Queued>{{440, kL, 1}, {400, kL, 1 + kL}, {360, kL, 1 + 2 * kL}}));
 }
 
 TEST_F(ToneTest, LoopOfTonesReturnsTwoTonesEarlyAndSoundsBackToBack) {
@@ -172,7 +173,7 @@ TEST_F(ToneTest, DurationsRoundToTheirLengths) {
     float duration;
     int periods;
   };
-  const Case cases[] = {{0.2f, 6},   {0.3f, 10},  {0.4f, 13},     {0.5f, 16},    {1.0f, 33},
+  const Case cases[] = {{0.2f, 6},    {0.3f, 10}, {0.4f, 13},       {0.5f, 16},       {1.0f, 33},
                         {0.0228f, 1}, {2.0f, 66}, {2978.8f, 65535}, {65535.4f, 65535}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.duration);
@@ -246,8 +247,9 @@ TEST_F(ToneTest, FutureChangesAreWhatTheMachineWasSent) {
   play(440, 1.0f);
   play(500, 0.5f);
   machine.advance(tone_period_start(20) - machine.now());
-  EXPECT_EQ(tone.future_changes(), (std::vector<SpeakerChange>{{tone_period_start(34), 1193180 / 500},
-                                                               {tone_period_start(50), 0}}));
+  EXPECT_EQ(tone.future_changes(),
+            (std::vector<SpeakerChange>{{tone_period_start(34), 1193180 / 500},
+                                        {tone_period_start(50), 0}}));
 }
 
 TEST_F(ToneTest, TimeOfDayRunsOnThroughALongLoopOfTones) {
