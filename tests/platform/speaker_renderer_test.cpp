@@ -151,6 +151,14 @@ TEST(SpeakerRenderer, ScheduleSentAheadPieceByPieceEqualsAllAtOnce) {
   EXPECT_EQ(out, whole);
 }
 
+TEST(SpeakerRenderer, LateChangeIsHeardAtOnce) {
+  SpeakerRenderer renderer(kRate);
+  render(renderer, sample_at(10 * kMs));
+  renderer.schedule(std::vector<SpeakerChange>{{5 * kMs, kA440}, {30 * kMs, 0}});
+  const auto out = render(renderer, sample_at(10 * kMs));
+  EXPECT_GT(peak({out.begin(), out.begin() + 96}), 500);
+}
+
 TEST(SpeakerRenderer, NoClickWhenTheSpeakerStartsOrStops) {
   // A low tone has long halves: a stop anywhere inside one, away from the
   // tone's own edges, must not sound an edge of its own.
