@@ -76,7 +76,10 @@ std::span<std::uint8_t> Display::page(int number) {
 }
 
 std::span<const std::uint8_t> Display::page(int number) const {
-  return const_cast<Display*>(this)->page(number);
+  const std::size_t size = static_cast<std::size_t>(width()) * height();
+  if (state_.mode == 9 && (number == 0 || number == 1)) return {pages_[number].data(), size};
+  if (state_.mode == 13 && number == 0) return {memory13_.data(), size};
+  return {};
 }
 
 void Display::present() {
@@ -164,13 +167,25 @@ void Display::put_planar(int x, int y, std::span<const std::int16_t> image, int 
                          PutMode mode) {
   const int row_bytes = plane_row_bytes(w);
   const std::size_t plane_bytes = 4u * row_bytes;
-  std::array<std::uint8_t, 4 * kMaxRowBytes> planes;
-  std::array<std::uint8_t, 8 * kMaxRowBytes> row;
+  // The rows are decoded in groups of 16 plane bytes, which read a little past
+  // each row: straight from the buffer where that stays inside it, else from
+  // a padded copy.
+  const std::uint8_t* in_place = image_bytes_in_place(image);
+  const std::size_t buffer_bytes = 2 * image.size();
+  const auto reach = static_cast<std::size_t>(unpack_reach(row_bytes));
+  std::array<std::uint8_t, 4 * kMaxRowBytes + kUnpackGroupBytes> padded{};
+  alignas(16) std::array<std::uint8_t, 8 * kMaxRowBytes> row;
   std::uint8_t* target =
       page_pixels(state_.active_page) + static_cast<std::size_t>(y) * kWidth9 + x;
   for (int r = 0; r < h; ++r, target += kWidth9) {
-    read_image_bytes(image, kImageHeaderBytes + r * plane_bytes, {planes.data(), plane_bytes});
-    unpack_plane_row(planes.data(), row_bytes, row.data());
+    const std::size_t offset = kImageHeaderBytes + r * plane_bytes;
+    const std::uint8_t* planes = padded.data();
+    if (in_place != nullptr && offset + reach <= buffer_bytes) {
+      planes = in_place + offset;
+    } else {
+      read_image_bytes(image, offset, {padded.data(), plane_bytes});
+    }
+    unpack_plane_row_wide(planes, row_bytes, row.data());
     combine_row(target, row.data(), w, mode, 0x0F);
   }
 }

@@ -56,23 +56,39 @@ Decimal to_decimal(float magnitude) {
   return {digits, exponent - (n - 1)};
 }
 
+// Built by appending: GCC 12 misreads "." + std::string at -O3 (-Wrestrict).
 std::string fixed_form(const Decimal& d) {
   const int n = static_cast<int>(d.digits.size());
   const int point = d.exponent + n;
-  if (point <= 0) return "." + std::string(static_cast<std::size_t>(-point), '0') + d.digits;
-  if (point < n) return d.digits.substr(0, point) + "." + d.digits.substr(point);
-  return d.digits + std::string(static_cast<std::size_t>(point - n), '0');
+  std::string body;
+  if (point <= 0) {
+    body.push_back('.');
+    body.append(static_cast<std::size_t>(-point), '0');
+    body.append(d.digits);
+  } else if (point < n) {
+    body.append(d.digits, 0, static_cast<std::size_t>(point));
+    body.push_back('.');
+    body.append(d.digits, static_cast<std::size_t>(point));
+  } else {
+    body.append(d.digits);
+    body.append(static_cast<std::size_t>(point - n), '0');
+  }
+  return body;
 }
 
 std::string scientific_form(const Decimal& d) {
   const int n = static_cast<int>(d.digits.size());
-  std::string body = d.digits.substr(0, 1);
-  if (n > 1) body += "." + d.digits.substr(1);
+  std::string body(1, d.digits[0]);
+  if (n > 1) {
+    body.push_back('.');
+    body.append(d.digits, 1);
+  }
   const int exponent = d.exponent + n - 1;
-  body += exponent < 0 ? "E-" : "E+";
-  std::string magnitude = std::to_string(std::abs(exponent));
-  if (magnitude.size() < 2) magnitude.insert(magnitude.begin(), '0');
-  return body + magnitude;
+  body.append(exponent < 0 ? "E-" : "E+");
+  const std::string magnitude = std::to_string(std::abs(exponent));
+  if (magnitude.size() < 2) body.push_back('0');
+  body.append(magnitude);
+  return body;
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velota {
 
 namespace {
@@ -26,6 +30,14 @@ constexpr std::array<std::uint64_t, 256> kSpread = make_spread_table();
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 }  // namespace
+
+const std::uint8_t* image_bytes_in_place(std::span<const std::int16_t> image) {
+  if constexpr (kLittleEndian) {
+    return reinterpret_cast<const unsigned char*>(image.data());
+  } else {
+    return nullptr;
+  }
+}
 
 void read_image_bytes(std::span<const std::int16_t> image, std::size_t offset,
                       std::span<std::uint8_t> out) {
@@ -57,17 +69,83 @@ void write_image_bytes(std::span<std::int16_t> image, std::size_t offset,
   }
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Sixteen plane bytes of each plane (128 pixels) at once: for each bit
+// position, gather the four planes' bits into one attribute per column, then
+// interleave the eight bit positions so every column's pixels come out in order.
+void unpack_sixteen_columns(const std::uint8_t* p0, const std::uint8_t* p1, const std::uint8_t* p2,
+                            const std::uint8_t* p3, std::uint8_t* attributes) {
+  // Plain arrays: std::array drops the vector type's attributes.
+  const __m128i planes[4] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p0)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p2)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p3))};
+  __m128i pixel[8];  // pixel[i]: attribute of pixel i of each column
+  for (int i = 0; i < 8; ++i) {
+    const __m128i bit = _mm_set1_epi8(static_cast<char>(0x80 >> i));
+    __m128i attribute = _mm_setzero_si128();
+    for (int p = 0; p < 4; ++p) {
+      const __m128i set = _mm_cmpeq_epi8(_mm_and_si128(planes[p], bit), bit);
+      attribute =
+          _mm_or_si128(attribute, _mm_and_si128(set, _mm_set1_epi8(static_cast<char>(1 << p))));
+    }
+    pixel[i] = attribute;
+  }
+  // Pairs of pixels, then fours, then all eight, per column.
+  __m128i pairs[8];  // [2q]: pixels 2q, 2q+1 of columns 0..7; [2q+1]: columns 8..15
+  for (int q = 0; q < 4; ++q) {
+    pairs[2 * q] = _mm_unpacklo_epi8(pixel[2 * q], pixel[2 * q + 1]);
+    pairs[2 * q + 1] = _mm_unpackhi_epi8(pixel[2 * q], pixel[2 * q + 1]);
+  }
+  auto* out = reinterpret_cast<__m128i*>(attributes);
+  for (int half = 0; half < 2; ++half) {  // columns 0..7, then 8..15
+    const __m128i low03 = _mm_unpacklo_epi16(pairs[half], pairs[2 + half]);
+    const __m128i high03 = _mm_unpackhi_epi16(pairs[half], pairs[2 + half]);
+    const __m128i low47 = _mm_unpacklo_epi16(pairs[4 + half], pairs[6 + half]);
+    const __m128i high47 = _mm_unpackhi_epi16(pairs[4 + half], pairs[6 + half]);
+    _mm_storeu_si128(out + 4 * half + 0, _mm_unpacklo_epi32(low03, low47));
+    _mm_storeu_si128(out + 4 * half + 1, _mm_unpackhi_epi32(low03, low47));
+    _mm_storeu_si128(out + 4 * half + 2, _mm_unpacklo_epi32(high03, high47));
+    _mm_storeu_si128(out + 4 * half + 3, _mm_unpackhi_epi32(high03, high47));
+  }
+}
+
+}  // namespace
+#endif
+
 void unpack_plane_row(const std::uint8_t* planes, int row_bytes, std::uint8_t* attributes) {
   const std::uint8_t* p0 = planes;
   const std::uint8_t* p1 = p0 + row_bytes;
   const std::uint8_t* p2 = p1 + row_bytes;
   const std::uint8_t* p3 = p2 + row_bytes;
-  for (int j = 0; j < row_bytes; ++j) {
+  int j = 0;
+#if defined(__SSE2__)
+  for (; j + 16 <= row_bytes; j += 16) {
+    unpack_sixteen_columns(p0 + j, p1 + j, p2 + j, p3 + j, attributes + 8 * j);
+  }
+#endif
+  for (; j < row_bytes; ++j) {
     // Each lane holds 0 or 1, so shifting by up to 3 never crosses a lane.
     const std::uint64_t eight =
         kSpread[p0[j]] | kSpread[p1[j]] << 1 | kSpread[p2[j]] << 2 | kSpread[p3[j]] << 3;
     std::memcpy(attributes + 8 * j, &eight, 8);
   }
+}
+
+void unpack_plane_row_wide(const std::uint8_t* planes, int row_bytes, std::uint8_t* attributes) {
+#if defined(__SSE2__)
+  const std::uint8_t* p0 = planes;
+  const std::uint8_t* p1 = p0 + row_bytes;
+  const std::uint8_t* p2 = p1 + row_bytes;
+  const std::uint8_t* p3 = p2 + row_bytes;
+  for (int j = 0; j < row_bytes; j += 16) {
+    unpack_sixteen_columns(p0 + j, p1 + j, p2 + j, p3 + j, attributes + 8 * j);
+  }
+#else
+  unpack_plane_row(planes, row_bytes, attributes);
+#endif
 }
 
 void pack_plane_row(const std::uint8_t* attributes, int width, std::uint8_t* planes) {

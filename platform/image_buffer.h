@@ -32,12 +32,25 @@ std::vector<std::uint8_t> decode_image(std::span<const std::int16_t> image, int&
 // keeps the range inside the buffer.
 void read_image_bytes(std::span<const std::int16_t> image, std::size_t offset,
                       std::span<std::uint8_t> out);
+// The buffer's bytes in place when the host's byte order is that of the
+// layout (little-endian), else null: callers then copy with read_image_bytes.
+const std::uint8_t* image_bytes_in_place(std::span<const std::int16_t> image);
 void write_image_bytes(std::span<std::int16_t> image, std::size_t offset,
                        std::span<const std::uint8_t> bytes);
 
 // One picture row: the four plane rows of `row_bytes` bytes each (plane 0
 // first) become 8 * row_bytes attributes, one per byte, padding included.
 void unpack_plane_row(const std::uint8_t* planes, int row_bytes, std::uint8_t* attributes);
+// The same in whole groups of 16 plane bytes: may read up to 15 bytes past
+// the last plane row and writes 128 * ceil(row_bytes / 16) attributes; the
+// caller guarantees both are in bounds. What lies past the row decodes to
+// attributes nobody draws.
+inline constexpr int kUnpackGroupBytes = 16;
+constexpr int unpack_reach(int row_bytes) {
+  return 3 * row_bytes +
+         (row_bytes + kUnpackGroupBytes - 1) / kUnpackGroupBytes * kUnpackGroupBytes;
+}
+void unpack_plane_row_wide(const std::uint8_t* planes, int row_bytes, std::uint8_t* attributes);
 // The reverse for `width` attributes; the padding bits come out 0. Writes
 // 4 * plane_row_bytes(width) bytes.
 void pack_plane_row(const std::uint8_t* attributes, int width, std::uint8_t* planes);

@@ -305,6 +305,30 @@ TEST_F(DisplayTest, PutRefusesPicturesThatLeaveTheScreenOrAreEmpty) {
   EXPECT_EQ(pixel(1, 639, 349), 3);
 }
 
+TEST_F(DisplayTest, CopyDrawsEveryPixelOfAnyWidth) {
+  set_mode9();
+  for (int w : {1, 7, 8, 9, 17, 120, 127, 128, 129, 255, 639, 640}) {
+    SCOPED_TRACE(testing::Message() << w << " wide");
+    const int h = 5;
+    std::vector<std::uint8_t> art(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < art.size(); ++i)
+      art[i] = static_cast<std::uint8_t>((i * 11 + i / 9) % 16);
+    display.fill_box(0, 0, 639, 349, 0);
+    const int x = 640 - w;
+    display.put_image(x, 344, encode_image(w, h, art), PutMode::Copy);
+    int wrong = 0;
+    for (int r = 0; r < h; ++r) {
+      for (int c = 0; c < w; ++c)
+        wrong += pixel(1, x + c, 344 + r) != art[static_cast<std::size_t>(r) * w + c];
+    }
+    EXPECT_EQ(wrong, 0);
+    if (x > 0) {
+      EXPECT_EQ(pixel(1, x - 1, 344), 0);
+    }
+    EXPECT_EQ(pixel(1, 639, 343), 0);
+  }
+}
+
 TEST_F(DisplayTest, PutReadsOnlyTheWordsTheSizeCallsFor) {
   set_mode9();
   // The exact size is enough: a span that ends with the picture draws.

@@ -1,0 +1,93 @@
+// What one frame costs on the display: the page copy that presents it, the
+// road strip put back with Copy, and a sprite drawn as mask (And) then
+// picture (Or). The monitor is a machine that ignores what it is shown, so
+// the figures are the display's own.
+#include "platform/display.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/image_buffer.h"
+
+namespace velota {
+namespace {
+
+class BlindMachine : public Machine {
+ public:
+  Nanoseconds now() override { return 0; }
+  double start_time_of_day() override { return 0; }
+  void wait(Nanoseconds, WaitFor, int) override {}
+  std::optional<std::uint8_t> keyboard_byte() override { return std::nullopt; }
+  void show(const Picture& picture) override { benchmark::DoNotOptimize(picture.pixels.data()); }
+  void speaker(std::span<const SpeakerChange>) override {}
+  void write_output(std::string_view) override {}
+  bool console_is_interactive() override { return false; }
+  void discard_typed_keys() override {}
+  void read_key() override {}
+};
+
+ImageBuffer patterned(int w, int h, int seed) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = static_cast<std::uint8_t>((i * 7 + i / 13 + seed) % 16);
+  }
+  return encode_image(w, h, pixels);
+}
+
+struct Bench {
+  BlindMachine machine;
+  Failures failures{machine};
+  Display display{machine, failures};
+  Bench() { display.set_screen_mode(9, 1, 0); }
+};
+
+void BM_CopyPage(benchmark::State& state) {
+  Bench b;
+  for (auto _ : state) {
+    b.display.copy_page(1, 0);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 640 * 350);
+}
+BENCHMARK(BM_CopyPage);
+
+void BM_MemcpyOfAPage(benchmark::State& state) {
+  std::vector<std::uint8_t> from(640 * 350, 3), to(640 * 350);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 640 * 350);
+}
+BENCHMARK(BM_MemcpyOfAPage);
+
+void BM_PutRoadStripCopy(benchmark::State& state) {
+  Bench b;
+  const ImageBuffer strip = patterned(639, 121, 1);
+  for (auto _ : state) {
+    b.display.put_image(1, 130, strip, PutMode::Copy);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 639 * 121);
+}
+BENCHMARK(BM_PutRoadStripCopy);
+
+void BM_PutSpriteAndThenOr(benchmark::State& state) {
+  Bench b;
+  const ImageBuffer mask = patterned(80, 100, 2);
+  const ImageBuffer sprite = patterned(80, 100, 3);
+  for (auto _ : state) {
+    b.display.put_image(301, 200, mask, PutMode::And);
+    b.display.put_image(301, 200, sprite, PutMode::Or);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * 80 * 100);
+}
+BENCHMARK(BM_PutSpriteAndThenOr);
+
+}  // namespace
+}  // namespace velota
