@@ -17,6 +17,10 @@ class GameHooks {
   virtual void after_frame(int /*frame*/, const GameState& /*state*/) {}
   // Just before the Escape test at the end of a pass; `frames` run so far.
   virtual void end_of_pass(int /*frames*/) {}
+  // For tests only: lets a test put the game into a state the keys and the
+  // random outcomes would take long to reach (a score, a taxi on the road).
+  // Called right after before_frame(frame), just before update_frame.
+  virtual void prepare_frame(int /*frame*/, GameState& /*state*/) {}
 };
 
 // Runs the game until it ends the program (Failures::end_program or a

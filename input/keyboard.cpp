@@ -83,9 +83,11 @@ std::int16_t Keyboard::key_state(std::int16_t code) {
   return 0;
 }
 
-void Keyboard::wait_for_space() {
-  while (key_state(kSpace) == 0) {
-    machine_.wait(machine_.now() + kSpacePollInterval, WaitFor::key, kSpace);
+void Keyboard::wait_for_space() { wait_for_key(kSpace); }
+
+void Keyboard::wait_for_key(std::int16_t code) {
+  while (key_state(code) == 0) {
+    machine_.wait(machine_.now() + kSpacePollInterval, WaitFor::key, code);
   }
 }
 

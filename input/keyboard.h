@@ -82,6 +82,11 @@ class Keyboard {
   // Interrupt vector 9 as the low memory holds it: offset word, segment word.
   std::array<std::uint8_t, 4> vector9_{};
   long bytes_to_system_ = 0;
+
+ public:
+  // Returns once the key `code` is down, testing key_state(code) again and
+  // again and yielding between the tests (wait_for_space is this for Space).
+  void wait_for_key(std::int16_t code);
 };
 
 }  // namespace velota
