@@ -116,6 +116,8 @@ void Display::set_screen_mode(std::optional<int> mode, std::optional<int> active
   if (!is_byte(mode) || !is_byte(active) || !is_byte(visible)) refuse();
   const int new_mode = mode.value_or(state_.mode);
   if (new_mode != 0 && new_mode != 9 && new_mode != 13) refuse();
+  if (new_mode == 9 && !machine_.can_show(kWidth9, kHeight9)) refuse();
+  if (new_mode == 13 && !machine_.can_show(kWidth13, kHeight13)) refuse();
   const bool changes = new_mode != state_.mode;
   int new_active = changes ? 0 : state_.active_page;
   int new_visible = changes ? 0 : state_.visible_page;

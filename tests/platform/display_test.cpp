@@ -553,3 +553,25 @@ TEST_F(DisplayTest, ClearScreenLeavesTheVisiblePage) {
 
 }  // namespace
 }  // namespace velota
+
+namespace velota {
+namespace {
+
+// A desktop without a display cannot show the game's modes.
+class BlindMachine : public SimMachine {
+ public:
+  bool can_show(int, int) override { return false; }
+};
+
+TEST(DisplayWithoutMonitor, ModeSetIsRefused) {
+  BlindMachine machine;
+  Failures failures(machine);
+  Display display(machine, failures);
+  EXPECT_THROW(display.set_screen_mode(9, 1, 0), ProgramEnd);
+  EXPECT_THROW(display.set_screen_mode(13), ProgramEnd);
+  EXPECT_EQ(display.state().mode, 0);
+  EXPECT_NE(machine.output().find("Illegal function call"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velota
