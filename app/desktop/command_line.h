@@ -1,0 +1,24 @@
+// The desktop program's options: how the game is shown and sounded,
+// nothing that changes the game.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/backends/sdl/sdl_machine.h"
+
+namespace velota {
+
+struct CommandLine {
+  enum class Action { play, help, version, refuse };
+  Action action = Action::play;
+  DesktopOptions options;
+  std::string problem;  // for refuse: the message for standard error
+};
+
+CommandLine parse_command_line(const std::vector<std::string_view>& arguments);
+std::string usage_text();
+std::string version_text();
+
+}  // namespace velota

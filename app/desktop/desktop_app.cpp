@@ -1,0 +1,73 @@
+#include "app/desktop/desktop_app.h"
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace velota {
+
+namespace {
+
+// The report as a message box shows it: without carriage returns and the
+// blank line it starts with.
+std::string box_text(const std::string& report) {
+  std::string text;
+  for (const char c : report) {
+    if (c != '\r') text.push_back(c);
+  }
+  const auto first = text.find_first_not_of('\n');
+  const auto last = text.find_last_not_of('\n');
+  if (first == std::string::npos) return {};
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+DesktopApp::DesktopApp(const DesktopOptions& options, std::filesystem::path data_dir)
+    : machine_(options), system_(machine_, std::move(data_dir)) {
+  signals_.watch([this] { machine_.request_end(); });
+}
+
+int DesktopApp::run(GameHooks* hooks) {
+  std::exception_ptr broken;
+  std::thread game([&] {
+    try {
+      system_.run(hooks);
+    } catch (const ProgramEnd&) {
+      // The forced end reached the game during its termination steps:
+      // finish them.
+      try {
+        system_.terminate(false);
+      } catch (...) {
+        broken = std::current_exception();
+      }
+    } catch (...) {
+      broken = std::current_exception();
+    }
+    machine_.game_finished();
+  });
+  machine_.run_window();
+  game.join();
+  if (broken) {
+    try {
+      std::rethrow_exception(broken);
+    } catch (const std::exception& e) {
+      std::cerr << "velota: internal error: " << e.what() << std::endl;
+    } catch (...) {
+      std::cerr << "velota: internal error" << std::endl;
+    }
+    return 1;
+  }
+  show_report_box();
+  return 0;
+}
+
+void DesktopApp::show_report_box() {
+  if (machine_.console().output_is_terminal()) return;
+  const std::string text = box_text(machine_.console().written());
+  if (text.empty()) return;
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Velota", text.c_str(), machine_.window());
+}
+
+}  // namespace velota

@@ -1,0 +1,34 @@
+// The game on the desktop: the machine on this (the main) thread, which owns
+// SDL and presents, and the whole program, System::run, on a game thread.
+#pragma once
+
+#include <filesystem>
+
+#include "app/desktop/end_signals.h"
+#include "app/system.h"
+#include "platform/backends/sdl/sdl_machine.h"
+
+namespace velota {
+
+class DesktopApp {
+ public:
+  // The signals are taken over first, before SDL starts threads of its own.
+  DesktopApp(const DesktopOptions& options, std::filesystem::path data_dir);
+
+  // Runs the game to its end and returns the exit code (0 at every end of
+  // the game). When standard output is not a terminal, a failure report
+  // is also shown in a message box.
+  int run(GameHooks* hooks = nullptr);
+
+  SdlMachine& machine() { return machine_; }
+  System& system() { return system_; }
+
+ private:
+  void show_report_box();
+
+  EndSignals signals_;
+  SdlMachine machine_;
+  System system_;
+};
+
+}  // namespace velota

@@ -1,0 +1,26 @@
+// Ctrl+C and SIGTERM end the game like closing its window. The signals are
+// blocked for every thread of the program from construction on (so make it
+// before any other thread) and taken by a thread of its own, which calls
+// the handler as ordinary code.
+#pragma once
+
+#include <functional>
+#include <thread>
+
+namespace velota {
+
+class EndSignals {
+ public:
+  EndSignals();
+  ~EndSignals();
+  EndSignals(const EndSignals&) = delete;
+  EndSignals& operator=(const EndSignals&) = delete;
+
+  // Starts taking the signals; the handler runs on the signal thread.
+  void watch(std::function<void()> on_signal);
+
+ private:
+  std::thread thread_;
+};
+
+}  // namespace velota

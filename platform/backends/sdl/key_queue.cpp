@@ -1,0 +1,112 @@
+#include "platform/backends/sdl/key_queue.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "platform/failure.h"
+
+namespace velota {
+
+namespace {
+
+// A timed sleep ends about 80 us late on a quiet Linux desktop; it is asked
+// to end this much early and the rest is spent yielding.
+constexpr Nanoseconds kYieldBefore = 250'000;
+// A game that polls the keyboard in a loop of its own without ever waiting
+// would keep a core busy; after this many empty reads in a row each further
+// one sleeps until a key comes or this time has passed.
+constexpr int kIdlePollsBeforeSleep = 1000;
+constexpr auto kIdlePollSleep = std::chrono::microseconds(500);
+
+}  // namespace
+
+Nanoseconds KeyQueue::now() const {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - epoch_).count();
+}
+
+void KeyQueue::push(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;
+  {
+    const std::scoped_lock lock(mutex_);
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  }
+  changed_.notify_all();
+}
+
+void KeyQueue::end_game() {
+  {
+    const std::scoped_lock lock(mutex_);
+    end_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool KeyQueue::ending() const {
+  const std::scoped_lock lock(mutex_);
+  return end_;
+}
+
+void KeyQueue::throw_if_ending() {
+  if (end_ && !thrown_) {
+    thrown_ = true;
+    throw ProgramEnd{false};
+  }
+}
+
+std::optional<std::uint8_t> KeyQueue::pop() {
+  std::unique_lock lock(mutex_);
+  throw_if_ending();
+  if (bytes_.empty() && ++idle_polls_ > kIdlePollsBeforeSleep) {
+    changed_.wait_for(lock, kIdlePollSleep, [this] { return !bytes_.empty() || end_; });
+    throw_if_ending();
+  }
+  if (bytes_.empty()) return std::nullopt;
+  idle_polls_ = 0;
+  const std::uint8_t byte = bytes_.front();
+  bytes_.pop_front();
+  return byte;
+}
+
+void KeyQueue::wait(Nanoseconds deadline, WaitFor why) {
+  const bool wakes_on_keys = why == WaitFor::clock || why == WaitFor::key;
+  // A count is the game's own busy loop: it always runs to its end.
+  const bool can_end = why != WaitFor::count;
+  const auto due = epoch_ + std::chrono::nanoseconds(deadline);
+  const auto woken = [&] { return (wakes_on_keys && !bytes_.empty()) || (can_end && end_); };
+  std::unique_lock lock(mutex_);
+  idle_polls_ = 0;
+  if (can_end) throw_if_ending();
+  if (woken()) return;
+  if (SteadyClock::now() >= due) return;
+  changed_.wait_until(lock, due - std::chrono::nanoseconds(kYieldBefore), woken);
+  if (can_end) throw_if_ending();
+  if (woken()) return;
+  lock.unlock();
+  // The last fraction of a millisecond: yield until due, looking for keys.
+  bool woken_early = false;
+  while (!woken_early && SteadyClock::now() < due) {
+    std::this_thread::yield();
+    if (wakes_on_keys || can_end) {
+      lock.lock();
+      woken_early = woken();
+      lock.unlock();
+    }
+  }
+  const Nanoseconds late = (SteadyClock::now() - due).count();
+  lock.lock();
+  if (!woken_early) note_late(std::max<Nanoseconds>(late, 0));
+  if (can_end) throw_if_ending();
+}
+
+void KeyQueue::note_late(Nanoseconds late) {
+  ++stats_.waits;
+  stats_.total_late += late;
+  stats_.worst_late = std::max(stats_.worst_late, late);
+}
+
+KeyQueue::WaitStats KeyQueue::wait_stats() const {
+  const std::scoped_lock lock(mutex_);
+  return stats_;
+}
+
+}  // namespace velota

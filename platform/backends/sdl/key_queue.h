@@ -1,0 +1,61 @@
+// The keyboard bytes on their way from the window to the game, and the one
+// place where the game thread sleeps. A wait ends at its deadline, or as
+// soon as a byte comes if it is a wait that reads the keyboard; the bytes
+// wake it at once. Deadlines are kept to well within a millisecond: a timed
+// sleep ends a little early and the rest is spent yielding.
+//
+// When the program must end whatever the game is doing, end_game() makes
+// the next keyboard read or clock, key or tone wait throw ProgramEnd, once:
+// the game unwinds to its top and the normal termination steps run.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <span>
+
+#include "platform/machine.h"
+
+namespace velota {
+
+class KeyQueue {
+ public:
+  using SteadyClock = std::chrono::steady_clock;
+  explicit KeyQueue(SteadyClock::time_point epoch) : epoch_(epoch) {}
+
+  // Any thread.
+  void push(std::span<const std::uint8_t> bytes);
+  void end_game();
+  bool ending() const;
+
+  // Game thread.
+  std::optional<std::uint8_t> pop();
+  void wait(Nanoseconds deadline, WaitFor why);
+
+  Nanoseconds now() const;
+  // How long the waits that ran to their deadline overslept, for the figures.
+  struct WaitStats {
+    std::int64_t waits = 0;
+    Nanoseconds total_late = 0;
+    Nanoseconds worst_late = 0;
+  };
+  WaitStats wait_stats() const;
+
+ private:
+  void throw_if_ending();  // with mutex_ held
+  void note_late(Nanoseconds late);
+
+  SteadyClock::time_point epoch_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::uint8_t> bytes_;
+  bool end_ = false;
+  bool thrown_ = false;
+  int idle_polls_ = 0;  // keyboard reads in a row that found nothing, with no wait between
+  WaitStats stats_;
+};
+
+}  // namespace velota

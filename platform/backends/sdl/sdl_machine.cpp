@@ -1,0 +1,239 @@
+#include "platform/backends/sdl/sdl_machine.h"
+
+#include <algorithm>
+#include <ctime>
+#include <iostream>
+#include <vector>
+
+namespace velota {
+
+namespace {
+
+// Escape is held this long, like a tap of the key...
+constexpr Nanoseconds kEscapeHeld = 100'000'000;
+// ...and a game that has not ended by then is ended from its next wait.
+constexpr Nanoseconds kEndGrace = 500'000'000;
+
+double local_time_of_day(std::chrono::system_clock::time_point at) {
+  const std::time_t whole = std::chrono::system_clock::to_time_t(at);
+  std::tm local{};
+  localtime_r(&whole, &local);
+  const auto since_second = at - std::chrono::system_clock::from_time_t(whole);
+  const double fraction = std::chrono::duration<double>(since_second).count();
+  return (local.tm_hour * 60.0 + local.tm_min) * 60.0 + local.tm_sec + std::max(0.0, fraction);
+}
+
+}  // namespace
+
+SdlLibrary::SdlLibrary() {
+  // Ctrl+C and SIGTERM are the program's to handle: they end the game.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_Init(SDL_INIT_EVENTS);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    video_ = true;
+  } else {
+    video_problem_ = SDL_GetError();
+  }
+}
+
+SdlLibrary::~SdlLibrary() { SDL_Quit(); }
+
+SdlMachine::SdlMachine(const DesktopOptions& options)
+    : epoch_(std::chrono::steady_clock::now()),
+      start_time_of_day_(local_time_of_day(std::chrono::system_clock::now())),
+      keys_(epoch_) {
+  wake_event_ = SDL_RegisterEvents(1);
+  if (sdl_.video()) {
+    std::string problem;
+    presenter_ = Presenter::open({options.fullscreen, options.sharp}, problem);
+    if (!presenter_) std::cerr << "velota: cannot open a window: " << problem << std::endl;
+  } else {
+    std::cerr << "velota: cannot open a window: " << sdl_.video_problem() << std::endl;
+  }
+  if (presenter_) {
+    SDL_StopTextInput();
+    if (!presenter_->paced_by_display()) {
+      present_interval_ = 1'000'000'000 / std::max(1, presenter_->refresh_hz());
+    }
+  }
+  if (!options.mute) {
+    std::string problem;
+    sound_ = SpeakerOutput::open([this] { return now(); }, problem);
+    if (!sound_) std::cerr << "velota: no sound: " << problem << std::endl;
+  }
+}
+
+SdlMachine::~SdlMachine() {
+  sound_.reset();
+  presenter_.reset();
+}
+
+// ---- The game thread ----
+
+void SdlMachine::wait(Nanoseconds deadline, WaitFor why, int /*key*/) { keys_.wait(deadline, why); }
+
+std::optional<std::uint8_t> SdlMachine::keyboard_byte() {
+  std::optional<std::uint8_t> byte = keys_.pop();
+  if (byte && observer_) observer_->key_byte_taken(now());
+  return byte;
+}
+
+bool SdlMachine::can_show(int /*width*/, int /*height*/) { return presenter_ != nullptr; }
+
+void SdlMachine::show(const Picture& picture) {
+  if (frames_.publish(picture, now())) wake(kFrame);
+}
+
+void SdlMachine::speaker(std::span<const SpeakerChange> changes) {
+  if (sound_) sound_->schedule(changes);
+}
+
+// ---- Any thread ----
+
+void SdlMachine::wake(WakeReason reason) {
+  if (wake_event_ == static_cast<Uint32>(-1)) return;
+  SDL_Event event{};
+  event.type = wake_event_;
+  event.user.code = reason;
+  SDL_PushEvent(&event);
+}
+
+void SdlMachine::game_finished() {
+  finished_.store(true);
+  wake(kFinished);
+}
+
+void SdlMachine::request_end() {
+  if (end_requested_.exchange(true)) return;
+  console_.end_wait();  // the failure prompt ends at once
+  wake(kEnd);
+}
+
+// ---- The thread that owns SDL ----
+
+void SdlMachine::run_window() {
+  while (!finished_.load()) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, next_timeout_ms()) != 0) {
+      handle(event);
+      while (SDL_PollEvent(&event) != 0) handle(event);
+    }
+    if (end_requested_.load() && !end_since_) begin_end();
+    step_end();
+    present_newest();
+  }
+}
+
+int SdlMachine::next_timeout_ms() const {
+  Nanoseconds wait = 1'000'000'000;
+  const Nanoseconds t = keys_.now();
+  if (end_since_) {
+    const Nanoseconds next = *end_since_ + (escape_released_ ? kEndGrace : kEscapeHeld);
+    if (!game_ended_by_force_) wait = std::min(wait, next - t);
+  }
+  if (present_interval_ > 0) {
+    // A frame may be waiting for its turn.
+    const Nanoseconds due = last_present_ + present_interval_ - t;
+    if (due > 0) wait = std::min(wait, due);
+  }
+  return static_cast<int>(std::clamp<Nanoseconds>((wait + 999'999) / 1'000'000, 0, 1000));
+}
+
+void SdlMachine::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+      handle_key(event.key, true);
+      break;
+    case SDL_KEYUP:
+      handle_key(event.key, false);
+      break;
+    case SDL_WINDOWEVENT:
+      handle_window(event.window);
+      break;
+    case SDL_QUIT:
+      request_end();
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      if (presenter_) presenter_->reset_textures();
+      break;
+    default:
+      break;  // the wake event: run_window looks at everything after each batch
+  }
+}
+
+void SdlMachine::handle_key(const SDL_KeyboardEvent& key, bool down) {
+  if (key.repeat != 0) return;  // the game's keyboard repeats nothing
+  const SDL_Scancode scancode = key.keysym.scancode;
+  if (scancode == SDL_SCANCODE_F11) {
+    // The desktop's own key: the game never sees it.
+    if (down && presenter_) presenter_->toggle_fullscreen();
+    return;
+  }
+  if (down) console_.key_in_window();
+  const std::optional<Key> pc = pc_key(scancode);
+  if (!pc) return;
+  if (down && observer_) observer_->key_event(keys_.now());
+  const std::vector<std::uint8_t> bytes = down ? held_.press(*pc) : held_.release(*pc);
+  keys_.push(bytes);
+}
+
+void SdlMachine::handle_window(const SDL_WindowEvent& window) {
+  switch (window.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      // Keys let go while another window has the keyboard would stay held.
+      keys_.push(held_.release_all());
+      if (presenter_) presenter_->set_cursor_hidden(false);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      if (presenter_) presenter_->set_cursor_hidden(true);
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESTORED:
+      if (presenter_) presenter_->redraw();
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      request_end();
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlMachine::begin_end() {
+  end_since_ = keys_.now();
+  keys_.push(held_.press(Key::escape));
+}
+
+void SdlMachine::step_end() {
+  if (!end_since_ || game_ended_by_force_) return;
+  const Nanoseconds since = keys_.now() - *end_since_;
+  if (!escape_released_ && since >= kEscapeHeld) {
+    keys_.push(held_.release(Key::escape));
+    escape_released_ = true;
+  }
+  if (since >= kEndGrace) {
+    // The game sits in a wait Escape cannot end (game over, pause, the
+    // closing picture): end it from there.
+    keys_.end_game();
+    game_ended_by_force_ = true;
+  }
+}
+
+void SdlMachine::present_newest() {
+  const Nanoseconds t = keys_.now();
+  if (present_interval_ > 0 && presented_any_ && t - last_present_ < present_interval_) return;
+  const Frame* frame = frames_.take();
+  if (!frame) return;
+  if (presenter_) presenter_->show(*frame);
+  const Nanoseconds shown = keys_.now();
+  last_present_ = t;
+  if (observer_) {
+    if (!presented_any_) observer_->first_frame_presented(shown);
+    observer_->frame_presented(*frame, shown);
+  }
+  presented_any_ = true;
+}
+
+}  // namespace velota

@@ -1,0 +1,133 @@
+// The desktop machine on SDL2. The game runs on a thread of its own and
+// calls the Machine members there; the thread that created the machine
+// owns SDL (window, events, drawing) and runs run_window() until the game
+// has finished. Neither waits for the other: pictures go through a triple
+// buffer, keyboard bytes through a queue that wakes a waiting game, sound
+// through the speaker renderer on SDL's audio thread.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/backends/sdl/console.h"
+#include "platform/backends/sdl/frame_exchange.h"
+#include "platform/backends/sdl/key_queue.h"
+#include "platform/backends/sdl/key_translation.h"
+#include "platform/backends/sdl/presenter.h"
+#include "platform/backends/sdl/speaker_output.h"
+#include "platform/machine.h"
+
+namespace velota {
+
+// How the desktop shows and sounds the game; none of it changes the game.
+struct DesktopOptions {
+  bool fullscreen = false;
+  bool sharp = false;  // nearest-neighbour scaling only
+  bool mute = false;
+};
+
+// Watches the way of keys and pictures through the machine, for figures.
+// Each call comes on the thread named.
+class DesktopObserver {
+ public:
+  virtual ~DesktopObserver() = default;
+  virtual void first_frame_presented(Nanoseconds /*at*/) {}                    // window
+  virtual void key_event(Nanoseconds /*at*/) {}                                // window
+  virtual void key_byte_taken(Nanoseconds /*at*/) {}                           // game
+  virtual void frame_presented(const Frame& /*frame*/, Nanoseconds /*at*/) {}  // window
+};
+
+// SDL itself, for as long as the machine lives.
+class SdlLibrary {
+ public:
+  SdlLibrary();
+  ~SdlLibrary();
+  SdlLibrary(const SdlLibrary&) = delete;
+  SdlLibrary& operator=(const SdlLibrary&) = delete;
+  bool video() const { return video_; }
+  const std::string& video_problem() const { return video_problem_; }
+
+ private:
+  bool video_ = false;
+  std::string video_problem_;
+};
+
+class SdlMachine : public Machine {
+ public:
+  // On the thread that is to own SDL. Opens the window and the sound device;
+  // where either cannot be had, says why on standard error (see problems).
+  explicit SdlMachine(const DesktopOptions& options);
+  ~SdlMachine() override;
+
+  // Machine, on the game thread.
+  Nanoseconds now() override { return keys_.now(); }
+  double start_time_of_day() override { return start_time_of_day_; }
+  void wait(Nanoseconds deadline, WaitFor why, int key = 0) override;
+  std::optional<std::uint8_t> keyboard_byte() override;
+  bool can_show(int width, int height) override;
+  void show(const Picture& picture) override;
+  void speaker(std::span<const SpeakerChange> changes) override;
+  void write_output(std::string_view bytes) override { console_.write_output(bytes); }
+  bool console_is_interactive() override { return console_.interactive(); }
+  void discard_typed_keys() override { console_.discard_typed_keys(); }
+  void read_key() override { console_.read_key(); }
+
+  // On the owning thread: handles the window's events and presents the
+  // newest picture until game_finished().
+  void run_window();
+  // Any thread.
+  void game_finished();
+  // Ends the game as Escape does (the window closed, Ctrl+C): Escape goes
+  // down and up; a game that has not ended half a second later is ended
+  // from its next wait.
+  void request_end();
+
+  void set_observer(DesktopObserver* observer) { observer_ = observer; }
+  Console& console() { return console_; }
+  SDL_Window* window() const { return presenter_ ? presenter_->window() : nullptr; }
+  const Presenter* presenter() const { return presenter_.get(); }
+  const SpeakerOutput* sound() const { return sound_.get(); }
+  const KeyQueue& keys() const { return keys_; }
+
+ private:
+  enum WakeReason : Sint32 { kFrame, kFinished, kEnd };
+  void wake(WakeReason reason);
+  void handle(const SDL_Event& event);
+  void handle_key(const SDL_KeyboardEvent& key, bool down);
+  void handle_window(const SDL_WindowEvent& window);
+  void begin_end();
+  void step_end();
+  void present_newest();
+  int next_timeout_ms() const;
+
+  SdlLibrary sdl_;
+  const std::chrono::steady_clock::time_point epoch_;
+  double start_time_of_day_ = 0.0;
+  KeyQueue keys_;
+  Console console_;
+  FrameExchange frames_;
+  std::unique_ptr<Presenter> presenter_;
+  std::unique_ptr<SpeakerOutput> sound_;
+  DesktopObserver* observer_ = nullptr;
+  Uint32 wake_event_ = 0;
+
+  // Owning thread only.
+  HeldKeys held_;
+  bool presented_any_ = false;
+  Nanoseconds last_present_ = 0;
+  Nanoseconds present_interval_ = 0;  // when presenting does not wait for the display
+  std::optional<Nanoseconds> end_since_;
+  bool escape_released_ = false;
+  bool game_ended_by_force_ = false;
+
+  std::atomic<bool> finished_{false};
+  std::atomic<bool> end_requested_{false};
+};
+
+}  // namespace velota
