@@ -10,6 +10,8 @@ void Random::seed_random(double seed) {
   const std::uint32_t w2 = bytes[4] | (bytes[5] << 8);
   const std::uint32_t w3 = bytes[6] | (bytes[7] << 8);
   state_ = (state_ & 0xFF) | (((w2 ^ w3) & 0xFFFF) << 8);
+  last_seed_ = seed;
+  seeded_state_ = state_;
 }
 
 float Random::random_unit() {
