@@ -27,8 +27,9 @@ constexpr const char* kUsage =
     "  --scene N   the palette of scene N (1..4, default 1)\n"
     "  --after M   ... in a game restarted after losing in scene M (2..4)\n"
     "  --sprite    also write the mask of the PNG's transparency to MASK\n"
-    "  --words W   the buffer's size in words (default: the game's buffer of\n"
-    "              that file name, else 32002)\n";
+    "  --words W   the buffer's size in words, and the number of values the\n"
+    "              game reads: the file is padded with zeros to it (default:\n"
+    "              the game's buffer of that file name; else 32002, no padding)\n";
 
 constexpr int kLargestBuffer = 32002;
 
@@ -117,6 +118,14 @@ int buffer_words_for(const Arguments& a, const fs::path& out) {
 
 std::string buffer_name(const fs::path& out) { return "the buffer of \"" + out.filename().string() + "\""; }
 
+// The game reads its fixed count of values from a file whatever the
+// picture's size, so a file for it holds at least that many.
+std::string file_text(ImageBuffer words, const Arguments& a, const fs::path& out) {
+  const std::optional<int> count = a.words ? a.words : game_buffer_words(out);
+  if (count && int(words.size()) < *count) words.resize(std::size_t(*count), 0);
+  return data_file_text(words);
+}
+
 int encode(const Arguments& a) {
   expect_positional(a, 2, "encode");
   const RgbaImage image = read_png_or_fail(a.positional[0]);
@@ -127,12 +136,12 @@ int encode(const Arguments& a) {
     const fs::path mask_path = *a.sprite_mask;
     check_fits(image.width, image.height, buffer_words_for(a, mask_path), buffer_name(mask_path));
     const SpriteAndMask sprite = to_sprite(image, palette);
-    write_or_fail(out, data_file_text(sprite.sprite));
-    write_or_fail(mask_path, data_file_text(sprite.mask));
+    write_or_fail(out, file_text(sprite.sprite, a, out));
+    write_or_fail(mask_path, file_text(sprite.mask, a, mask_path));
   } else {
     const AttributePicture picture = to_attributes(image, palette);
-    write_or_fail(out, data_file_text(encode_image(picture.width, picture.height,
-                                                   picture.attributes)));
+    write_or_fail(out, file_text(encode_image(picture.width, picture.height, picture.attributes), a,
+                                 out));
   }
   return 0;
 }
