@@ -141,7 +141,14 @@ class GameRun : public GameHooks, public ToneObserver {
   // Called after each frame with the state.
   std::function<void(int frame, const GameState&)> check;
 
+  // Called at every picture the monitor is given.
+  std::function<void(const ShownPicture&)> on_show;
+
   RunResult run() {
+    machine_->on_show([this](const ShownPicture& picture) {
+      ++shows_[current_frame_];
+      if (on_show) on_show(picture);
+    });
     system_ = std::make_unique<System>(*machine_, dir_.path());
     system_->tone.set_observer(this);
     return system_->run(this);
@@ -156,6 +163,18 @@ class GameRun : public GameHooks, public ToneObserver {
       if (t.frame == frame) out.push_back(t.frequency);
     }
     return out;
+  }
+  std::vector<int> periods_of(int frame) const {
+    std::vector<int> out;
+    for (const ToneRecord& t : tones_) {
+      if (t.frame == frame) out.push_back(t.periods);
+    }
+    return out;
+  }
+  // Pictures shown during the frame (page copies and palette changes).
+  int shows_in(int frame) const {
+    const auto it = shows_.find(frame);
+    return it == shows_.end() ? 0 : it->second;
   }
   // The attribute of page 0 at (x, y) as it was shown after the frame.
   int shown_after(int frame, int x, int y) const {
@@ -228,6 +247,7 @@ class GameRun : public GameHooks, public ToneObserver {
   std::map<int, std::vector<std::pair<Key, bool>>> script_;
   std::vector<FrameRecord> frames_;
   std::vector<ToneRecord> tones_;
+  std::map<int, int> shows_;
   std::vector<std::vector<std::uint8_t>> shown_;
   bool keep_pages_ = false;
   bool escape_sent_ = false;
