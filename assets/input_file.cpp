@@ -106,7 +106,8 @@ bool locked_against_reading(std::FILE* file) {
 HostFile open_entry(Failures& failures, const fs::path& path) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
-  if (status.type() == fs::file_type::not_found) failures.raise(open_failure(error ? error.value() : ENOENT));
+  if (status.type() == fs::file_type::not_found)
+    failures.raise(open_failure(error ? error.value() : ENOENT));
   if (error) failures.raise(open_failure(error.value()));
   // Directories, devices and pipes are refused before an open could block.
   if (!fs::is_regular_file(status)) failures.raise(failure::path_file_access_error);
@@ -148,7 +149,8 @@ fs::path InputFiles::find(std::string_view name) {
   fs::path exact = directory_ / fs::path(std::string(name));
   const fs::file_status exact_status = fs::symlink_status(exact, error);
   if (fs::exists(exact_status)) return exact;
-  if (error && exact_status.type() != fs::file_type::not_found) failures_.raise(open_failure(error.value()));
+  if (error && exact_status.type() != fs::file_type::not_found)
+    failures_.raise(open_failure(error.value()));
 
   // Among the case variants a fixed choice, whatever order the directory lists them in.
   std::optional<std::string> best;
@@ -183,8 +185,8 @@ void InputFiles::close_input_file() {
   contents_.clear();
 }
 
-void InputFiles::load_memory_image(std::string_view name, std::uint16_t segment, std::uint16_t offset,
-                                   Display& display) {
+void InputFiles::load_memory_image(std::string_view name, std::uint16_t segment,
+                                   std::uint16_t offset, Display& display) {
   if (segment != kMemory13Segment) failures_.raise(failure::illegal_function_call);
   check_name(failures_, name);
   HostFile file = open_entry(failures_, find(name));

@@ -24,7 +24,7 @@ struct MemoryImageCopy {
 // Copies the body of `file` (which may end early, or go on behind 7 + L) to
 // memory[offset ...]. Body bytes that would land past the end of `memory`
 // are dropped; the marker and the saved segment and offset are not looked at.
-MemoryImageCopy copy_memory_image(std::span<const std::uint8_t> file, std::span<std::uint8_t> memory,
-                                  std::uint16_t offset);
+MemoryImageCopy copy_memory_image(std::span<const std::uint8_t> file,
+                                  std::span<std::uint8_t> memory, std::uint16_t offset);
 
 }  // namespace velota

@@ -117,7 +117,9 @@ class DecimalNumber {
   static constexpr int kKept = 8;
   static constexpr std::int64_t kLimit = 1'000'000'000;  // far beyond any value that fits
 
-  static std::int64_t saturated(std::int64_t v) { return v > kLimit ? kLimit : v < -kLimit ? -kLimit : v; }
+  static std::int64_t saturated(std::int64_t v) {
+    return v > kLimit ? kLimit : v < -kLimit ? -kLimit : v;
+  }
 
   void add_significant(int d) {
     if (significant_ < kKept) {
@@ -189,8 +191,10 @@ ReadResult convert_value_text(std::span<const std::uint8_t> text) {
 }
 
 ValueReader::ValueReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
+  if (bytes.empty()) return;  // memchr must not see the null pointer of an empty span
   if (const void* eof = std::memchr(bytes.data(), kEndOfFile, bytes.size())) {
-    bytes_ = bytes.first(static_cast<std::size_t>(static_cast<const std::uint8_t*>(eof) - bytes.data()));
+    bytes_ =
+        bytes.first(static_cast<std::size_t>(static_cast<const std::uint8_t*>(eof) - bytes.data()));
   }
 }
 

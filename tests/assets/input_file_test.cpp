@@ -1,12 +1,11 @@
 #include "assets/input_file.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
@@ -28,7 +27,9 @@ class InputFilesTest : public ::testing::Test {
  protected:
   // The failure number a call on fresh files of `directory` raises (0: none).
   // Each call gets its own trap, since a trap fires only once.
-  int failure_of(const std::function<void(InputFiles&)>& call) { return failure_of(dir.path(), call); }
+  int failure_of(const std::function<void(InputFiles&)>& call) {
+    return failure_of(dir.path(), call);
+  }
   static int failure_of(const fs::path& directory, const std::function<void(InputFiles&)>& call) {
     SimMachine machine;
     Failures failures(machine);
@@ -55,7 +56,9 @@ class InputFilesTest : public ::testing::Test {
     EXPECT_EQ(failure, 0);
     return values;
   }
-  void write(const std::string& name, std::string_view bytes) { write_file(dir.path() / name, bytes); }
+  void write(const std::string& name, std::string_view bytes) {
+    write_file(dir.path() / name, bytes);
+  }
 
   TempDir dir;
   SimMachine machine;
@@ -88,18 +91,15 @@ TEST_F(InputFilesTest, OpenFailures) {
     std::string name;
     int failure;
   };
-  for (const Case& c : {Case{"missing", failure::file_not_found},
-                        Case{"mask", failure::path_file_access_error},
-                        Case{"MASK", failure::path_file_access_error},
-                        Case{"pipe", failure::path_file_access_error},  // and does not block
-                        Case{"", failure::bad_file_name_or_number},
-                        Case{"sub/spri", failure::bad_file_name},
-                        Case{"sub\\spri", failure::bad_file_name},
-                        Case{"../spri", failure::bad_file_name},
-                        Case{"..", failure::bad_file_name},
-                        Case{".", failure::bad_file_name},
-                        Case{(dir.path() / "spri").string(), failure::bad_file_name},
-                        Case{std::string("spri\0x", 6), failure::bad_file_name}}) {
+  for (const Case& c :
+       {Case{"missing", failure::file_not_found}, Case{"mask", failure::path_file_access_error},
+        Case{"MASK", failure::path_file_access_error},
+        Case{"pipe", failure::path_file_access_error},  // and does not block
+        Case{"", failure::bad_file_name_or_number}, Case{"sub/spri", failure::bad_file_name},
+        Case{"sub\\spri", failure::bad_file_name}, Case{"../spri", failure::bad_file_name},
+        Case{"..", failure::bad_file_name}, Case{".", failure::bad_file_name},
+        Case{(dir.path() / "spri").string(), failure::bad_file_name},
+        Case{std::string("spri\0x", 6), failure::bad_file_name}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(open_failure(c.name), c.failure);
   }

@@ -51,17 +51,23 @@ TEST(CopyMemoryImageTest, CopiesTheBodyAsTheHeaderSays) {
   const std::vector<Case> cases = {
       {"empty body", image_file({}, 0), 0, 0, true, Bytes(16, 0)},
       {"whole body", image_file(counting(4), 4), 0, 4, true, {1, 2, 3, 4, 0, 0}},
-      {"bytes behind the body are not copied", image_file(counting(6), 3), 0, 3, true,
+      {"bytes behind the body are not copied",
+       image_file(counting(6), 3),
+       0,
+       3,
+       true,
        {1, 2, 3, 0, 0, 0}},
-      {"marker and saved address do not matter", image_file(counting(2), 2, 0x00, 0xB800, 9), 0,
-       2, true, {1, 2, 0}},
+      {"marker and saved address do not matter",
+       image_file(counting(2), 2, 0x00, 0xB800, 9),
+       0,
+       2,
+       true,
+       {1, 2, 0}},
       {"to an offset", image_file(counting(2), 2), 3, 2, true, {0, 0, 0, 1, 2, 0}},
       {"short header", Bytes{0xFD, 0, 0xA0}, 0, 0, false, Bytes(16, 0)},
       {"header without its length", Bytes{0xFD, 0, 0xA0, 0, 0, 5}, 0, 0, false, Bytes(16, 0)},
-      {"short body keeps what was there", image_file(counting(3), 10), 0, 3, false,
-       {1, 2, 3, 0}},
-      {"past the end of memory is dropped", image_file(counting(4), 4), 14, 4, true,
-       {0, 0, 0, 0}},
+      {"short body keeps what was there", image_file(counting(3), 10), 0, 3, false, {1, 2, 3, 0}},
+      {"past the end of memory is dropped", image_file(counting(4), 4), 14, 4, true, {0, 0, 0, 0}},
       {"offset beyond the memory", image_file(counting(4), 4), 0xFFFF, 4, true, Bytes(16, 0)},
   };
   for (const Case& c : cases) {
@@ -86,7 +92,8 @@ class LoadMemoryImageTest : public ::testing::Test {
   LoadMemoryImageTest() { display.set_screen_mode(13); }
 
   void write(const std::string& name, const Bytes& bytes) {
-    testing::write_file(dir.path() / name, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    testing::write_file(dir.path() / name,
+                        {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
   }
   int load_failure(std::uint16_t segment = 0xA000, std::uint16_t offset = 0) {
     try {
@@ -110,7 +117,8 @@ class LoadMemoryImageTest : public ::testing::Test {
 TEST_F(LoadMemoryImageTest, AFullBodyFillsTheScreen) {
   Bytes body(64000);
   for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(i % 251);
-  write("OUTRO.BAS", image_file(body, static_cast<std::uint16_t>(body.size()), 0x12, 0x1234, 0x5678));
+  write("OUTRO.BAS",
+        image_file(body, static_cast<std::uint16_t>(body.size()), 0x12, 0x1234, 0x5678));
   EXPECT_EQ(load_failure(), 0);
   ASSERT_EQ(frame().size(), body.size());
   EXPECT_TRUE(std::equal(body.begin(), body.end(), frame().begin()));

@@ -86,9 +86,18 @@ TEST(ValueReaderTest, SeparatorsAndLineEnds) {
       {"leading blanks", "   5", {5}},
       {"empty file", "", {}},
       {"blanks only", "    ", {}},
-      {"0x1A ends the file", "5\r\n7\x1a" "9\r\n", {5, 7}},
-      {"0x1A right at the start", "\x1a" "5", {}},
-      {"0x00 is dropped inside a value", "1\0" "2\r\n"sv, {12}},
+      {"0x1A ends the file",
+       "5\r\n7\x1a"
+       "9\r\n",
+       {5, 7}},
+      {"0x1A right at the start",
+       "\x1a"
+       "5",
+       {}},
+      {"0x00 is dropped inside a value",
+       "1\0"
+       "2\r\n"sv,
+       {12}},
       {"0x00 is dropped between CR and LF", "5\r\0\n7"sv, {5, 7}},
       {"0x00 is dropped between LF and CR", "5\n\0\r7"sv, {57}},
       {"0x00 alone is no value", "\0\0"sv, {}},
@@ -189,8 +198,15 @@ TEST(ValueReaderTest, PastTheEndStaysPastTheEnd) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(reader.read_integer().failure, kPastEnd);
 }
 
+TEST(ValueReaderTest, NoBytesAtAllArePastTheEnd) {
+  ValueReader reader(std::span<const std::uint8_t>{});
+  EXPECT_EQ(reader.read_integer().failure, kPastEnd);
+}
+
 TEST(ValueReaderTest, NothingBehindTheFirst0x1AIsSeen) {
-  ValueReader reader(bytes_of("12\x1a" "34"));
+  ValueReader reader(
+      bytes_of("12\x1a"
+               "34"));
   EXPECT_EQ(reader.bytes().size(), 2u);
   EXPECT_EQ(reader.read_integer().value, 12);
   EXPECT_EQ(reader.position(), 2u);
