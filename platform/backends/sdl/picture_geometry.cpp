@@ -18,13 +18,8 @@ int ceil_div(int a, int b) { return (a + b - 1) / b; }
 
 PixelRect monitor_area(int output_width, int output_height) {
   if (output_width <= 0 || output_height <= 0) return {};
-  // Width w fits when w * 3 <= height * 4.
-  int w = output_width;
-  int h = w * 3 / 4;
-  if (h > output_height) {
-    h = output_height;
-    w = h * 4 / 3;
-  }
+  const int w = std::min(output_width, output_height * 4 / 3);
+  const int h = w * 3 / 4;
   return {(output_width - w) / 2, (output_height - h) / 2, w, h};
 }
 

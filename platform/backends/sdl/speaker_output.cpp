@@ -1,5 +1,8 @@
 #include "platform/backends/sdl/speaker_output.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace velota {
@@ -13,10 +16,32 @@ constexpr Nanoseconds delay_for(int buffer_samples) {
          4'500'000;
 }
 
+// Sound libraries tried in turn print their own complaints on standard
+// error; the program says in one line of its own when there is no sound.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(dup(STDERR_FILENO)) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
+
 }  // namespace
 
 std::unique_ptr<SpeakerOutput> SpeakerOutput::open(std::function<Nanoseconds()> now,
                                                    std::string& error) {
+  const QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;

@@ -1,0 +1,171 @@
+// Runs the velota program itself, headless (SDL's dummy video and sound
+// drivers), in a directory of small game data: it must play until told to
+// stop and then end cleanly with exit code 0.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/game_data.h"
+
+namespace velota {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+namespace fs = std::filesystem;
+
+struct Ended {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// velota started in `dir` with standard output and error going to files.
+class Velota {
+ public:
+  Velota(const fs::path& dir, const std::vector<std::string>& options) : dir_(dir) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    std::FILE* out = std::freopen("velota.out", "w", stdout);
+    std::FILE* err = std::freopen("velota.err", "w", stderr);
+    std::FILE* in = std::freopen("/dev/null", "r", stdin);
+    if (!out || !err || !in) _exit(127);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    std::vector<char*> argv;
+    std::string program = VELOTA_DESKTOP_PATH;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = options;
+    for (std::string& o : copies) argv.push_back(o.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  ~Velota() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool running() {
+    if (reaped_) return false;
+    return !reap(WNOHANG);
+  }
+  void signal(int number) { kill(pid_, number); }
+
+  // Waits up to `limit` for the program to end.
+  std::optional<Ended> ended_within(std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!reaped_ && std::chrono::steady_clock::now() < until) {
+      if (reap(WNOHANG)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!reaped_) return std::nullopt;
+    return Ended{exit_code_, contents(dir_ / "velota.out"), contents(dir_ / "velota.err")};
+  }
+
+ private:
+  bool reap(int flags) {
+    int status = 0;
+    if (waitpid(pid_, &status, flags) != pid_) return false;
+    reaped_ = true;
+    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+  }
+
+  fs::path dir_;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int exit_code_ = -1;
+};
+
+constexpr auto kEndLimit = std::chrono::seconds(5);
+
+class DesktopSmoke : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::write_game_data(data.path()); }
+  testing::TempDir data;
+};
+
+TEST_F(DesktopSmoke, PlaysUntilCtrlCOrSigtermAndEndsCleanly) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    Velota velota(data.path(), {});
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(velota.running()) << contents(data.path() / "velota.err");
+    velota.signal(signal);
+    const std::optional<Ended> ended = velota.ended_within(kEndLimit);
+    ASSERT_TRUE(ended.has_value()) << "still running after the signal";
+    EXPECT_EQ(ended->exit_code, 0);
+    EXPECT_THAT(ended->out, IsEmpty()) << "no failure report";
+    EXPECT_THAT(ended->err, Not(HasSubstr("cannot open a window")));
+  }
+}
+
+TEST_F(DesktopSmoke, PresentationOptionsPlayTheSameGame) {
+  Velota velota(data.path(), {"--sharp", "--mute", "--fullscreen"});
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(velota.running());
+  velota.signal(SIGINT);
+  const std::optional<Ended> ended = velota.ended_within(kEndLimit);
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(ended->exit_code, 0);
+  EXPECT_THAT(ended->err, IsEmpty()) << "--mute asks for no sound: nothing to say";
+}
+
+TEST_F(DesktopSmoke, AMissingPictureIsReportedOnStandardOutput) {
+  fs::remove(data.path() / "spri");
+  Velota velota(data.path(), {});
+  const std::optional<Ended> ended = velota.ended_within(kEndLimit);
+  ASSERT_TRUE(ended.has_value()) << "a report without a console waits for no key";
+  EXPECT_EQ(ended->exit_code, 0);
+  EXPECT_THAT(ended->out, HasSubstr("File not found in line 70 of module VELOTA"));
+}
+
+TEST_F(DesktopSmoke, UnknownOptionsAreRefused) {
+  struct Case {
+    std::vector<std::string> options;
+    int exit_code;
+    std::string out, err;
+  };
+  const std::vector<Case> cases = {
+      {{"--data"}, 2, "", "unknown option '--data'"},
+      {{"--help"}, 0, "--fullscreen", ""},
+      {{"--version"}, 0, "velota ", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.front());
+    Velota velota(data.path(), c.options);
+    const std::optional<Ended> ended = velota.ended_within(kEndLimit);
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(ended->exit_code, c.exit_code);
+    EXPECT_THAT(ended->out, HasSubstr(c.out));
+    EXPECT_THAT(ended->err, HasSubstr(c.err));
+  }
+}
+
+}  // namespace
+}  // namespace velota
