@@ -27,7 +27,7 @@ struct GameState {
   float scene_speed_up = 0.0f;
   float next_frame_time = 0.0f;
 
-  std::array<std::int16_t, 4> shot_x{};      // slots 1..3; element 0 unused
+  std::array<std::int16_t, 4> shot_x{};  // slots 1..3; element 0 unused
   std::array<std::int16_t, 4> shot_y{};
   std::array<std::int16_t, 9> tile_state{};  // tiles 1..8; element 0 takes what shifts out
 

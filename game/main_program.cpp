@@ -102,11 +102,11 @@ void Game::run_frame_when_due() {
   }
 }
 
-// The clock falls back to 0 at midnight; the frame due moves back by as much,
+// The clock falls back to 0 at midnight; the frame due moves back by a day,
 // so that frames keep coming at their spacing.
 float Game::timer_seconds() {
   const float now = services_.clock.timer_seconds();
-  if (now < last_clock_) state_.next_frame_time = state_.next_frame_time - last_clock_ + now;
+  if (now < last_clock_) state_.next_frame_time = state_.next_frame_time - kSecondsPerDay;
   last_clock_ = now;
   return now;
 }

@@ -25,6 +25,7 @@ inline constexpr std::int16_t kFullEnergy = 150;
 
 // Pacing and levels.
 inline constexpr float kFirstFrameLead = 0.0001f;
+inline constexpr float kSecondsPerDay = 86400.0f;    // the clock falls back to 0 after it
 inline constexpr std::int16_t kSlowZoneEnd = 200;    // base_delay 0.25 below, 0.15 above
 inline constexpr std::int16_t kFastZoneStart = 300;  // base_delay 0.1 above
 inline constexpr float kBaseDelaySlow = 0.25f;
