@@ -1,0 +1,69 @@
+// Key scripts: which keys are held in which frames. Each line is
+// "A[-B] KEY..." (frames A to B, counted from 1, hold these keys); '#' starts
+// a comment, blank lines are ignored, and lines that overlap hold the union
+// of their keys. A KEY is a key name ("esc", "p", "alt", "space", "up",
+// "left", "right", or any other name key_by_name knows) or a decimal scan
+// code 1..127, sent as that make code without a prefix.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velota::sim {
+
+// One key as a script names it, with the set-1 bytes it sends.
+struct ScriptKey {
+  int id = 0;        // orders and tells keys apart: a scan code, or 1000 + a Key
+  std::string name;  // as the script wrote it, in lower case
+  std::vector<std::uint8_t> press;
+  std::vector<std::uint8_t> release;
+};
+
+struct ScriptLine {
+  int first = 1;
+  int last = 1;
+  std::vector<ScriptKey> keys;
+};
+
+// Throws BadInput naming the word that is not a key.
+ScriptKey parse_script_key(std::string_view word);
+
+class KeyScript {
+ public:
+  KeyScript() = default;
+  // Throws BadInput "<source>:<line>: ..." for a line it cannot use.
+  static KeyScript parse(std::string_view text, std::string_view source);
+
+  const std::vector<ScriptLine>& lines() const { return lines_; }
+  // The keys held during `frame`, by id, each once.
+  std::vector<ScriptKey> held_at(int frame) const;
+
+ private:
+  std::vector<ScriptLine> lines_;
+};
+
+// Plays a script frame by frame: the bytes a keyboard sends to go from the
+// keys held in the frame before to those of this one (releases first, then
+// presses). Frames must come in increasing order; the script must outlive
+// the feed.
+class KeyFeed {
+ public:
+  explicit KeyFeed(const KeyScript& script);
+
+  std::vector<std::uint8_t> bytes_for(int frame);
+
+ private:
+  struct Change {
+    int frame;
+    int delta;  // +1 from a line's first frame, -1 after its last
+    const ScriptKey* key;
+  };
+  std::vector<Change> changes_;  // sorted by frame
+  std::size_t next_ = 0;
+  std::vector<std::pair<const ScriptKey*, int>> counts_;  // lines holding each key
+  std::vector<int> held_;                                 // ids held now, sorted
+};
+
+}  // namespace velota::sim

@@ -1,0 +1,103 @@
+#include "app/sim/options.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "app/sim/bad_input.h"
+
+namespace velota::sim {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+double parse_seconds(std::string_view option, std::string_view text) {
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
+      !std::isfinite(value)) {
+    throw BadInput(std::string(option) + ": '" + std::string(text) +
+                   "' is not a number of seconds");
+  }
+  return value;
+}
+
+std::filesystem::path parse_path(std::string_view option, std::string_view text) {
+  if (text.empty()) throw BadInput(std::string(option) + ": empty path");
+  return std::filesystem::path(text);
+}
+
+}  // namespace
+
+std::string usage() {
+  return "usage: velota-sim [--data DIR] [--keys FILE] [--frames N] [--start-time S]\n"
+         "                  [--state FILE] [--tones FILE] [--screens DIR [--screen-frames LIST]]\n"
+         "                  [--wav FILE] [--max-wait S]\n";
+}
+
+SimOptions parse_options(std::span<const std::string_view> args) {
+  SimOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view option = args[i];
+    if (option == "--help" || option == "-h") {
+      options.help = true;
+      continue;
+    }
+    if (!option.starts_with("--"))
+      throw BadInput("unexpected argument '" + std::string(option) + "'");
+    std::optional<std::string_view> inline_value;
+    if (const std::size_t eq = option.find('='); eq != std::string_view::npos) {
+      inline_value = option.substr(eq + 1);
+      option = option.substr(0, eq);
+    }
+    const std::string name(option);
+    auto value = [&]() -> std::string_view {
+      if (inline_value) return *inline_value;
+      if (i + 1 >= args.size()) throw BadInput(name + " needs a value");
+      return args[++i];
+    };
+
+    if (option == "--data") {
+      options.data_dir = parse_path(option, value());
+    } else if (option == "--keys") {
+      options.keys_file = parse_path(option, value());
+    } else if (option == "--frames") {
+      const std::string_view text = value();
+      const int frames = parse_count(text);
+      if (frames < 0) throw BadInput(name + ": '" + std::string(text) + "' is not a frame count");
+      options.frames = frames;
+    } else if (option == "--start-time") {
+      options.start_time = parse_seconds(option, value());
+      if (options.start_time < 0.0 || options.start_time >= kSecondsPerDay) {
+        throw BadInput(name + ": the time of day is 0 to less than 86400 seconds");
+      }
+    } else if (option == "--state") {
+      options.state_file = parse_path(option, value());
+    } else if (option == "--tones") {
+      options.tones_file = parse_path(option, value());
+    } else if (option == "--screens") {
+      options.screens_dir = parse_path(option, value());
+    } else if (option == "--screen-frames") {
+      try {
+        options.screen_frames = FrameSet::parse(value());
+      } catch (const BadInput& bad) {
+        throw BadInput(name + ": " + bad.what());
+      }
+    } else if (option == "--wav") {
+      options.wav_file = parse_path(option, value());
+    } else if (option == "--max-wait") {
+      options.max_wait = parse_seconds(option, value());
+      if (options.max_wait <= 0.0 || options.max_wait > 1e9) {
+        throw BadInput(name + ": give a positive number of seconds");
+      }
+    } else {
+      throw BadInput("unknown option '" + name + "'");
+    }
+  }
+  if (options.screen_frames && !options.screens_dir) {
+    throw BadInput("--screen-frames needs --screens");
+  }
+  return options;
+}
+
+}  // namespace velota::sim
