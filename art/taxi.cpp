@@ -116,7 +116,7 @@ void flames(Canvas& c) {
   struct Source {
     float x, y, width, height;
   };
-  const Source sources[] = {{56, 34, 40, 34}, {88, 34, 36, 30}, {18, 36, 28, 22}, {120, 38, 18, 16}};
+  const Source sources[] = {{54, 38, 52, 40}, {90, 38, 48, 38}, {18, 42, 32, 30}, {122, 42, 24, 24}};
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       float heat = 0;

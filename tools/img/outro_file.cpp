@@ -1,6 +1,7 @@
 #include "tools/img/outro_file.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/failure.h"
 #include "tools/img/data_file.h"
@@ -16,10 +17,13 @@ constexpr std::size_t kHeader = 7;
 
 std::vector<std::uint8_t> memory_image_bytes(std::span<const std::uint8_t> frame) {
   const auto length = static_cast<std::uint16_t>(frame.size());
-  std::vector<std::uint8_t> bytes = {0xFD, 0x00, 0xA0, 0x00, 0x00,
-                                     static_cast<std::uint8_t>(length & 0xFF),
-                                     static_cast<std::uint8_t>(length >> 8)};
-  bytes.insert(bytes.end(), frame.begin(), frame.end());
+  // Sized once and copied into: GCC 12 misreads a grow-by-insert here as out of bounds.
+  std::vector<std::uint8_t> bytes(kHeader + frame.size());
+  const std::uint8_t header[kHeader] = {0xFD, 0x00, 0xA0, 0x00, 0x00,
+                                        static_cast<std::uint8_t>(length & 0xFF),
+                                        static_cast<std::uint8_t>(length >> 8)};
+  std::copy(std::begin(header), std::end(header), bytes.begin());
+  std::copy(frame.begin(), frame.end(), bytes.begin() + kHeader);
   return bytes;
 }
 
