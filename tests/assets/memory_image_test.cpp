@@ -22,13 +22,15 @@ using Bytes = std::vector<std::uint8_t>;
 // A memory-image file: marker, saved segment and offset, L, then the body.
 Bytes image_file(const Bytes& body, std::uint16_t length, std::uint8_t marker = 0xFD,
                  std::uint16_t saved_segment = 0xA000, std::uint16_t saved_offset = 0) {
-  Bytes file{marker,
-             static_cast<std::uint8_t>(saved_segment),
-             static_cast<std::uint8_t>(saved_segment >> 8),
-             static_cast<std::uint8_t>(saved_offset),
-             static_cast<std::uint8_t>(saved_offset >> 8),
-             static_cast<std::uint8_t>(length),
-             static_cast<std::uint8_t>(length >> 8)};
+  Bytes file;
+  file.reserve(7 + body.size());  // GCC 12 misreads a grow-by-insert from 7 bytes as out of bounds
+  file = {marker,
+          static_cast<std::uint8_t>(saved_segment),
+          static_cast<std::uint8_t>(saved_segment >> 8),
+          static_cast<std::uint8_t>(saved_offset),
+          static_cast<std::uint8_t>(saved_offset >> 8),
+          static_cast<std::uint8_t>(length),
+          static_cast<std::uint8_t>(length >> 8)};
   file.insert(file.end(), body.begin(), body.end());
   return file;
 }
