@@ -58,10 +58,14 @@ std::vector<DataFile> game_data_files() {
   files.push_back({"roa2", background_file(paint_road_tile(1))});
   files.push_back({"roa", background_file(paint_road_tile(2))});
   files.push_back({"road", background_file(paint_road_tile(3))});
-  files.push_back({"acropo", background_file(paint_athens(img::palette_rgb(img::scene_palette(1))), 32002)});
-  files.push_back({"egypt", background_file(paint_egypt(img::palette_rgb(img::scene_palette(2))), 32002)});
-  files.push_back({"YORK", background_file(paint_new_york(img::palette_rgb(img::scene_palette(3))), 32002)});
-  files.push_back({"tropic", background_file(paint_tropic(img::palette_rgb(img::scene_palette(4))), 32002)});
+  files.push_back(
+      {"acropo", background_file(paint_athens(img::palette_rgb(img::scene_palette(1))), 32002)});
+  files.push_back(
+      {"egypt", background_file(paint_egypt(img::palette_rgb(img::scene_palette(2))), 32002)});
+  files.push_back(
+      {"YORK", background_file(paint_new_york(img::palette_rgb(img::scene_palette(3))), 32002)});
+  files.push_back(
+      {"tropic", background_file(paint_tropic(img::palette_rgb(img::scene_palette(4))), 32002)});
   const ClosingPicture closing = paint_closing_picture();
   const std::vector<std::uint8_t> image = img::memory_image_bytes(closing.frame);
   files.push_back({"outro.bas", std::string(image.begin(), image.end())});

@@ -117,7 +117,8 @@ void rock(Scenery& s) {
   // The wall round the top, the same stone, dressed.
   for (int x = int(kTopLeft) - 2; x < int(kTopRight) + 2; ++x) {
     const int top = int(hill_top(x));
-    c.fill_rect(x, top - 4, x, top + 2, s.colour(x > 430 ? rgb(160, 145, 110) : rgb(225, 210, 165)));
+    c.fill_rect(x, top - 4, x, top + 2,
+                s.colour(x > 430 ? rgb(160, 145, 110) : rgb(225, 210, 165)));
     if (x % 9 == 0) c.set(x, top - 1, 8);
   }
   // Pines on the slopes.
@@ -152,7 +153,8 @@ void parthenon(Scenery& s) {
   // Steps.
   for (int step = 0; step < 3; ++step) {
     const int y = base - step * 2;
-    c.fill_rect(left - 6 + step * 2, y - 1, right + 6 - step * 2, y, s.colour(step == 2 ? kMarble : rgb(200, 200, 190)));
+    c.fill_rect(left - 6 + step * 2, y - 1, right + 6 - step * 2, y,
+                s.colour(step == 2 ? kMarble : rgb(200, 200, 190)));
     c.fill_rect(left - 6 + step * 2, y, right + 6 - step * 2, y, s.colour(kMarbleShade));
   }
   const int floor = base - 6, capital = base - 34;
@@ -171,7 +173,8 @@ void parthenon(Scenery& s) {
   // Entablature: architrave, frieze with triglyphs, cornice; broken over the gap.
   c.fill_rect(left - 3, capital - 9, right + 5, capital - 2, s.colour(kMarble));
   c.fill_rect(left - 3, capital - 3, right + 5, capital - 2, s.colour(kMarbleShade));
-  for (int x = left - 1; x < right + 4; x += 6) c.fill_rect(x, capital - 8, x + 1, capital - 5, s.colour(kMarbleShade));
+  for (int x = left - 1; x < right + 4; x += 6)
+    c.fill_rect(x, capital - 8, x + 1, capital - 5, s.colour(kMarbleShade));
   c.fill_rect(left - 4, capital - 11, right + 6, capital - 10, s.colour(rgb(255, 255, 245)));
   const float sky_y = capital - 12;
   for (int x = left + 76; x < left + 104; ++x) {
@@ -196,11 +199,13 @@ void erechtheion(Scenery& s) {
   Canvas& c = s.canvas();
   const int left = 222, right = 262, base = 92;
   c.fill_rect(left, base - 20, right, base - 3, s.colour(rgb(200, 195, 180)));
-  for (int x = left + 2; x < right; x += 6) c.fill_rect(x, base - 18, x + 2, base - 4, s.colour(kMarble));
+  for (int x = left + 2; x < right; x += 6)
+    c.fill_rect(x, base - 18, x + 2, base - 4, s.colour(kMarble));
   c.fill_rect(left - 2, base - 23, right + 2, base - 20, s.colour(kMarble));
   c.fill_rect(left + 4, base - 16, left + 5, base - 4, s.colour(rgb(90, 90, 90)));
   // The porch of the maidens.
-  for (int x = right - 12; x < right; x += 4) c.fill_rect(x, base - 9, x + 1, base - 3, s.colour(kMarble));
+  for (int x = right - 12; x < right; x += 4)
+    c.fill_rect(x, base - 9, x + 1, base - 3, s.colour(kMarble));
   // Propylaea at the west gate.
   c.fill_rect(196, base - 14, 216, base - 4, s.colour(rgb(200, 195, 180)));
   for (int x = 198; x < 216; x += 4) c.fill_rect(x, base - 13, x + 1, base - 4, s.colour(kMarble));
@@ -212,7 +217,8 @@ struct House {
   bool red_roof;
 };
 
-void house(Scenery& s, int x, int base, int width, int height, bool red_roof, float haze, int seed) {
+void house(Scenery& s, int x, int base, int width, int height, bool red_roof, float haze,
+           int seed) {
   Canvas& c = s.canvas();
   const Colour wall = mix(rgb(250, 250, 240), rgb(170, 175, 210), haze);
   const Colour side = mix(rgb(165, 165, 160), rgb(140, 145, 190), haze);
@@ -226,7 +232,8 @@ void house(Scenery& s, int x, int base, int width, int height, bool red_roof, fl
                           {float(x + width + side_width + 1), float(top + 1)}};
     c.fill_polygon(roof, s.colour(mix(rgb(190, 40, 20), rgb(170, 120, 140), haze)));
   } else {
-    c.fill_rect(x - 1, top - 1, x + width, top, s.colour(mix(rgb(200, 200, 190), rgb(160, 165, 200), haze)));
+    c.fill_rect(x - 1, top - 1, x + width, top,
+                s.colour(mix(rgb(200, 200, 190), rgb(160, 165, 200), haze)));
   }
   // Windows: dark, with a shutter of colour now and then.
   const int rows = std::max(1, (height - 4) / 8);
@@ -236,7 +243,9 @@ void house(Scenery& s, int x, int base, int width, int height, bool red_roof, fl
       const int wx = x + 3 + k * 7, wy = top + 3 + r * 8;
       if (wx + 2 >= x + width - 1 || wy + 3 >= base - 1) continue;
       const bool shutter = hash01(seed, r * 10 + k, 41) < 0.3f;
-      c.fill_rect(wx, wy, wx + 2, wy + 3, s.colour(shutter ? mix(rgb(60, 170, 60), wall, haze) : mix(rgb(20, 20, 60), rgb(110, 110, 160), haze)));
+      c.fill_rect(wx, wy, wx + 2, wy + 3,
+                  s.colour(shutter ? mix(rgb(60, 170, 60), wall, haze)
+                                   : mix(rgb(20, 20, 60), rgb(110, 110, 160), haze)));
     }
   }
 }
@@ -248,7 +257,8 @@ void town(Scenery& s) {
     int base, min_h, max_h, min_w, max_w;
     float haze;
     int seed;
-  } rows[] = {{150, 8, 14, 10, 18, 0.55f, 51}, {170, 12, 22, 14, 26, 0.25f, 52},
+  } rows[] = {{150, 8, 14, 10, 18, 0.55f, 51},
+              {170, 12, 22, 14, 26, 0.25f, 52},
               {199, 18, 34, 20, 38, 0.0f, 53}};
   for (const Row& row : rows) {
     int x = -10 + int(hash01(row.seed, 0, 1) * 10);
@@ -261,7 +271,8 @@ void town(Scenery& s) {
       if (hash01(row.seed, i, 5) < 0.18f) {
         const float tx = x + 2;
         const float th = h * 1.4f;
-        c.fill_ellipse(tx, row.base - th / 2, 3.2f, th / 2, green(s, mix(rgb(20, 80, 30), rgb(90, 130, 110), row.haze)));
+        c.fill_ellipse(tx, row.base - th / 2, 3.2f, th / 2,
+                       green(s, mix(rgb(20, 80, 30), rgb(90, 130, 110), row.haze)));
         x += 6;
       }
       house(s, x, row.base, w, h, red, row.haze, row.seed * 100 + i);

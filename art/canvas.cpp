@@ -33,8 +33,8 @@ void Canvas::fill_polygon(std::span<const Point> points, const Paint& paint) {
     bottom = std::max(bottom, p.y);
   }
   std::vector<float> crossings;
-  for (int y = std::max(0, int(std::floor(top))); y <= std::min(height_ - 1, int(std::ceil(bottom)));
-       ++y) {
+  for (int y = std::max(0, int(std::floor(top)));
+       y <= std::min(height_ - 1, int(std::ceil(bottom))); ++y) {
     const float cy = y + 0.5f;
     crossings.clear();
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -54,7 +54,8 @@ void Canvas::fill_polygon(std::span<const Point> points, const Paint& paint) {
 
 void Canvas::fill_ellipse(float cx, float cy, float rx, float ry, const Paint& paint) {
   if (rx <= 0 || ry <= 0) return;
-  for (int y = std::max(0, int(std::floor(cy - ry))); y <= std::min(height_ - 1, int(cy + ry)); ++y) {
+  for (int y = std::max(0, int(std::floor(cy - ry))); y <= std::min(height_ - 1, int(cy + ry));
+       ++y) {
     const float dy = (y + 0.5f - cy) / ry;
     if (dy * dy > 1) continue;
     const float half = rx * std::sqrt(1 - dy * dy);
@@ -119,7 +120,8 @@ void Canvas::outline(std::uint8_t attribute) {
   };
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x)
-      if (!filled(x, y) && (filled(x - 1, y) || filled(x + 1, y) || filled(x, y - 1) || filled(x, y + 1)))
+      if (!filled(x, y) &&
+          (filled(x - 1, y) || filled(x + 1, y) || filled(x, y - 1) || filled(x, y + 1)))
         set(x, y, attribute);
 }
 

@@ -56,8 +56,11 @@ Colour sunset(float t) {
   const struct {
     float t;
     Colour c;
-  } stops[] = {{0, rgb(40, 20, 90)},     {0.35f, rgb(130, 50, 130)}, {0.6f, rgb(230, 90, 110)},
-               {0.82f, rgb(255, 150, 80)}, {1, rgb(255, 210, 120)}};
+  } stops[] = {{0, rgb(40, 20, 90)},
+               {0.35f, rgb(130, 50, 130)},
+               {0.6f, rgb(230, 90, 110)},
+               {0.82f, rgb(255, 150, 80)},
+               {1, rgb(255, 210, 120)}};
   if (t <= 0) return stops[0].c;
   for (std::size_t i = 1; i < std::size(stops); ++i)
     if (t <= stops[i].t)
@@ -92,7 +95,8 @@ Colour sea(float x, float y) {
 }
 
 Colour sun(float x, float y, Colour behind) {
-  if (y > kHorizon || !in_ellipse(x, y * kAspect, kSunX, kSunY * kAspect, kSunR, kSunR)) return behind;
+  if (y > kHorizon || !in_ellipse(x, y * kAspect, kSunX, kSunY * kAspect, kSunR, kSunR))
+    return behind;
   const float t = (y - (kSunY - kSunR / kAspect)) / (kSunR / kAspect);
   return mix(rgb(255, 250, 200), rgb(255, 150, 60), clamp01(t * 0.8f));
 }
@@ -107,14 +111,14 @@ struct Figures {
 
   static bool groom(float x, float y) {
     const float g = kGroomX;
-    if (in_ellipse(x, y, g, 112, 6.5f, 6.5f / kAspect * 1.05f)) return true;         // head
+    if (in_ellipse(x, y, g, 112, 6.5f, 6.5f / kAspect * 1.05f)) return true;  // head
     if (in_polygon(x, y, {{g - 4, 117}, {g + 4, 117}, {g + 3, 122}, {g - 3, 122}})) return true;
     if (in_polygon(x, y, {{g - 10, 122}, {g + 10, 122}, {g + 8, 152}, {g - 9, 152}})) return true;
-    if (to_segment(x, y, {g - 4, 150}, {g - 5, kFeet - 1}) < 4.2f) return true;      // legs
+    if (to_segment(x, y, {g - 4, 150}, {g - 5, kFeet - 1}) < 4.2f) return true;  // legs
     if (to_segment(x, y, {g + 4, 150}, {g + 5, kFeet - 1}) < 4.2f) return true;
     if (in_ellipse(x, y, g - 6, kFeet, 5, 2)) return true;
     if (in_ellipse(x, y, g + 8, kFeet, 5, 2)) return true;
-    if (to_segment(x, y, {g + 8, 125}, {g + 15, 140}) < 3.2f) return true;          // arm to her
+    if (to_segment(x, y, {g + 8, 125}, {g + 15, 140}) < 3.2f) return true;  // arm to her
     if (to_segment(x, y, {g + 15, 140}, {kBrideX - 12, 139}) < 3.0f) return true;
     if (to_segment(x, y, {g - 9, 125}, {g - 11, 148}) < 3.2f) return true;
     return false;
@@ -122,7 +126,7 @@ struct Figures {
 
   static bool bride(float x, float y) {
     const float b = kBrideX;
-    if (in_ellipse(x, y, b, 116, 6, 6 / kAspect * 1.05f)) return true;              // head
+    if (in_ellipse(x, y, b, 116, 6, 6 / kAspect * 1.05f)) return true;  // head
     if (in_polygon(x, y, {{b - 3, 121}, {b + 3, 121}, {b + 3, 125}, {b - 3, 125}})) return true;
     return dress(x, y);
   }
@@ -130,14 +134,20 @@ struct Figures {
   static bool dress(float x, float y) {
     const float b = kBrideX;
     // Bodice, then a skirt that flares to the ground.
-    return in_polygon(x, y, {{b - 7, 125}, {b + 7, 125}, {b + 5, 145}, {b + 24, kFeet + 1},
-                             {b - 20, kFeet + 1}, {b - 5, 145}});
+    return in_polygon(x, y,
+                      {{b - 7, 125},
+                       {b + 7, 125},
+                       {b + 5, 145},
+                       {b + 24, kFeet + 1},
+                       {b - 20, kFeet + 1},
+                       {b - 5, 145}});
   }
 
   static bool veil(float x, float y) {
     const float b = kBrideX;
-    return in_polygon(x, y, {{b - 2, 109}, {b + 6, 111}, {b + 22, 140}, {b + 34, 170},
-                             {b + 20, 168}, {b + 8, 130}});
+    return in_polygon(
+        x, y,
+        {{b - 2, 109}, {b + 6, 111}, {b + 22, 140}, {b + 34, 170}, {b + 20, 168}, {b + 8, 130}});
   }
 };
 
@@ -167,9 +177,11 @@ Colour figures(float x, float y, Colour behind) {
   }
   if (auto c = rim(Figures::groom, rgb(30, 20, 45), rgb(255, 170, 90))) {
     Colour d = *c;
-    if (y > 123 && y < 135 && std::abs(x - Figures::kGroomX) < 2.2f) d = rgb(250, 240, 240);  // shirt
-    if (y > 122 && y < 125 && std::abs(x - Figures::kGroomX) < 1.5f) d = rgb(200, 30, 60);  // bow tie
-    if (y < 112 && y > 104 && d.r < 100) d = rgb(15, 10, 20);  // hair
+    if (y > 123 && y < 135 && std::abs(x - Figures::kGroomX) < 2.2f)
+      d = rgb(250, 240, 240);  // shirt
+    if (y > 122 && y < 125 && std::abs(x - Figures::kGroomX) < 1.5f)
+      d = rgb(200, 30, 60);                                                             // bow tie
+    if (y < 112 && y > 104 && d.r < 100) d = rgb(15, 10, 20);                           // hair
     if (in_ellipse(x, y, Figures::kGroomX - 5, 125, 2.2f, 1.8f)) d = rgb(240, 60, 90);  // rose
     return d;
   }
@@ -186,7 +198,8 @@ Colour arch(float x, float y, Colour behind) {
   const float cx = 152, cy = 120, rx = 52, ry = 64;
   const float dx = (x - cx) / rx, dy = (y - cy) / ry;
   const float r = std::sqrt(dx * dx + dy * dy);
-  const bool post = (std::abs(x - (cx - rx)) < 3 || std::abs(x - (cx + rx)) < 3) && y > cy && y < 186;
+  const bool post =
+      (std::abs(x - (cx - rx)) < 3 || std::abs(x - (cx + rx)) < 3) && y > cy && y < 186;
   const bool curve = y <= cy && std::abs(r - 1) < 0.05f;
   if (!post && !curve) return behind;
   const float leaf = hash01(int(x * 1.5f), int(y * 1.5f), 331);
@@ -202,7 +215,8 @@ Colour palm(float x, float y, Colour behind) {
   for (int k = 0; k < 12; ++k) {
     const float u0 = k / 12.0f, u1 = (k + 1) / 12.0f;
     const auto at = [&](float u) {
-      return Point{base.x + (top.x - base.x) * u + 18 * std::sin(u * 3.1f), base.y + (top.y - base.y) * u};
+      return Point{base.x + (top.x - base.x) * u + 18 * std::sin(u * 3.1f),
+                   base.y + (top.y - base.y) * u};
     };
     if (to_segment(x, y, at(u0), at(u1)) < 5.5f - 2.5f * u0) return rgb(25, 10, 30);
   }
@@ -236,8 +250,8 @@ Colour picture_at(float x, float y) {
     const float depth = (y - shore_top(x)) / 30;
     c = mix(rgb(120, 60, 70), rgb(40, 20, 35), clamp01(depth));
     // Wet sand shines with the sun's colour near the water.
-    c = mix(c, rgb(230, 140, 90), 0.4f * std::exp(-depth * 8) *
-                                      std::exp(-std::pow((x - kSunX) / 60, 2.0f)));
+    c = mix(c, rgb(230, 140, 90),
+            0.4f * std::exp(-depth * 8) * std::exp(-std::pow((x - kSunX) / 60, 2.0f)));
   }
   c = arch(x, y, c);
   c = figures(x, y, c);
@@ -299,14 +313,17 @@ ClosingPicture paint_closing_picture() {
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
       Colour sum{};
-      for (int s = 0; s < 4; ++s) sum = add(sum, picture_at(x + 0.25f + 0.5f * (s & 1), y + 0.25f + 0.5f * (s >> 1)));
+      for (int s = 0; s < 4; ++s)
+        sum = add(sum, picture_at(x + 0.25f + 0.5f * (s & 1), y + 0.25f + 0.5f * (s >> 1)));
       pixels[y * kW + x] = scale(sum, 0.25f);
     }
   }
   // 254 colours from the picture, then black at 0 and the text's white at 15.
   std::vector<Colour> chosen = median_cut(pixels, 254);
   ClosingPicture result;
-  const auto six = [](float v) { return static_cast<std::uint8_t>(std::clamp(int(std::lround(v * 63 / 255)), 0, 63)); };
+  const auto six = [](float v) {
+    return static_cast<std::uint8_t>(std::clamp(int(std::lround(v * 63 / 255)), 0, 63));
+  };
   std::vector<int> entries;  // the palette entries free for the picture
   for (int i = 0; i < 256; ++i)
     if (i != 0 && i != 15) entries.push_back(i);
@@ -316,7 +333,8 @@ ClosingPicture paint_closing_picture() {
     result.colours[entries[k]] = {six(chosen[k].r), six(chosen[k].g), six(chosen[k].b)};
   std::vector<Colour> shown(256);
   for (int i = 0; i < 256; ++i)
-    shown[i] = rgb(widen6(result.colours[i][0]), widen6(result.colours[i][1]), widen6(result.colours[i][2]));
+    shown[i] = rgb(widen6(result.colours[i][0]), widen6(result.colours[i][1]),
+                   widen6(result.colours[i][2]));
   // Each pixel to the nearest colour, a light ordered dither against banding.
   result.frame.resize(kW * kH);
   for (int y = 0; y < kH; ++y) {
@@ -326,8 +344,10 @@ ClosingPicture paint_closing_picture() {
       int best = 0;
       float best_d = 1e30f;
       for (int i = 0; i < 256; ++i) {
-        if (i == 15 && entries.size() >= chosen.size()) continue;  // keep the text's white for the text
-        const float dr = target.r - shown[i].r, dg = target.g - shown[i].g, db = target.b - shown[i].b;
+        if (i == 15 && entries.size() >= chosen.size())
+          continue;  // keep the text's white for the text
+        const float dr = target.r - shown[i].r, dg = target.g - shown[i].g,
+                    db = target.b - shown[i].b;
         const float d = 0.3f * dr * dr + 0.55f * dg * dg + 0.15f * db * db;
         if (d < best_d) {
           best_d = d;

@@ -7,9 +7,9 @@
 // Previews are stretched to the monitor's shape (350 rows shown as 480),
 // sprites also enlarged.
 #include <cstdio>
-#include <optional>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +40,8 @@ img::AttributePicture load(const fs::path& dir, const std::string& name, int cou
   const auto bytes = img::read_file_bytes(dir / name);
   if (!bytes) throw img::ToolError("cannot read " + (dir / name).string());
   const img::ValuesRead read = img::read_values(*bytes, count);
-  if (read.failure != 0) throw img::ToolError(name + ": " + std::string(failure_text(read.failure)));
+  if (read.failure != 0)
+    throw img::ToolError(name + ": " + std::string(failure_text(read.failure)));
   return img::decode_buffer(read.values);
 }
 
@@ -125,9 +126,9 @@ int run(const fs::path& data, const fs::path& out, const std::optional<fs::path>
   const struct {
     const char* name;
     const img::AttributePicture* p;
-  } figures[] = {{"spri", &spri},   {"spri2", &spri2}, {"mask", &mask}, {"taxi2", &taxi},
-                 {"taxim2", &taxim}, {"burn2", &burn}, {"burnm", &burnm}, {"mol2", &mol},
-                 {"molm2", &molm}, {"road", &road},   {"roa", &roa},   {"roa2", &roa2}};
+  } figures[] = {{"spri", &spri},    {"spri2", &spri2}, {"mask", &mask},   {"taxi2", &taxi},
+                 {"taxim2", &taxim}, {"burn2", &burn},  {"burnm", &burnm}, {"mol2", &mol},
+                 {"molm2", &molm},   {"road", &road},   {"roa", &roa},     {"roa2", &roa2}};
   for (const Scene& scene : kScenes) {
     for (int after : img::scene_restart_variants(scene.number)) {
       const img::PaletteRgb palette = img::palette_rgb(img::scene_palette(scene.number, after));

@@ -40,7 +40,8 @@ void Ditherer::build(const img::PaletteRgb& palette, const std::vector<int>& all
         if (i != j && level == 16) continue;  // that is b alone, found as its own pair
         const float t = level / 16.0f;
         const float share = t * (1 - t) * 4;  // 1 for an even checker
-        candidates_.push_back({mix(a, b, t), harshness * share * contrast,
+        candidates_.push_back({mix(a, b, t),
+                               harshness * share * contrast,
                                {static_cast<std::uint8_t>(allowed[i]),
                                 static_cast<std::uint8_t>(allowed[j]), level}});
       }
@@ -49,7 +50,9 @@ void Ditherer::build(const img::PaletteRgb& palette, const std::vector<int>& all
 }
 
 Ditherer::Mix Ditherer::mix_for(Colour c) {
-  const auto q = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 255.0f)) >> 2; };
+  const auto q = [](float v) {
+    return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 255.0f)) >> 2;
+  };
   const std::uint32_t key = q(c.r) << 12 | q(c.g) << 6 | q(c.b);
   if (auto it = cache_.find(key); it != cache_.end()) return it->second;
   const Colour centre = {float((key >> 12) * 4 + 2), float(((key >> 6) & 63) * 4 + 2),

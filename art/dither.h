@@ -28,8 +28,7 @@ class Ditherer {
   // own contrast counts against it.
   Ditherer(const img::PaletteRgb& palette, std::initializer_list<int> allowed,
            float harshness = 0.1f);
-  Ditherer(const img::PaletteRgb& palette, const std::vector<int>& allowed,
-           float harshness = 0.1f);
+  Ditherer(const img::PaletteRgb& palette, const std::vector<int>& allowed, float harshness = 0.1f);
 
   std::uint8_t at(Colour c, int x, int y);
   // The mix chosen for a colour, for ramps drawn by hand.

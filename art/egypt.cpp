@@ -39,7 +39,8 @@ Paint warm_colour(Colour c) {
 
 void sky(Scenery& s) {
   Canvas& c = s.canvas();
-  c.fill_rect(0, 0, c.width() - 1, 140, [](int x, int y) { return sky_colours->at(sky_at(x, y), x, y); });
+  c.fill_rect(0, 0, c.width() - 1, 140,
+              [](int x, int y) { return sky_colours->at(sky_at(x, y), x, y); });
   // The sun, high and white-hot, with a warm rim.
   c.fill_ellipse(92, 30, 12 * kPixelAspect, 12, s.colour(rgb(255, 210, 90)));
   c.fill_ellipse(92, 30, 10 * kPixelAspect, 10, s.colour(rgb(255, 255, 230)));
@@ -55,20 +56,21 @@ void pyramid(Scenery& s, float apex_x, float apex_y, float left_x, float front_x
   const Point shade[] = {{apex_x, apex_y}, {front_x, front_y}, {right_x, base_y}};
   const float height = front_y - apex_y;
   c.fill_polygon(lit, warm_field([=](int x, int y) {
-    // Courses of stone show as faint lines; the face darkens towards its foot.
-    const float v = (y - apex_y) / height;
-    const bool course = (int(y - apex_y) % 4 == 0) && hash01(x / 6, y, seed) < 0.6f;
-    Colour stone = mix(rgb(250, 215, 140), rgb(225, 170, 90), v);
-    if (course) stone = scale(stone, 0.82f);
-    return stone;
-  }));
+                   // Courses of stone show as faint lines; the face darkens towards its foot.
+                   const float v = (y - apex_y) / height;
+                   const bool course = (int(y - apex_y) % 4 == 0) && hash01(x / 6, y, seed) < 0.6f;
+                   Colour stone = mix(rgb(250, 215, 140), rgb(225, 170, 90), v);
+                   if (course) stone = scale(stone, 0.82f);
+                   return stone;
+                 }));
   c.fill_polygon(shade, warm_field([=](int x, int y) {
-    const float v = (y - apex_y) / height;
-    const bool course = (int(y - apex_y) % 4 == 0) && hash01(x / 6, y, seed + 1) < 0.6f;
-    Colour stone = mix(rgb(180, 100, 20), rgb(150, 75, 10), v);
-    if (course) stone = scale(stone, 0.8f);
-    return stone;
-  }));
+                   const float v = (y - apex_y) / height;
+                   const bool course =
+                       (int(y - apex_y) % 4 == 0) && hash01(x / 6, y, seed + 1) < 0.6f;
+                   Colour stone = mix(rgb(180, 100, 20), rgb(150, 75, 10), v);
+                   if (course) stone = scale(stone, 0.8f);
+                   return stone;
+                 }));
 }
 
 void desert(Scenery& s) {
@@ -115,8 +117,8 @@ void sphinx(Scenery& s) {
   c.fill_rect(80, 150, 330, 166, warm_colour(rgb(175, 110, 40)));
   c.fill_rect(80, 150, 330, 151, deep);
   // Body: haunch on the right, back sloping down to the shoulders.
-  const Point body[] = {{112, 166}, {116, 136}, {170, 124}, {280, 121}, {308, 127},
-                        {320, 142}, {322, 166}};
+  const Point body[] = {{112, 166}, {116, 136}, {170, 124}, {280, 121},
+                        {308, 127}, {320, 142}, {322, 166}};
   c.fill_polygon(body, stone);
   // Shadow on the flank and the belly.
   const Point flank[] = {{130, 166}, {150, 152}, {300, 148}, {322, 166}};
@@ -129,8 +131,7 @@ void sphinx(Scenery& s) {
   c.fill_rect(70, 163, 140, 166, shade);
   c.line(72, 160, 100, 160, deep);
   // Head with the headdress: the wide lappets fall to the shoulders.
-  const Point headdress[] = {{118, 142}, {122, 104}, {138, 92}, {158, 96}, {168, 112},
-                             {170, 144}};
+  const Point headdress[] = {{118, 142}, {122, 104}, {138, 92}, {158, 96}, {168, 112}, {170, 144}};
   c.fill_polygon(headdress, stone);
   for (int y = 104; y < 143; y += 4) c.line(140, y, 169, y + 1, shade);
   const Point lappet[] = {{152, 112}, {168, 112}, {170, 144}, {156, 144}};
@@ -172,7 +173,8 @@ void palms(Scenery& s) {
         const float u = k / 6.0f;
         const Point next = {top.x + std::cos(angle) * len * u,
                             top.y + std::sin(angle) * len * u / kPixelAspect + 9 * u * u};
-        c.limb(last, next, 5.0f * (1 - u) + 1.5f, 5.0f * (1 - u) + 1, s.colour(f % 2 ? rgb(40, 150, 40) : rgb(80, 200, 60)));
+        c.limb(last, next, 5.0f * (1 - u) + 1.5f, 5.0f * (1 - u) + 1,
+               s.colour(f % 2 ? rgb(40, 150, 40) : rgb(80, 200, 60)));
         last = next;
       }
     }
@@ -191,10 +193,10 @@ void camels(Scenery& s) {
   const Paint dark = s.colour(rgb(110, 60, 20));
   for (int k = 0; k < 3; ++k) {
     const int x = 420 + k * 22, y = 170;
-    c.fill_ellipse(x, y - 5, 6, 2.5f, dark);          // body
-    c.fill_rect(x - 3, y - 7, x + 1, y - 6, dark);      // hump
-    c.line(x + 5, y - 5, x + 8, y - 10, dark);          // neck
-    c.fill_rect(x + 8, y - 11, x + 10, y - 10, dark);   // head
+    c.fill_ellipse(x, y - 5, 6, 2.5f, dark);           // body
+    c.fill_rect(x - 3, y - 7, x + 1, y - 6, dark);     // hump
+    c.line(x + 5, y - 5, x + 8, y - 10, dark);         // neck
+    c.fill_rect(x + 8, y - 11, x + 10, y - 10, dark);  // head
     for (int l : {-4, -2, 2, 4}) c.line(x + l, y - 3, x + l, y, dark);
     if (k == 0) c.fill_rect(x - 2, y - 11, x - 1, y - 8, s.colour(rgb(255, 255, 255)));  // rider
   }

@@ -67,7 +67,8 @@ class Skyline {
           c.fill_ellipse(mid, y, half, 6, solid(k % 2 ? 7 : 15));
           c.fill_ellipse(mid, y + 1, half - 1.5f, 5, solid(8));
           for (int w = -2; w <= 2; ++w)
-            if (std::abs(w) * 2 < half - 2) c.fill_rect(mid + w * 3 - 1, y - 2, mid + w * 3, y, solid(11));
+            if (std::abs(w) * 2 < half - 2)
+              c.fill_rect(mid + w * 3 - 1, y - 2, mid + w * 3, y, solid(11));
         }
         c.fill_rect(mid - 1, t.top - 8, mid, t.top + 1, solid(7));
         c.fill_rect(mid, t.top - 20, mid, t.top - 8, solid(15));
@@ -77,7 +78,8 @@ class Skyline {
         c.fill_rect(t.left, t.top, t.right, bottom, body);
         if (t.style == 4) {
           c.fill_rect(t.left, t.top, t.right, t.top + 1, solid(7));
-          for (int x = t.left + 1; x < t.right; x += 2) c.fill_rect(x, t.top + 2, x, bottom, solid(8));
+          for (int x = t.left + 1; x < t.right; x += 2)
+            c.fill_rect(x, t.top + 2, x, bottom, solid(8));
         }
         break;
     }
@@ -97,7 +99,8 @@ class Skyline {
       for (int x = t.left + 2; x < t.right - 1; x += 3) {
         if (c.get(x, y) == 7 || c.get(x, y) == 15) continue;
         const float h = hash01(x, y, seed);
-        if (h < density_) c.fill_rect(x, y, x + 1, y + 1, solid(h < 0.12f ? 15 : h < 0.26f ? 11 : 3));
+        if (h < density_)
+          c.fill_rect(x, y, x + 1, y + 1, solid(h < 0.12f ? 15 : h < 0.26f ? 11 : 3));
       }
     }
   }
@@ -159,7 +162,8 @@ Canvas paint_new_york(const img::PaletteRgb& palette) {
       ++y;
     if (y < 120 || y >= c.height() - 10) continue;
     c.fill_rect(x - 3, y - 8, x + 3, y - 3, solid(0));
-    const Point roof[] = {{float(x - 4), float(y - 8)}, {float(x), float(y - 12)}, {float(x + 4), float(y - 8)}};
+    const Point roof[] = {
+        {float(x - 4), float(y - 8)}, {float(x), float(y - 12)}, {float(x + 4), float(y - 8)}};
     c.fill_polygon(roof, solid(0));
     c.line(x - 3, y - 3, x - 3, y, solid(0));
     c.line(x + 3, y - 3, x + 3, y, solid(0));

@@ -47,10 +47,12 @@ class Painter {
     const Colour jeans = far ? rgb(0, 0, 120) : rgb(20, 40, 200);
     c_.limb(hip, knee, 9, 7, colour(jeans));
     c_.limb(knee, ankle, 7, 6, colour(jeans));
-    if (!far) c_.limb({hip.x + 2, hip.y + 1}, {knee.x + 1.5f, knee.y}, 2, 2, colour(rgb(60, 90, 255)));
+    if (!far)
+      c_.limb({hip.x + 2, hip.y + 1}, {knee.x + 1.5f, knee.y}, 2, 2, colour(rgb(60, 90, 255)));
     // The sneaker: toe forward, a grey sole.
     const Point toe = {ankle.x + 7, ankle.y + 1.5f};
-    c_.limb({ankle.x - 2, ankle.y + 0.5f}, toe, 5, 4, colour(far ? rgb(170, 170, 170) : rgb(255, 255, 255)));
+    c_.limb({ankle.x - 2, ankle.y + 0.5f}, toe, 5, 4,
+            colour(far ? rgb(170, 170, 170) : rgb(255, 255, 255)));
     c_.fill_rect(int(ankle.x - 4), int(ankle.y + 2), int(toe.x + 1), int(ankle.y + 2), solid(8));
   }
 
@@ -77,9 +79,10 @@ class Painter {
     leg({hip.x - 1, hip.y}, p.back_thigh, p.back_shin, true);
     leg(hip, p.front_thigh, p.front_shin, false);
     // Torso: a T-shirt over the chest, the belt, the hip.
-    const Point torso[] = {at(kCentre - 7, kShoulder + bob - 1), at(kCentre + 7, kShoulder + bob - 1),
-                           at(kCentre + 9, kShoulder + bob + 8), at(kCentre + 7, kHip + bob - 2),
-                           at(kCentre - 6, kHip + bob - 2), at(kCentre - 8, kShoulder + bob + 10)};
+    const Point torso[] = {
+        at(kCentre - 7, kShoulder + bob - 1), at(kCentre + 7, kShoulder + bob - 1),
+        at(kCentre + 9, kShoulder + bob + 8), at(kCentre + 7, kHip + bob - 2),
+        at(kCentre - 6, kHip + bob - 2),      at(kCentre - 8, kShoulder + bob + 10)};
     c_.fill_polygon(torso, [this](int x, int y) {
       return x < kCentre - 3 ? colour(rgb(130, 0, 0))(x, y) : colour(rgb(200, 10, 10))(x, y);
     });

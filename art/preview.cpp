@@ -9,7 +9,8 @@
 using namespace velota;
 
 static int cx0 = 0, cy0 = 0, cw = 0, ch = 0;
-static void save(const art::Canvas& full, const img::PaletteRgb& pal, const std::string& path, int zoom) {
+static void save(const art::Canvas& full, const img::PaletteRgb& pal, const std::string& path,
+                 int zoom) {
   art::Canvas c = full;
   if (cw > 0) {
     c = art::Canvas(cw, ch, 0);
@@ -42,9 +43,15 @@ int main(int argc, char** argv) {
     cw = std::stoi(argv[7]);
     ch = std::stoi(argv[8]);
   }
-  if (what == "egypt") save(art::paint_egypt(img::palette_rgb(img::scene_palette(2))), img::palette_rgb(img::scene_palette(2, from)), out, zoom);
-  if (what == "york") save(art::paint_new_york(img::palette_rgb(img::scene_palette(3))), img::palette_rgb(img::scene_palette(3)), out, zoom);
-  if (what == "tropic") save(art::paint_tropic(img::palette_rgb(img::scene_palette(4))), img::palette_rgb(img::scene_palette(4)), out, zoom);
+  if (what == "egypt")
+    save(art::paint_egypt(img::palette_rgb(img::scene_palette(2))),
+         img::palette_rgb(img::scene_palette(2, from)), out, zoom);
+  if (what == "york")
+    save(art::paint_new_york(img::palette_rgb(img::scene_palette(3))),
+         img::palette_rgb(img::scene_palette(3)), out, zoom);
+  if (what == "tropic")
+    save(art::paint_tropic(img::palette_rgb(img::scene_palette(4))),
+         img::palette_rgb(img::scene_palette(4)), out, zoom);
   const img::PaletteRgb p1 = img::palette_rgb(img::scene_palette(1));
   if (what == "spri") save(art::paint_pedestrian(false), p1, out, zoom);
   if (what == "spri2") save(art::paint_pedestrian(true), p1, out, zoom);
@@ -62,6 +69,8 @@ int main(int argc, char** argv) {
       }
     write_png_rgb(out, 640, 480, rgb);
   }
-  if (what == "athens") save(art::paint_athens(img::palette_rgb(img::scene_palette(1))), img::palette_rgb(img::scene_palette(1, from)), out, zoom);
+  if (what == "athens")
+    save(art::paint_athens(img::palette_rgb(img::scene_palette(1))),
+         img::palette_rgb(img::scene_palette(1, from)), out, zoom);
   return 0;
 }

@@ -28,8 +28,9 @@ class CarPainter {
 
   void paint() {
     // Lower body: a long box, rounded at the nose and the tail.
-    const Point body[] = {{3, 38}, {8, kBelt - 1}, {36, kBelt - 2}, {112, kBelt - 2}, {133, kBelt},
-                          {136, 40}, {136, 47}, {132, kSill}, {4, kSill}, {2, 46}};
+    const Point body[] = {{3, 38},      {8, kBelt - 1}, {36, kBelt - 2}, {112, kBelt - 2},
+                          {133, kBelt}, {136, 40},      {136, 47},       {132, kSill},
+                          {4, kSill},   {2, 46}};
     c_.fill_polygon(body, [this](int x, int y) {
       // Yellow, lighter along the top of the flank, darker towards the sill.
       const float t = (y - kBelt) / float(kSill - kBelt);
@@ -38,8 +39,10 @@ class CarPainter {
     // The cabin: windscreen raked back, a tall upright glasshouse.
     const Point cabin[] = {{30, kBelt - 1}, {44, kRoof}, {104, kRoof}, {114, kBelt - 1}};
     c_.fill_polygon(cabin, colour(rgb(210, 200, 40)));
-    const Point front_glass[] = {{35, kBelt - 2}, {46, kRoof + 2}, {68, kRoof + 2}, {68, kBelt - 2}};
-    const Point rear_glass[] = {{72, kBelt - 2}, {72, kRoof + 2}, {101, kRoof + 2}, {109, kBelt - 2}};
+    const Point front_glass[] = {
+        {35, kBelt - 2}, {46, kRoof + 2}, {68, kRoof + 2}, {68, kBelt - 2}};
+    const Point rear_glass[] = {
+        {72, kBelt - 2}, {72, kRoof + 2}, {101, kRoof + 2}, {109, kBelt - 2}};
     const Paint glass = glass_paint();
     c_.fill_polygon(front_glass, glass);
     c_.fill_polygon(rear_glass, glass);
@@ -52,7 +55,10 @@ class CarPainter {
     for (int x = 8; x < 130; x += 3) {
       for (int row = 0; row < 2; ++row) {
         const bool dark = ((x / 3) + row) % 2 == 0;
-        c_.fill_rect(x, kBelt + 2 + row * 2, x + 2, kBelt + 3 + row * 2, solid(dark ? 0 : burnt_ ? 8 : 15));
+        c_.fill_rect(x, kBelt + 2 + row * 2, x + 2, kBelt + 3 + row * 2,
+                     solid(dark     ? 0
+                           : burnt_ ? 8
+                                    : 15));
       }
     }
     // Doors, handles, the fuel cap.
@@ -116,7 +122,8 @@ void flames(Canvas& c) {
   struct Source {
     float x, y, width, height;
   };
-  const Source sources[] = {{54, 38, 52, 40}, {90, 38, 48, 38}, {18, 42, 32, 30}, {122, 42, 24, 24}};
+  const Source sources[] = {
+      {54, 38, 52, 40}, {90, 38, 48, 38}, {18, 42, 32, 30}, {122, 42, 24, 24}};
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       float heat = 0;
@@ -132,8 +139,8 @@ void flames(Canvas& c) {
         heat = std::max(heat, h);
       }
       if (heat <= 0.05f) continue;
-      Colour col = heat > 0.75f ? rgb(255, 255, 230)
-                   : heat > 0.5f ? rgb(240, 220, 60)
+      Colour col = heat > 0.75f   ? rgb(255, 255, 230)
+                   : heat > 0.5f  ? rgb(240, 220, 60)
                    : heat > 0.25f ? rgb(220, 90, 20)
                                   : rgb(170, 0, 0);
       c.set(x, y, d.at(col, x, y));

@@ -21,8 +21,10 @@ Colour sky_at(int, int y) {
 Colour sea_at(int x, int y) {
   const float t = (y - kHorizon) / 50.0f;
   const float wave = fbm(x / 14.0f, y / 1.5f, 141);
-  Colour c = Scenery::gradient({{0, rgb(0, 40, 140)}, {0.4f, rgb(0, 80, 170)},
-                                {0.75f, rgb(40, 150, 160)}, {1, rgb(80, 210, 150)}},
+  Colour c = Scenery::gradient({{0, rgb(0, 40, 140)},
+                                {0.4f, rgb(0, 80, 170)},
+                                {0.75f, rgb(40, 150, 160)},
+                                {1, rgb(80, 210, 150)}},
                                t);
   if (wave > 0.68f) c = mix(c, rgb(230, 255, 255), 0.6f);
   return c;
@@ -63,9 +65,9 @@ void palm(Scenery& s, Ditherer& bark, Ditherer& leaves, Point base, float height
         return leaves.at(mix(rgb(110, 230, 80), rgb(10, 90, 60), clamp01(below + 0.5f)), x, y);
       });
       // Leaflets hanging from the rib.
-      if (k % 2 == 0) c.line(int(p.x), int(p.y), int(p.x - 2), int(p.y + 5), [&](int x, int y) {
-        return leaves.at(rgb(20, 120, 60), x, y);
-      });
+      if (k % 2 == 0)
+        c.line(int(p.x), int(p.y), int(p.x - 2), int(p.y + 5),
+               [&](int x, int y) { return leaves.at(rgb(20, 120, 60), x, y); });
       prev = p;
     }
   }
@@ -86,14 +88,17 @@ Canvas paint_tropic(const img::PaletteRgb& palette) {
   c.fill_rect(0, 0, c.width() - 1, kHorizon - 1,
               [&](int x, int y) { return blues.at(sky_at(x, y), x, y); });
   // The sun, high on the right, and a few trade-wind clouds.
-  c.fill_ellipse(560, 22, 13 * kPixelAspect, 13, [&](int x, int y) { return blues.at(rgb(255, 255, 240), x, y); });
+  c.fill_ellipse(560, 22, 13 * kPixelAspect, 13,
+                 [&](int x, int y) { return blues.at(rgb(255, 255, 240), x, y); });
   s.cloud(180, 30, 110, 14, rgb(255, 255, 255), rgb(170, 180, 230), 11);
   s.cloud(400, 52, 70, 9, rgb(255, 255, 255), rgb(170, 180, 230), 12);
   // The sea.
   c.fill_rect(0, kHorizon, c.width() - 1, 150, s.field(sea_at));
   // An island with two palms on the horizon, and a sail.
-  c.fill_ellipse(470, kHorizon + 1, 40, 6, [&](int x, int y) { return leaves.at(rgb(10, 90, 60), x, y); });
-  c.fill_rect(430, kHorizon, 510, kHorizon + 1, [&](int x, int y) { return leaves.at(rgb(0, 60, 50), x, y); });
+  c.fill_ellipse(470, kHorizon + 1, 40, 6,
+                 [&](int x, int y) { return leaves.at(rgb(10, 90, 60), x, y); });
+  c.fill_rect(430, kHorizon, 510, kHorizon + 1,
+              [&](int x, int y) { return leaves.at(rgb(0, 60, 50), x, y); });
   for (int k = 0; k < 2; ++k) {
     const int px = 460 + k * 14;
     c.line(px, kHorizon - 4, px + 2, kHorizon - 14, solid(0));
@@ -115,7 +120,8 @@ Canvas paint_tropic(const img::PaletteRgb& palette) {
         col = rgb(190, 170, 110);
       } else {
         const float n = fbm(x / 8.0f, y / 3.0f, 162);
-        col = mix(rgb(245, 225, 160), rgb(205, 185, 90), clamp01((y - shore) / 40.0f) * 0.7f + 0.2f * n);
+        col = mix(rgb(245, 225, 160), rgb(205, 185, 90),
+                  clamp01((y - shore) / 40.0f) * 0.7f + 0.2f * n);
       }
       c.set(x, y, y < shore ? 15 : sand.at(col, x, y));
     }
@@ -124,7 +130,8 @@ Canvas paint_tropic(const img::PaletteRgb& palette) {
   for (int k = 0; k < 3; ++k) {
     const int y0 = 128 + k * 7;
     for (int x = 0; x < c.width(); ++x)
-      if (fbm(x / 10.0f, k * 3.0f, 171) > 0.55f) c.set(x, y0 + int(3 * std::sin(x / 40.0f + k)), 15);
+      if (fbm(x / 10.0f, k * 3.0f, 171) > 0.55f)
+        c.set(x, y0 + int(3 * std::sin(x / 40.0f + k)), 15);
   }
   // Palms, shells and a beach umbrella.
   palm(s, bark, leaves, {40, 199}, 150, 40, 1);

@@ -39,9 +39,9 @@ std::map<std::string, std::string> Artwork::files_;
 
 TEST_F(Artwork, EveryFileTheGameLoadsIsThereAndReadsToItsCount) {
   const std::pair<const char*, int> loads[] = {
-      {"spri", 2601},  {"taxi2", 2601}, {"taxim2", 2601}, {"burn2", 2601}, {"burnm", 2601},
-      {"mask", 2601},  {"acropo", 32002}, {"mol2", 601},   {"molm2", 601},  {"spri2", 2601},
-      {"road", 2601},  {"roa", 2601},   {"roa2", 2601},   {"egypt", 32002}, {"YORK", 32002},
+      {"spri", 2601},    {"taxi2", 2601},   {"taxim2", 2601}, {"burn2", 2601},  {"burnm", 2601},
+      {"mask", 2601},    {"acropo", 32002}, {"mol2", 601},    {"molm2", 601},   {"spri2", 2601},
+      {"road", 2601},    {"roa", 2601},     {"roa2", 2601},   {"egypt", 32002}, {"YORK", 32002},
       {"tropic", 32002}, {"pal", 768}};
   for (const auto& [name, count] : loads) {
     SCOPED_TRACE(name);
@@ -58,12 +58,13 @@ TEST_F(Artwork, PicturesFitTheirBuffersAndThePlacesTheyAreDrawnAt) {
   // Largest corners: tiles at x 560, y 250; the player at 381, 172; the
   // taxi at 500, 190; the bomb at 591, 182; backgrounds at (1, 1). Sprites
   // must also end by y 250, where the road strip that erases them ends.
-  const Place places[] = {{"roa2", 2601, 80, 100},  {"roa", 2601, 80, 100},   {"road", 2601, 80, 100},
-                          {"spri", 2601, 259, 79},  {"spri2", 2601, 259, 79}, {"mask", 2601, 259, 79},
-                          {"taxi2", 2601, 140, 61}, {"taxim2", 2601, 140, 61}, {"burn2", 2601, 140, 61},
-                          {"burnm", 2601, 140, 61}, {"mol2", 601, 49, 69},    {"molm2", 601, 49, 69},
-                          {"acropo", 32002, 639, 200}, {"egypt", 32002, 639, 200},
-                          {"YORK", 32002, 639, 200},   {"tropic", 32002, 639, 200}};
+  const Place places[] = {
+      {"roa2", 2601, 80, 100},     {"roa", 2601, 80, 100},     {"road", 2601, 80, 100},
+      {"spri", 2601, 259, 79},     {"spri2", 2601, 259, 79},   {"mask", 2601, 259, 79},
+      {"taxi2", 2601, 140, 61},    {"taxim2", 2601, 140, 61},  {"burn2", 2601, 140, 61},
+      {"burnm", 2601, 140, 61},    {"mol2", 601, 49, 69},      {"molm2", 601, 49, 69},
+      {"acropo", 32002, 639, 200}, {"egypt", 32002, 639, 200}, {"YORK", 32002, 639, 200},
+      {"tropic", 32002, 639, 200}};
   for (const Place& p : places) {
     SCOPED_TRACE(p.name);
     const img::AttributePicture pic = picture(p.name, p.count);
@@ -85,8 +86,7 @@ TEST_F(Artwork, FiguresAndTilesUseOnlyColoursThatNeverChange) {
 
 TEST_F(Artwork, BackgroundsAvoidTheAttributesTheirSceneCanSeeChanged) {
   // Scene 1 is seen after restarts with 1, 3, 4 changed; scene 2 with 4.
-  const std::pair<const char*, std::vector<int>> cases[] = {{"acropo", {1, 3, 4}},
-                                                            {"egypt", {4}}};
+  const std::pair<const char*, std::vector<int>> cases[] = {{"acropo", {1, 3, 4}}, {"egypt", {4}}};
   for (const auto& [name, forbidden] : cases) {
     SCOPED_TRACE(name);
     for (std::uint8_t a : picture(name, 32002).attributes)
@@ -95,8 +95,10 @@ TEST_F(Artwork, BackgroundsAvoidTheAttributesTheirSceneCanSeeChanged) {
 }
 
 TEST_F(Artwork, MasksCoverTheirSpritesExactly) {
-  const std::pair<std::vector<const char*>, const char*> sets[] = {
-      {{"spri", "spri2"}, "mask"}, {{"taxi2"}, "taxim2"}, {{"burn2"}, "burnm"}, {{"mol2"}, "molm2"}};
+  const std::pair<std::vector<const char*>, const char*> sets[] = {{{"spri", "spri2"}, "mask"},
+                                                                   {{"taxi2"}, "taxim2"},
+                                                                   {{"burn2"}, "burnm"},
+                                                                   {{"mol2"}, "molm2"}};
   for (const auto& [sprites, mask_name] : sets) {
     SCOPED_TRACE(mask_name);
     const int count = std::string(mask_name) == "molm2" ? 601 : 2601;
@@ -155,7 +157,7 @@ TEST_F(Artwork, TheClosingPictureFillsTheScreenWithTextColoursThatRead) {
     EXPECT_GE(v, 0);
     EXPECT_LE(v, 63);
   }
-  EXPECT_EQ(pal[0] + pal[1] + pal[2], 0);  // the text's background
+  EXPECT_EQ(pal[0] + pal[1] + pal[2], 0);       // the text's background
   EXPECT_GE(pal[45] + pal[46] + pal[47], 150);  // entry 15, the text itself
   // Many colours in use: the picture is not a 16-colour one in disguise.
   std::set<std::uint8_t> used(bytes.begin() + 7, bytes.end());

@@ -75,8 +75,10 @@ TEST_F(ImgTool, EncodeThenDecodeGivesThePictureBackInEveryScene) {
     write_rgba_png(at("in.png"), original);
     const std::string s = std::to_string(scene);
     ASSERT_EQ(run({"encode", at("in.png"), at("pic"), "--scene", s}).code, 0);
-    ASSERT_EQ(run({"decode", at("pic"), std::to_string(image_words(37, 11)), at("out.png"),
-                   "--scene", s}).code, 0);
+    ASSERT_EQ(
+        run({"decode", at("pic"), std::to_string(image_words(37, 11)), at("out.png"), "--scene", s})
+            .code,
+        0);
     const auto back = read_png_rgba(at("out.png"));
     ASSERT_TRUE(back);
     ASSERT_EQ(back->width, 37);
@@ -122,7 +124,8 @@ TEST_F(ImgTool, WordsPrintsWhatTheGameReaderReads) {
   // Comma, blanks, CR LF, a lone LF joining digits, a tab, rounding, hex,
   // a comma before a line end (two empty values), then a byte 0x1A that
   // ends the file.
-  testing::write_file(at("q"), "5,7\r\n 8 \r\n1\n2\r\n3\t4\r\n2.5\r\n3.5\r\n&HFFFF\r\n,\r\n9\x1A 10\r\n");
+  testing::write_file(at("q"),
+                      "5,7\r\n 8 \r\n1\n2\r\n3\t4\r\n2.5\r\n3.5\r\n&HFFFF\r\n,\r\n9\x1A 10\r\n");
   const ToolRun r = run({"words", at("q"), "11"});
   EXPECT_EQ(r.out, "5\n7\n8\n12\n34\n2\n4\n-1\n0\n0\n9\n");
   EXPECT_EQ(r.code, 0);
@@ -190,7 +193,8 @@ TEST_F(ImgTool, APictureTooLargeForItsBufferIsRefused) {
   write_rgba_png(at("big.png"), scene_picture(80, 40, 1, false));  // 802 words
   const ToolRun r = run({"encode", at("big.png"), at("mol2")});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "velota-img: a picture of 80x40 takes 802 words; the buffer of \"mol2\" holds 601\n");
+  EXPECT_EQ(r.err,
+            "velota-img: a picture of 80x40 takes 802 words; the buffer of \"mol2\" holds 601\n");
 }
 
 #ifdef VELOTA_IMG_PATH

@@ -48,7 +48,8 @@ std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::
 
 bool write_file_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
 
@@ -64,10 +65,10 @@ std::optional<int> game_buffer_words(const std::filesystem::path& path) {
   };
   // molm2's buffer is larger, but its file is read for 601 words only.
   static constexpr Buffer kBuffers[] = {
-      {"spri", 2601},   {"spri2", 2601},   {"mask", 2601},   {"taxi2", 2601},
-      {"taxim2", 2601}, {"burn2", 2601},   {"burnm", 2601},  {"mol2", 601},
-      {"molm2", 601},   {"road", 2601},    {"roa", 2601},    {"roa2", 2601},
-      {"acropo", 32002}, {"egypt", 32002}, {"york", 32002},  {"tropic", 32002},
+      {"spri", 2601},    {"spri2", 2601},  {"mask", 2601},  {"taxi2", 2601},
+      {"taxim2", 2601},  {"burn2", 2601},  {"burnm", 2601}, {"mol2", 601},
+      {"molm2", 601},    {"road", 2601},   {"roa", 2601},   {"roa2", 2601},
+      {"acropo", 32002}, {"egypt", 32002}, {"york", 32002}, {"tropic", 32002},
   };
   std::string name = path.filename().string();
   std::transform(name.begin(), name.end(), name.begin(),

@@ -98,8 +98,8 @@ void write_or_fail(const fs::path& path, const std::string& text) {
 RgbaImage read_png_or_fail(const fs::path& path) {
   std::string error;
   auto image = read_png_rgba(path, &error);
-  if (!image) throw ToolError(path.string() + " is not a readable PNG" +
-                              (error.empty() ? "" : ": " + error));
+  if (!image)
+    throw ToolError(path.string() + " is not a readable PNG" + (error.empty() ? "" : ": " + error));
   return *image;
 }
 
@@ -116,7 +116,9 @@ int buffer_words_for(const Arguments& a, const fs::path& out) {
   return game_buffer_words(out).value_or(kLargestBuffer);
 }
 
-std::string buffer_name(const fs::path& out) { return "the buffer of \"" + out.filename().string() + "\""; }
+std::string buffer_name(const fs::path& out) {
+  return "the buffer of \"" + out.filename().string() + "\"";
+}
 
 // The game reads its fixed count of values from a file whatever the
 // picture's size, so a file for it holds at least that many.
@@ -140,8 +142,8 @@ int encode(const Arguments& a) {
     write_or_fail(mask_path, file_text(sprite.mask, a, mask_path));
   } else {
     const AttributePicture picture = to_attributes(image, palette);
-    write_or_fail(out, file_text(encode_image(picture.width, picture.height, picture.attributes), a,
-                                 out));
+    write_or_fail(
+        out, file_text(encode_image(picture.width, picture.height, picture.attributes), a, out));
   }
   return 0;
 }

@@ -19,7 +19,11 @@ std::vector<std::uint8_t> memory_image_bytes(std::span<const std::uint8_t> frame
   const auto length = static_cast<std::uint16_t>(frame.size());
   // Sized once and copied into: GCC 12 misreads a grow-by-insert here as out of bounds.
   std::vector<std::uint8_t> bytes(kHeader + frame.size());
-  const std::uint8_t header[kHeader] = {0xFD, 0x00, 0xA0, 0x00, 0x00,
+  const std::uint8_t header[kHeader] = {0xFD,
+                                        0x00,
+                                        0xA0,
+                                        0x00,
+                                        0x00,
                                         static_cast<std::uint8_t>(length & 0xFF),
                                         static_cast<std::uint8_t>(length >> 8)};
   std::copy(std::begin(header), std::end(header), bytes.begin());
@@ -56,7 +60,8 @@ ColourTable colours_of_colour_file(std::span<const std::uint8_t> bytes) {
   return colours;
 }
 
-std::vector<std::uint8_t> frame_rgb(std::span<const std::uint8_t> frame, const ColourTable& colours) {
+std::vector<std::uint8_t> frame_rgb(std::span<const std::uint8_t> frame,
+                                    const ColourTable& colours) {
   std::vector<std::uint8_t> rgb;
   rgb.reserve(frame.size() * 3);
   for (std::uint8_t index : frame) {

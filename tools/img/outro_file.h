@@ -30,6 +30,7 @@ std::vector<std::uint8_t> frame_of_memory_image(std::span<const std::uint8_t> by
 // low byte); throws ToolError with the reader's failure text.
 ColourTable colours_of_colour_file(std::span<const std::uint8_t> bytes);
 
-std::vector<std::uint8_t> frame_rgb(std::span<const std::uint8_t> frame, const ColourTable& colours);
+std::vector<std::uint8_t> frame_rgb(std::span<const std::uint8_t> frame,
+                                    const ColourTable& colours);
 
 }  // namespace velota::img

@@ -72,9 +72,12 @@ bool attribute_is_constant(int attribute) {
 
 std::span<const int> scene_restart_variants(int scene) {
   switch (scene) {
-    case 1: return kVariants1;
-    case 2: return kVariants2;
-    default: return kVariantsNone;
+    case 1:
+      return kVariants1;
+    case 2:
+      return kVariants2;
+    default:
+      return kVariantsNone;
   }
 }
 
