@@ -1,4 +1,7 @@
-// Quick look at pictures while painting: writes PNGs of the canvases.
+// velota-art-preview WHAT [OUT.png [ZOOM [AFTER [X Y W H]]]]: a quick look at
+// one painted canvas while working on it (athens, egypt, york, tropic, spri,
+// spri2, taxi, burn, mol, tile1..3, outro), enlarged ZOOM times and
+// stretched to the monitor's shape, optionally cropped.
 #include <cstdio>
 #include <string>
 
@@ -34,7 +37,7 @@ static void save(const art::Canvas& full, const img::PaletteRgb& pal, const std:
 
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "athens";
-  const std::string out = argc > 2 ? argv[2] : "/tmp/preview.png";
+  const std::string out = argc > 2 ? argv[2] : "preview.png";
   const int zoom = argc > 3 ? std::stoi(argv[3]) : 0;
   const int from = argc > 4 ? std::stoi(argv[4]) : 0;
   if (argc > 8) {
