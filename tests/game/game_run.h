@@ -178,7 +178,10 @@ class GameRun : public GameHooks, public ToneObserver {
   }
   // The attribute of page 0 at (x, y) as it was shown after the frame.
   int shown_after(int frame, int x, int y) const {
-    return shown_.at(static_cast<std::size_t>(frame - 1))[static_cast<std::size_t>(y * 640 + x)];
+    return shown_page(frame)[static_cast<std::size_t>(y * 640 + x)];
+  }
+  const std::vector<std::uint8_t>& shown_page(int frame) const {
+    return shown_.at(static_cast<std::size_t>(frame - 1));
   }
   void keep_pages() { keep_pages_ = true; }
 
