@@ -1,5 +1,7 @@
 #include "app/desktop/desktop_app.h"
 
+#include <pthread.h>
+
 #include <exception>
 #include <iostream>
 #include <string>
@@ -32,6 +34,7 @@ DesktopApp::DesktopApp(const DesktopOptions& options, std::filesystem::path data
 int DesktopApp::run(GameHooks* hooks) {
   std::exception_ptr broken;
   std::thread game([&] {
+    pthread_setname_np(pthread_self(), "velota-game");
     try {
       system_.run(hooks);
     } catch (const ProgramEnd&) {

@@ -102,6 +102,7 @@ void KeyQueue::note_late(Nanoseconds late) {
   ++stats_.waits;
   stats_.total_late += late;
   stats_.worst_late = std::max(stats_.worst_late, late);
+  if (late > 1'000'000) ++stats_.over_1ms;
 }
 
 KeyQueue::WaitStats KeyQueue::wait_stats() const {

@@ -41,6 +41,7 @@ class KeyQueue {
     std::int64_t waits = 0;
     Nanoseconds total_late = 0;
     Nanoseconds worst_late = 0;
+    std::int64_t over_1ms = 0;  // waits that ended more than 1 ms late
   };
   WaitStats wait_stats() const;
 

@@ -1,0 +1,390 @@
+// Figures of the desktop machine, measured in-process on the real window
+// and sound device (or whatever SDL's drivers give): start-up to the first
+// picture, CPU share idle at level 1 and walking right, key-to-screen
+// latency, wait precision, sound latency, a scene change's load and draw,
+// and the CPU share of frames that follow each other without pause. Keys
+// are sent as SDL key events, so they take the same way as the player's.
+//
+// Usage: velota-desktop-figures [--seconds N] [--hold-closing-picture S]
+// in a directory of game data.
+#include <SDL.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/system.h"
+#include "assets/input_file.h"
+#include "game/tuning.h"
+#include "platform/backends/sdl/sdl_machine.h"
+#include "platform/image_buffer.h"
+
+namespace velota {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+constexpr double kMs = 1e6;
+
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// CPU ticks of each thread of the process, by thread name.
+std::map<std::string, long> thread_ticks() {
+  std::map<std::string, long> ticks;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "stat");
+    std::string line;
+    std::getline(in, line);
+    const auto open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+      if (i == 14) utime = std::stol(field);
+      if (i == 15) stime = std::stol(field);
+    }
+    std::string name = line.substr(open + 1, close - open - 1);
+    // Numbered worker threads of one pool count together.
+    while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back()))) name.pop_back();
+    ticks[name] += utime + stime;
+  }
+  return ticks;
+}
+
+// CPU share of one core over a stretch of wall time, and which threads took it.
+class CpuShare {
+ public:
+  CpuShare() : cpu_(cpu_seconds()), wall_(SteadyClock::now()), threads_(thread_ticks()) {}
+  double percent() const {
+    const double wall = std::chrono::duration<double>(SteadyClock::now() - wall_).count();
+    return 100.0 * (cpu_seconds() - cpu_) / wall;
+  }
+  std::string threads() const {
+    const double wall = std::chrono::duration<double>(SteadyClock::now() - wall_).count();
+    const double per_tick = 100.0 / static_cast<double>(sysconf(_SC_CLK_TCK)) / wall;
+    std::vector<std::pair<double, std::string>> shares;
+    for (const auto& [name, ticks] : thread_ticks()) {
+      const auto before = threads_.find(name);
+      const long used = ticks - (before == threads_.end() ? 0 : before->second);
+      if (used > 0) shares.emplace_back(used * per_tick, name);
+    }
+    std::sort(shares.rbegin(), shares.rend());
+    std::string text;
+    for (std::size_t i = 0; i < shares.size() && i < 4; ++i) {
+      char part[96];
+      std::snprintf(part, sizeof part, "%s%s %.1f%%", i ? ", " : "", shares[i].second.c_str(),
+                    shares[i].first);
+      text += part;
+    }
+    return text;
+  }
+
+ private:
+  double cpu_;
+  SteadyClock::time_point wall_;
+  std::map<std::string, long> threads_;
+};
+
+struct Summary {
+  double mean = 0, median = 0, worst = 0;
+  std::size_t count = 0;
+};
+Summary summarise(std::vector<double> v) {
+  Summary s;
+  s.count = v.size();
+  if (v.empty()) return s;
+  std::sort(v.begin(), v.end());
+  s.mean = std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+  s.median = v[v.size() / 2];
+  s.worst = v.back();
+  return s;
+}
+void print_ms(const char* what, const Summary& s) {
+  std::printf("%-44s mean %7.2f ms  median %7.2f ms  worst %7.2f ms  (%zu)\n", what, s.mean / kMs,
+              s.median / kMs, s.worst / kMs, s.count);
+}
+
+// What the machine saw, from its three threads.
+class Recorder : public DesktopObserver {
+ public:
+  void key_event(Nanoseconds at) override {
+    const std::scoped_lock lock(mutex_);
+    keys_.push_back({at, 0, 0});
+  }
+  void key_byte_taken(Nanoseconds at) override {
+    const std::scoped_lock lock(mutex_);
+    for (KeyTrip& k : keys_) {
+      if (k.taken == 0) k.taken = at;
+    }
+  }
+  void frame_presented(const Frame& frame, Nanoseconds at) override {
+    const std::scoped_lock lock(mutex_);
+    if (frame.width > 0 && !first_graphics_) first_graphics_ = at;
+    const bool drawn = std::any_of(frame.pixels.begin(), frame.pixels.end(),
+                                   [](std::uint8_t p) { return p != 0; });
+    if (drawn && !first_drawn_) first_drawn_ = at;
+    for (KeyTrip& k : keys_) {
+      if (k.taken != 0 && k.shown == 0 && frame.published_at > k.taken) k.shown = at;
+    }
+    presented_number_ = frame.number;
+    display_lag_.push_back(static_cast<double>(at - frame.published_at));
+    changed_.notify_all();
+  }
+
+  void wait_for_frame(std::uint64_t number) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return presented_number_ >= number; });
+  }
+  bool wait_for_drawn(std::chrono::seconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return first_drawn_.has_value(); });
+  }
+
+  struct KeyTrip {
+    Nanoseconds event, taken, shown;
+  };
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<KeyTrip> keys_;
+  std::vector<double> display_lag_;
+  std::optional<Nanoseconds> first_graphics_, first_drawn_;
+  std::uint64_t presented_number_ = 0;
+};
+
+void send_key(SdlMachine& machine, SDL_Scancode scancode, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.type = event.type;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.windowID = machine.presenter() ? machine.presenter()->window_id() : 0;
+  event.key.keysym.scancode = scancode;
+  event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+  SDL_PushEvent(&event);
+}
+
+void sleep_s(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// The game as the player runs it, driven by keys.
+void measure_game(SdlMachine& machine, System& system, Recorder& recorder, double seconds,
+                  SteadyClock::time_point program_start) {
+  std::thread driver([&] {
+    if (!recorder.wait_for_drawn(std::chrono::seconds(30))) {
+      std::printf("the game drew nothing within 30 s\n");
+      machine.request_end();
+      return;
+    }
+    {
+      const std::scoped_lock lock(recorder.mutex_);
+      const double before =
+          std::chrono::duration<double, std::nano>(SteadyClock::now() - program_start).count() -
+          static_cast<double>(machine.now());
+      std::printf("%-44s %7.1f ms (black mode-set page: %.1f ms)\n",
+                  "start-up to the first scene on screen",
+                  (before + static_cast<double>(*recorder.first_drawn_)) / kMs,
+                  (before + static_cast<double>(recorder.first_graphics_.value_or(0))) / kMs);
+    }
+    {
+      const CpuShare cpu;
+      sleep_s(seconds);
+      std::printf("%-44s %7.1f %% of one core (%s)\n", "CPU, standing at level 1", cpu.percent(),
+                  cpu.threads().c_str());
+    }
+    {
+      send_key(machine, SDL_SCANCODE_RIGHT, true);
+      sleep_s(1.0);  // at the right edge: the fastest frames of level 1
+      const CpuShare cpu;
+      sleep_s(seconds);
+      send_key(machine, SDL_SCANCODE_RIGHT, false);
+      std::printf("%-44s %7.1f %% of one core (%s)\n", "CPU, walking right at level 1",
+                  cpu.percent(), cpu.threads().c_str());
+    }
+    {
+      const std::scoped_lock lock(recorder.mutex_);
+      recorder.keys_.clear();
+    }
+    for (int i = 0; i < 20; ++i) {
+      send_key(machine, SDL_SCANCODE_UP, true);
+      sleep_s(0.45);
+      send_key(machine, SDL_SCANCODE_UP, false);
+      sleep_s(0.15);
+    }
+    send_key(machine, SDL_SCANCODE_ESCAPE, true);
+    sleep_s(0.1);
+    send_key(machine, SDL_SCANCODE_ESCAPE, false);
+  });
+  system.run();
+  driver.join();
+
+  const std::scoped_lock lock(recorder.mutex_);
+  std::vector<double> to_game, to_screen;
+  for (const Recorder::KeyTrip& k : recorder.keys_) {
+    if (k.taken) to_game.push_back(static_cast<double>(k.taken - k.event));
+    if (k.shown) to_screen.push_back(static_cast<double>(k.shown - k.event));
+  }
+  print_ms("key event -> byte read by the game", summarise(to_game));
+  print_ms("key event -> next frame on screen", summarise(to_screen));
+  print_ms("frame copied -> presented", summarise(recorder.display_lag_));
+}
+
+// enter_scene of the game, step by step, then the page copy of the next frame.
+void measure_scenes(System& system, Recorder& recorder) {
+  using namespace tuning;
+  system.display.set_screen_mode(9, 1, 0);
+  ImageBuffer background(kBackgroundWords), strip(kBackgroundWords);
+  std::vector<double> load, draw, shown;
+  for (int round = 0; round < 4; ++round) {
+    for (const SceneRow& scene : kScenes) {
+      const auto t0 = SteadyClock::now();
+      read_image_file(system.files, scene.picture, background, kBackgroundWords);
+      const auto t1 = SteadyClock::now();
+      for (int i = 0; i < scene.palette_count; ++i) {
+        const PaletteSetting& p = scene.palette[static_cast<std::size_t>(i)];
+        system.display.set_palette(p.attribute, p.colour);
+      }
+      system.display.put_image(kBackgroundX, kBackgroundY, background, PutMode::Copy);
+      system.display.fill_box(kRoadLeft, kRoadTop, kRoadRight, kRoadBottom, scene.road_colour);
+      system.display.get_image(kStripLeft, kStripTop, kStripRight, kStripBottom, strip);
+      system.display.copy_page(kHiddenPage, kShownPage);
+      const auto t2 = SteadyClock::now();
+      std::uint64_t number = 0;
+      {
+        const std::scoped_lock lock(recorder.mutex_);
+        number = recorder.presented_number_ + 1;
+      }
+      recorder.wait_for_frame(number);
+      const auto t3 = SteadyClock::now();
+      load.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
+      draw.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count());
+      shown.push_back(std::chrono::duration<double, std::nano>(t3 - t0).count());
+    }
+  }
+  print_ms("scene change: picture file read", summarise(load));
+  print_ms("scene change: palette, draw, page copy", summarise(draw));
+  print_ms("scene change: start -> on screen", summarise(shown));
+}
+
+// Frames without pause: each one sounds its footstep, puts the road strip
+// back and copies the page, as the fastest levels do.
+void measure_unpaced(System& system, double seconds) {
+  using namespace tuning;
+  ImageBuffer strip(kBackgroundWords);
+  system.display.get_image(kStripLeft, kStripTop, kStripRight, kStripBottom, strip);
+  const CpuShare cpu;
+  const auto until = SteadyClock::now() + std::chrono::duration<double>(seconds);
+  int frames = 0;
+  while (SteadyClock::now() < until) {
+    system.tone.play_tone(static_cast<std::int16_t>(68 + 300), 0.2f);
+    system.display.put_image(kStripLeft, kStripTop, strip, PutMode::Copy);
+    system.display.fill_box(kBarLeft, kBarTop, kBarLeft + frames % 150, kBarBottom, kBarColour);
+    system.display.copy_page(kHiddenPage, kShownPage);
+    ++frames;
+  }
+  std::printf("%-44s %7.1f %% of one core at %.0f frames/s (%s)\n", "CPU, frames without pause",
+              cpu.percent(), frames / seconds, cpu.threads().c_str());
+  system.tone.silence();
+  system.display.restore_start_mode();
+}
+
+// The closing picture: the 320x200 mode, the memory image and its 256
+// colours, as the game's outro loads them; held on the screen for a while.
+void measure_closing_picture(System& system, Recorder& recorder, double hold_seconds) {
+  const auto t0 = SteadyClock::now();
+  system.display.set_screen_mode(13);
+  system.files.load_memory_image("outro.bas", 0xA000, 0, system.display);
+  system.files.open_input_file("pal");
+  for (int i = 0; i < 256; ++i) {
+    const int r = system.files.read_integer();
+    const int g = system.files.read_integer();
+    const int b = system.files.read_integer();
+    system.display.set_dac_colour(i, r, g, b);
+  }
+  system.files.close_input_file();
+  system.text.locate(25, 1);
+  system.text.print_text("press space", false);
+  const auto t1 = SteadyClock::now();
+  std::uint64_t number = 0;
+  {
+    const std::scoped_lock lock(recorder.mutex_);
+    number = recorder.presented_number_ + 1;
+  }
+  recorder.wait_for_frame(number);
+  const auto t2 = SteadyClock::now();
+  std::printf("%-44s %7.2f ms load and draw, %.2f ms to the screen\n", "closing picture",
+              std::chrono::duration<double, std::milli>(t1 - t0).count(),
+              std::chrono::duration<double, std::milli>(t2 - t0).count());
+  std::fflush(stdout);
+  sleep_s(hold_seconds);
+  system.display.restore_start_mode();
+}
+
+int figures(int argc, char** argv) {
+  const auto program_start = SteadyClock::now();
+  double seconds = 10;
+  double hold = 0;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == "--seconds") seconds = std::stod(argv[i + 1]);
+    if (std::string(argv[i]) == "--hold-closing-picture") hold = std::stod(argv[i + 1]);
+  }
+  SdlMachine machine(DesktopOptions{});
+  Recorder recorder;
+  machine.set_observer(&recorder);
+  System system(machine, std::filesystem::current_path());
+  if (machine.presenter()) {
+    std::printf(
+        "renderer: %s, %s\n", machine.presenter()->renderer_name().c_str(),
+        machine.presenter()->paced_by_display() ? "vsync" : "no vsync (paced at the refresh rate)");
+  }
+  if (const SpeakerOutput* sound = machine.sound()) {
+    std::printf("%-44s %7.2f ms (renderer %.2f ms + 2 x %d-sample device buffers)\n",
+                "sound output latency", sound->output_latency() / kMs, sound->render_delay() / kMs,
+                sound->buffer_samples());
+  }
+  pthread_setname_np(pthread_self(), "window");
+  std::thread game([&] {
+    pthread_setname_np(pthread_self(), "game");
+    measure_game(machine, system, recorder, seconds, program_start);
+    measure_scenes(system, recorder);
+    measure_unpaced(system, seconds);
+    measure_closing_picture(system, recorder, hold);
+    machine.game_finished();
+  });
+  machine.run_window();
+  game.join();
+  const KeyQueue::WaitStats waits = machine.keys().wait_stats();
+  std::printf("%-44s mean %7.3f ms  worst %7.3f ms  (%lld waits, %lld over 1 ms)\n",
+              "wait oversleep", waits.waits ? waits.total_late / kMs / waits.waits : 0.0,
+              waits.worst_late / kMs, static_cast<long long>(waits.waits),
+              static_cast<long long>(waits.over_1ms));
+  if (const SpeakerOutput* sound = machine.sound()) {
+    std::printf("sound pacing: %lld one-sample corrections, %lld re-anchors\n",
+                static_cast<long long>(sound->corrections()),
+                static_cast<long long>(sound->reanchors()));
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace velota
+
+int main(int argc, char** argv) { return velota::figures(argc, argv); }
