@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -26,8 +27,16 @@
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "tests/support/game_data.h"
+#include "tools/png/png_io.h"
 
 extern char** environ;
+
+namespace velota {
+// Colours in test messages.
+inline std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+  return out << '(' << int{c.r} << ',' << int{c.g} << ',' << int{c.b} << ')';
+}
+}  // namespace velota
 
 namespace velota::testing {
 
@@ -204,6 +213,19 @@ inline std::vector<int> freqs_in(const std::vector<ToneLine>& tones, int frame) 
     if (t.frame == frame && t.freq != 0) out.push_back(t.freq);
   }
   return out;
+}
+
+// ---------------------------------------------------------------- screens
+
+// A screen the runner wrote; an empty image when it cannot be read.
+inline RgbaImage read_screen(const std::filesystem::path& path) {
+  return read_png_rgba(path).value_or(RgbaImage{});
+}
+
+inline Rgb pixel(const RgbaImage& image, int x, int y) {
+  if (x < 0 || y < 0 || x >= image.width || y >= image.height) return Rgb{1, 2, 3};
+  const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 4;
+  return Rgb{image.rgba[at], image.rgba[at + 1], image.rgba[at + 2]};
 }
 
 // ------------------------------------------------------------ randomness
