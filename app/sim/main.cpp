@@ -52,9 +52,10 @@ std::string key_described(int code) {
   return "scan code " + std::to_string(code);
 }
 
-std::string gave_up_message(const SimGaveUp& gave_up, int frame) {
+// The wait could not end within the limit: say which frame waited for what.
+std::string gave_up_message(const SimGaveUp& gave_up, int frame, double max_wait) {
   char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.4g", static_cast<double>(gave_up.waited) / 1e9);
+  std::snprintf(seconds, sizeof seconds, "%g", max_wait);
   std::string what;
   switch (gave_up.why) {
     case WaitFor::key:
@@ -91,7 +92,7 @@ int run(const SimOptions& options, const KeyScript& script) {
   try {
     end = system.run(&driver).end;
   } catch (const SimGaveUp& gave_up) {
-    say(gave_up_message(gave_up, driver.frame()));
+    say(gave_up_message(gave_up, driver.frame(), options.max_wait));
     status = kExitGaveUp;
   }
   std::fflush(stdout);

@@ -64,7 +64,7 @@ SimOptions parse_options(std::span<const std::string_view> args) {
     } else if (option == "--frames") {
       const std::string_view text = value();
       const int frames = parse_count(text);
-      if (frames < 0) throw BadInput(name + ": '" + std::string(text) + "' is not a frame count");
+      if (frames < 1) throw BadInput(name + ": '" + std::string(text) + "' is not a frame count");
       options.frames = frames;
     } else if (option == "--start-time") {
       options.start_time = parse_seconds(option, value());

@@ -151,6 +151,7 @@ TEST(OptionsTest, BadOptionsAreNamed) {
       {{"--fast"}, "unknown option '--fast'"},
       {{"--frames"}, "--frames needs a value"},
       {{"--frames", "-1"}, "--frames: '-1' is not a frame count"},
+      {{"--frames", "0"}, "--frames: '0' is not a frame count"},
       {{"--frames", "ten"}, "--frames: 'ten' is not a frame count"},
       {{"--start-time", "noon"}, "--start-time: 'noon' is not a number of seconds"},
       {{"--start-time", "86400"}, "--start-time: the time of day"},
