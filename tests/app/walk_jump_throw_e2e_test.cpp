@@ -30,6 +30,7 @@ class WalkJumpThrowTest : public ::testing::Test {
                                  .hold(2, 9, "up")
                                  .hold(2, 5, "alt")
                                  .at(41, "alt")  // walking left from 20: a throw at 0
+                                 .at(30, "p")    // a pause, ended at once by P still held
                                  .str();
     result_ = workspace_->run(
         keys, {"--start-time", seconds_text(start_time_), "--frames", std::to_string(kFrames)});
@@ -112,6 +113,17 @@ TEST_F(WalkJumpThrowTest, BaseDelayFollowsThePositionAndHoldsOn200And300) {
   EXPECT_EQ(x(31), 200);
   EXPECT_EQ(state_.real(32, "base_delay"), 0.15f);
   EXPECT_EQ(state_.real(1, "base_delay"), 0.25f);  // from player_x 0 before the first frame
+}
+
+TEST_F(WalkJumpThrowTest, PauseHoldsItsFrameForTheBusyCount) {
+  // Frames 28 to 31 are all 0.15 s apart after their end; frame 30 lasts
+  // the pause's count longer (about half a second) and goes on with P still held.
+  auto gap = [](int frame) {
+    return state_.real(frame, "next_frame_time") - state_.real(frame - 1, "next_frame_time");
+  };
+  EXPECT_NEAR(gap(30) - gap(29), 0.5, 0.1);
+  EXPECT_NEAR(gap(31), gap(29), 0.06);
+  EXPECT_EQ(x(30), 220);
 }
 
 TEST_F(WalkJumpThrowTest, UpHeldJumpsWithOneFrameOnTheRoadBetweenJumps) {
