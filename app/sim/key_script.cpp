@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <utility>
 
 #include "app/sim/bad_input.h"
 #include "app/sim/frame_set.h"

@@ -32,7 +32,9 @@ void say(const std::string& message) { std::fprintf(stderr, "velota-sim: %s\n", 
 
 KeyScript read_key_script(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw BadInput("--keys: cannot read " + path.string());
+  if (!in || std::filesystem::is_directory(path)) {
+    throw BadInput("--keys: cannot read " + path.string());
+  }
   std::ostringstream text;
   text << in.rdbuf();
   return KeyScript::parse(text.str(), path.string());

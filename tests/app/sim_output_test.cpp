@@ -80,7 +80,7 @@ std::uint32_t le32(const std::vector<char>& b, std::size_t at) {
 }
 
 TEST(WavTest, MonoSixteenBitPcmWithItsSizes) {
-  testing::TempDir dir;
+  velota::testing::TempDir dir;
   const auto path = dir.path() / "out.wav";
   // More samples than one block, so the blocks must follow one another.
   const std::int64_t count = 48000 + 3;
