@@ -181,6 +181,27 @@ void send_key(SdlMachine& machine, SDL_Scancode scancode, bool down) {
   SDL_PushEvent(&event);
 }
 
+// Wait oversleep over a phase of the run.
+class WaitShare {
+ public:
+  explicit WaitShare(const SdlMachine& machine)
+      : machine_(machine), before_(machine.keys().wait_stats()) {}
+  std::string text() const {
+    const KeyQueue::WaitStats now = machine_.keys().wait_stats();
+    const std::int64_t waits = now.waits - before_.waits;
+    char line[128];
+    std::snprintf(line, sizeof line, "waits %lld, mean oversleep %.3f ms, %lld over 1 ms",
+                  static_cast<long long>(waits),
+                  waits ? (now.total_late - before_.total_late) / kMs / waits : 0.0,
+                  static_cast<long long>(now.over_1ms - before_.over_1ms));
+    return line;
+  }
+
+ private:
+  const SdlMachine& machine_;
+  KeyQueue::WaitStats before_;
+};
+
 void sleep_s(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
@@ -206,18 +227,20 @@ void measure_game(SdlMachine& machine, System& system, Recorder& recorder, doubl
     }
     {
       const CpuShare cpu;
+      const WaitShare waits(machine);
       sleep_s(seconds);
-      std::printf("%-44s %7.1f %% of one core (%s)\n", "CPU, standing at level 1", cpu.percent(),
-                  cpu.threads().c_str());
+      std::printf("%-44s %7.1f %% of one core (%s; %s)\n", "CPU, standing at level 1",
+                  cpu.percent(), cpu.threads().c_str(), waits.text().c_str());
     }
     {
       send_key(machine, SDL_SCANCODE_RIGHT, true);
       sleep_s(1.0);  // at the right edge: the fastest frames of level 1
       const CpuShare cpu;
+      const WaitShare waits(machine);
       sleep_s(seconds);
       send_key(machine, SDL_SCANCODE_RIGHT, false);
-      std::printf("%-44s %7.1f %% of one core (%s)\n", "CPU, walking right at level 1",
-                  cpu.percent(), cpu.threads().c_str());
+      std::printf("%-44s %7.1f %% of one core (%s; %s)\n", "CPU, walking right at level 1",
+                  cpu.percent(), cpu.threads().c_str(), waits.text().c_str());
     }
     {
       const std::scoped_lock lock(recorder.mutex_);
@@ -286,11 +309,12 @@ void measure_scenes(System& system, Recorder& recorder) {
 
 // Frames without pause: each one sounds its footstep, puts the road strip
 // back and copies the page, as the fastest levels do.
-void measure_unpaced(System& system, double seconds) {
+void measure_unpaced(SdlMachine& machine, System& system, double seconds) {
   using namespace tuning;
   ImageBuffer strip(kBackgroundWords);
   system.display.get_image(kStripLeft, kStripTop, kStripRight, kStripBottom, strip);
   const CpuShare cpu;
+  const WaitShare waits(machine);
   const auto until = SteadyClock::now() + std::chrono::duration<double>(seconds);
   int frames = 0;
   while (SteadyClock::now() < until) {
@@ -300,8 +324,8 @@ void measure_unpaced(System& system, double seconds) {
     system.display.copy_page(kHiddenPage, kShownPage);
     ++frames;
   }
-  std::printf("%-44s %7.1f %% of one core at %.0f frames/s (%s)\n", "CPU, frames without pause",
-              cpu.percent(), frames / seconds, cpu.threads().c_str());
+  std::printf("%-44s %7.1f %% of one core at %.0f frames/s (%s; %s)\n", "CPU, frames without pause",
+              cpu.percent(), frames / seconds, cpu.threads().c_str(), waits.text().c_str());
   system.tone.silence();
   system.display.restore_start_mode();
 }
@@ -365,7 +389,7 @@ int figures(int argc, char** argv) {
     pthread_setname_np(pthread_self(), "game");
     measure_game(machine, system, recorder, seconds, program_start);
     measure_scenes(system, recorder);
-    measure_unpaced(system, seconds);
+    measure_unpaced(machine, system, seconds);
     measure_closing_picture(system, recorder, hold);
     machine.game_finished();
   });

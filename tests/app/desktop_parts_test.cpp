@@ -18,6 +18,7 @@
 #include "platform/backends/sdl/key_queue.h"
 #include "platform/backends/sdl/key_translation.h"
 #include "platform/backends/sdl/picture_geometry.h"
+#include "platform/backends/sdl/sharp_scaler.h"
 #include "platform/backends/sdl/speaker_output.h"
 #include "platform/failure.h"
 
@@ -130,6 +131,52 @@ TEST(DesktopGeometry, FirstWindowIsFourByThreeAndFitsTheDesktop) {
   EXPECT_EQ(first_window_size(1366, 768), (WindowSize{936, 702}));
   EXPECT_EQ(first_window_size(0, 0), (WindowSize{1280, 960}));
   EXPECT_EQ(first_window_size(200, 150), (WindowSize{320, 240}));
+}
+
+TEST(DesktopScaler, WholeFactorsAreNearestNeighbourExactly) {
+  const std::vector<std::uint32_t> picture = {0xFF000001, 0xFF000002, 0xFF000003,
+                                              0xFF000004, 0xFF000005, 0xFF000006};
+  SharpScaler scaler;
+  scaler.prepare(3, 2, ScalePlan{{0, 0, 6, 6}, 2, 3});
+  std::vector<std::uint32_t> out(36);
+  scaler.scale(picture, out.data(), 6);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      EXPECT_EQ(out[static_cast<std::size_t>(y * 6 + x)],
+                picture[static_cast<std::size_t>((y / 3) * 3 + x / 2)])
+          << x << "," << y;
+    }
+  }
+}
+
+TEST(DesktopScaler, EveryPictureRowIsEquallyTallOnTheScreen) {
+  // 350 rows onto 960: each row weighs 960 / 350 screen rows to within a
+  // tenth of a screen row, so none looks taller than its neighbours, and a
+  // screen row mixes at most two neighbouring picture rows.
+  const ScalePlan plan = plan_scaling(640, 350, 1280, 960, 16384);
+  SharpScaler scaler;
+  scaler.prepare(640, 350, plan);
+  std::vector<double> weight(350, 0.0);
+  for (const SharpScaler::Tap& t : scaler.rows()) {
+    ASSERT_TRUE(t.b == t.a || t.b == t.a + 1);
+    weight[static_cast<std::size_t>(t.a)] += 1.0 - t.f / 256.0;
+    weight[static_cast<std::size_t>(t.b)] += t.f / 256.0;
+  }
+  for (std::size_t row = 1; row + 1 < weight.size(); ++row) {
+    EXPECT_NEAR(weight[row], 960.0 / 350.0, 0.1) << "row " << row;
+  }
+}
+
+TEST(DesktopScaler, BlendsMixTheColoursOfNeighbours) {
+  // Two rows, black and white, onto three: the middle row is grey.
+  const std::vector<std::uint32_t> picture = {0xFF000000, 0xFFFFFFFF};
+  SharpScaler scaler;
+  scaler.prepare(1, 2, ScalePlan{{0, 0, 1, 3}, 1, 1});
+  std::vector<std::uint32_t> out(3);
+  scaler.scale(picture, out.data(), 1);
+  EXPECT_EQ(out[0], 0xFF000000u);
+  EXPECT_EQ(out[1], 0xFF7F7F7Fu);
+  EXPECT_EQ(out[2], 0xFFFFFFFFu);
 }
 
 // ---- Frames ----

@@ -1,7 +1,6 @@
 #include "platform/backends/sdl/key_queue.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "platform/failure.h"
 
@@ -9,9 +8,10 @@ namespace velota {
 
 namespace {
 
-// A timed sleep ends about 80 us late on a quiet Linux desktop; it is asked
-// to end this much early and the rest is spent yielding.
-constexpr Nanoseconds kYieldBefore = 250'000;
+// A timed sleep ends about 80 us late on a quiet Linux desktop (rarely
+// more than 150 us); it is asked to end this much early and the rest is
+// spent spinning.
+constexpr Nanoseconds kSpinBefore = 200'000;
 // A game that polls the keyboard in a loop of its own without ever waiting
 // would keep a core busy; after this many empty reads in a row each further
 // one sleeps until a key comes or this time has passed.
@@ -29,6 +29,7 @@ void KeyQueue::push(std::span<const std::uint8_t> bytes) {
   {
     const std::scoped_lock lock(mutex_);
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    waiting_bytes_.store(true, std::memory_order_release);
   }
   changed_.notify_all();
 }
@@ -37,6 +38,7 @@ void KeyQueue::end_game() {
   {
     const std::scoped_lock lock(mutex_);
     end_ = true;
+    end_flag_.store(true, std::memory_order_release);
   }
   changed_.notify_all();
 }
@@ -64,6 +66,7 @@ std::optional<std::uint8_t> KeyQueue::pop() {
   idle_polls_ = 0;
   const std::uint8_t byte = bytes_.front();
   bytes_.pop_front();
+  waiting_bytes_.store(!bytes_.empty(), std::memory_order_release);
   return byte;
 }
 
@@ -78,19 +81,17 @@ void KeyQueue::wait(Nanoseconds deadline, WaitFor why) {
   if (can_end) throw_if_ending();
   if (woken()) return;
   if (SteadyClock::now() >= due) return;
-  changed_.wait_until(lock, due - std::chrono::nanoseconds(kYieldBefore), woken);
+  changed_.wait_until(lock, due - std::chrono::nanoseconds(kSpinBefore), woken);
   if (can_end) throw_if_ending();
   if (woken()) return;
   lock.unlock();
-  // The last fraction of a millisecond: yield until due, looking for keys.
+  // The last fraction of a millisecond: spin until due, looking for keys.
+  // Not yielding: a yield can hand the core to another thread for a whole
+  // time slice, far past the deadline.
   bool woken_early = false;
   while (!woken_early && SteadyClock::now() < due) {
-    std::this_thread::yield();
-    if (wakes_on_keys || can_end) {
-      lock.lock();
-      woken_early = woken();
-      lock.unlock();
-    }
+    woken_early = (wakes_on_keys && waiting_bytes_.load(std::memory_order_acquire)) ||
+                  (can_end && end_flag_.load(std::memory_order_acquire));
   }
   const Nanoseconds late = (SteadyClock::now() - due).count();
   lock.lock();

@@ -2,13 +2,14 @@
 // place where the game thread sleeps. A wait ends at its deadline, or as
 // soon as a byte comes if it is a wait that reads the keyboard; the bytes
 // wake it at once. Deadlines are kept to well within a millisecond: a timed
-// sleep ends a little early and the rest is spent yielding.
+// sleep ends a little early and the rest is spent spinning.
 //
 // When the program must end whatever the game is doing, end_game() makes
 // the next keyboard read or clock, key or tone wait throw ProgramEnd, once:
 // the game unwinds to its top and the normal termination steps run.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -53,6 +54,9 @@ class KeyQueue {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::uint8_t> bytes_;
+  // The same as !bytes_.empty() and end_, for the spin without the lock.
+  std::atomic<bool> waiting_bytes_{false};
+  std::atomic<bool> end_flag_{false};
   bool end_ = false;
   bool thrown_ = false;
   int idle_polls_ = 0;  // keyboard reads in a row that found nothing, with no wait between

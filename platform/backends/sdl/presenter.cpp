@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace velota {
@@ -18,6 +20,30 @@ WindowSize window_size_for_desktop() {
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return first_window_size(0, 0);
   return first_window_size(usable.w, usable.h);
+}
+
+// Whether the renderer's OpenGL is drawn by the processor (a machine
+// without a graphics card, a virtual display): SDL's own software renderer
+// does the same work for a fraction of the processor time there.
+bool drawn_by_processor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  const std::string_view name = info.name;
+  if (name.find("opengl") == std::string_view::npos) return false;
+  if (SDL_GL_GetCurrentContext() == nullptr) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* text = get_string(kGlRenderer);
+  if (text == nullptr) return false;
+  std::string gl_renderer(reinterpret_cast<const char*>(text));
+  std::transform(gl_renderer.begin(), gl_renderer.end(), gl_renderer.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const std::string_view soft : {"llvmpipe", "softpipe", "swrast", "software"}) {
+    if (gl_renderer.find(soft) != std::string::npos) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -39,7 +65,13 @@ std::unique_ptr<Presenter> Presenter::open(const Options& options, std::string& 
   SdlPtr<SDL_Renderer> renderer(SDL_CreateRenderer(
       window.get(), -1,
       SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE));
-  if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+  const bool renderer_chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+  if (renderer && !renderer_chosen && drawn_by_processor(renderer.get())) renderer.reset();
+  if (!renderer) {
+    // Straight into the window's shared memory, not through OpenGL again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+  }
   if (!renderer) {
     error = SDL_GetError();
     return nullptr;
@@ -54,6 +86,7 @@ Presenter::Presenter(SdlPtr<SDL_Window> window, SdlPtr<SDL_Renderer> renderer,
   if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    processor_scaling_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 && !options_.sharp;
     if (info.max_texture_width > 0 && info.max_texture_height > 0) {
       max_texture_ = std::min(info.max_texture_width, info.max_texture_height);
     }
@@ -97,6 +130,7 @@ void Presenter::redraw() { draw(); }
 void Presenter::reset_textures() {
   source_.reset();
   scaled_.reset();
+  area_.reset();
   source_w_ = source_h_ = scaled_w_ = scaled_h_ = 0;
   upload();
   draw();
@@ -126,6 +160,8 @@ bool Presenter::ensure_source(int width, int height) {
 
 void Presenter::upload() {
   scaled_valid_ = false;
+  area_valid_ = false;
+  if (processor_scaling_) return;  // scaled straight from colours_
   if (width_ <= 0 || height_ <= 0 || !ensure_source(width_, height_)) return;
   void* pixels = nullptr;
   int pitch = 0;
@@ -160,6 +196,31 @@ SDL_Texture* Presenter::scaled_texture(const ScalePlan& plan) {
   return scaled_.get();
 }
 
+SDL_Texture* Presenter::area_texture(const ScalePlan& plan) {
+  if (!area_ || !(plan == area_plan_) || area_picture_w_ != width_ || area_picture_h_ != height_) {
+    if (!area_ || plan.area.w != area_plan_.area.w || plan.area.h != area_plan_.area.h) {
+      area_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, plan.area.w, plan.area.h));
+      if (!area_) return nullptr;
+    }
+    scaler_.prepare(width_, height_, plan);
+    area_plan_ = plan;
+    area_picture_w_ = width_;
+    area_picture_h_ = height_;
+    area_valid_ = false;
+  }
+  if (!area_valid_) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(area_.get(), nullptr, &pixels, &pitch) != 0) return nullptr;
+    scaler_.scale(colours_, static_cast<std::uint32_t*>(pixels),
+                  pitch / static_cast<int>(sizeof(std::uint32_t)));
+    SDL_UnlockTexture(area_.get());
+    area_valid_ = true;
+  }
+  return area_.get();
+}
+
 void Presenter::draw() {
   SDL_Renderer* r = renderer_.get();
   SDL_SetRenderTarget(r, nullptr);
@@ -167,7 +228,13 @@ void Presenter::draw() {
   SDL_RenderClear(r);
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(r, &out_w, &out_h);
-  if (width_ > 0 && height_ > 0 && source_) {
+  if (width_ > 0 && height_ > 0 && processor_scaling_) {
+    const ScalePlan plan = plan_scaling(width_, height_, out_w, out_h, max_texture_);
+    const SDL_Rect area{plan.area.x, plan.area.y, plan.area.w, plan.area.h};
+    if (plan.area.w > 0 && plan.area.h > 0) {
+      if (SDL_Texture* scaled = area_texture(plan)) SDL_RenderCopy(r, scaled, nullptr, &area);
+    }
+  } else if (width_ > 0 && height_ > 0 && source_) {
     const ScalePlan plan = plan_scaling(width_, height_, out_w, out_h, max_texture_);
     const SDL_Rect area{plan.area.x, plan.area.y, plan.area.w, plan.area.h};
     SDL_Texture* scaled = (options_.sharp || !targets_) ? nullptr : scaled_texture(plan);

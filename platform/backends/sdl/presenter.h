@@ -13,6 +13,7 @@
 
 #include "platform/backends/sdl/frame_exchange.h"
 #include "platform/backends/sdl/picture_geometry.h"
+#include "platform/backends/sdl/sharp_scaler.h"
 
 namespace velota {
 
@@ -57,6 +58,7 @@ class Presenter {
   void upload();
   bool ensure_source(int width, int height);
   SDL_Texture* scaled_texture(const ScalePlan& plan);
+  SDL_Texture* area_texture(const ScalePlan& plan);
   void draw();
 
   Options options_;
@@ -69,6 +71,14 @@ class Presenter {
   bool scaled_valid_ = false;
   bool vsync_ = false;
   bool targets_ = false;
+  // A renderer that draws on the processor: the picture is scaled there in
+  // one pass, into a texture of the area's size.
+  bool processor_scaling_ = false;
+  SharpScaler scaler_;
+  SdlPtr<SDL_Texture> area_;
+  ScalePlan area_plan_;
+  int area_picture_w_ = 0, area_picture_h_ = 0;
+  bool area_valid_ = false;
   int max_texture_ = 4096;
   int width_ = 0, height_ = 0;          // of the last frame
   std::vector<std::uint32_t> colours_;  // the last frame in ARGB

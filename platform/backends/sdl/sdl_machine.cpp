@@ -52,9 +52,11 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
   }
   if (presenter_) {
     SDL_StopTextInput();
-    if (!presenter_->paced_by_display()) {
-      present_interval_ = 1'000'000'000 / std::max(1, presenter_->refresh_hz());
-    }
+    // Never more pictures than the display shows: with vsync that costs no
+    // delay, and where vsync is missing or not kept (a virtual display) it
+    // saves drawing frames nobody sees. A little under the refresh period,
+    // so that a frame due at a refresh is not pushed to the next.
+    present_interval_ = 900'000'000 / std::max(1, presenter_->refresh_hz());
   }
   if (!options.mute) {
     std::string problem;

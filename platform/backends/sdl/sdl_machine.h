@@ -121,7 +121,7 @@ class SdlMachine : public Machine {
   HeldKeys held_;
   bool presented_any_ = false;
   Nanoseconds last_present_ = 0;
-  Nanoseconds present_interval_ = 0;  // when presenting does not wait for the display
+  Nanoseconds present_interval_ = 0;  // at least this long between two presents
   std::optional<Nanoseconds> end_since_;
   bool escape_released_ = false;
   bool game_ended_by_force_ = false;
