@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -28,7 +29,11 @@ std::string box_text(const std::string& report) {
 
 DesktopApp::DesktopApp(const DesktopOptions& options, std::filesystem::path data_dir)
     : machine_(options), system_(machine_, std::move(data_dir)) {
-  signals_.watch([this] { machine_.request_end(); });
+  signals_.watch([this] {
+    // After the game, only the report's message box is left to close.
+    if (game_done_.load()) std::_Exit(0);
+    machine_.request_end();
+  });
 }
 
 int DesktopApp::run(GameHooks* hooks) {
@@ -52,6 +57,7 @@ int DesktopApp::run(GameHooks* hooks) {
   });
   machine_.run_window();
   game.join();
+  game_done_.store(true);
   if (broken) {
     try {
       std::rethrow_exception(broken);

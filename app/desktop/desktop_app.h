@@ -2,6 +2,7 @@
 // SDL and presents, and the whole program, System::run, on a game thread.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 
 #include "app/desktop/end_signals.h"
@@ -27,6 +28,7 @@ class DesktopApp {
   void show_report_box();
 
   EndSignals signals_;
+  std::atomic<bool> game_done_{false};
   SdlMachine machine_;
   System system_;
 };

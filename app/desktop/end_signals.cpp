@@ -24,13 +24,15 @@ EndSignals::EndSignals() {
   // A closed standard output must not end the program before its end steps.
   std::signal(SIGPIPE, SIG_IGN);
   const sigset_t set = handled_signals();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  pthread_sigmask(SIG_BLOCK, &set, &saved_mask_);
 }
 
 EndSignals::~EndSignals() {
-  if (!thread_.joinable()) return;
-  pthread_kill(thread_.native_handle(), SIGUSR1);
-  thread_.join();
+  if (thread_.joinable()) {
+    pthread_kill(thread_.native_handle(), SIGUSR1);
+    thread_.join();
+  }
+  pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
 }
 
 void EndSignals::watch(std::function<void()> on_signal) {

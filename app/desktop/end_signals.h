@@ -4,6 +4,7 @@
 // the handler as ordinary code.
 #pragma once
 
+#include <csignal>
 #include <functional>
 #include <thread>
 
@@ -21,6 +22,7 @@ class EndSignals {
 
  private:
   std::thread thread_;
+  sigset_t saved_mask_{};  // of the constructing thread, restored at the end
 };
 
 }  // namespace velota

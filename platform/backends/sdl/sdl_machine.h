@@ -94,6 +94,8 @@ class SdlMachine : public Machine {
   const Presenter* presenter() const { return presenter_.get(); }
   const SpeakerOutput* sound() const { return sound_.get(); }
   const KeyQueue& keys() const { return keys_; }
+  // Whether the game had to be ended from its wait (after run_window).
+  bool ended_by_force() const { return game_ended_by_force_; }
 
  private:
   enum WakeReason : Sint32 { kFrame, kFinished, kEnd };

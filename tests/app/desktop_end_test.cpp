@@ -1,0 +1,74 @@
+// Ending the game from outside (the window closed, Ctrl+C), in-process on
+// SDL's dummy drivers: Escape ends a game at play; a game sitting in a wait
+// that Escape cannot end (here the pause) is ended from that wait, and the
+// program still runs its termination steps and exits with 0.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "app/desktop/desktop_app.h"
+#include "tests/support/game_data.h"
+
+namespace velota {
+namespace {
+
+using namespace std::chrono_literals;
+
+void send_key(SdlMachine& machine, SDL_Scancode scancode, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.type = event.type;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.windowID = machine.presenter() ? machine.presenter()->window_id() : 0;
+  event.key.keysym.scancode = scancode;
+  SDL_PushEvent(&event);
+}
+
+struct Case {
+  const char* name;
+  bool pause_first;
+  bool ended_by_force;
+};
+
+TEST(DesktopEnd, ClosingEndsThePlayAndEveryWait) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  for (const Case& c : {Case{"at play", false, false}, Case{"paused", true, true}}) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir data;
+    testing::write_game_data(data.path());
+    DesktopApp app(DesktopOptions{}, data.path());
+    std::atomic<bool> ended{false};
+    std::thread driver([&] {
+      std::this_thread::sleep_for(1500ms);
+      if (c.pause_first) {
+        // P held through a frame starts the pause; after its count it waits
+        // for P again, and Escape is not looked at.
+        send_key(app.machine(), SDL_SCANCODE_P, true);
+        std::this_thread::sleep_for(600ms);
+        send_key(app.machine(), SDL_SCANCODE_P, false);
+        std::this_thread::sleep_for(1000ms);
+      }
+      app.machine().request_end();
+      for (int i = 0; i < 200 && !ended.load(); ++i) std::this_thread::sleep_for(50ms);
+      if (!ended.load()) {
+        std::cerr << "the game did not end\n";
+        std::_Exit(1);
+      }
+    });
+    const int exit_code = app.run();
+    ended.store(true);
+    driver.join();
+    EXPECT_EQ(exit_code, 0);
+    EXPECT_EQ(app.machine().ended_by_force(), c.ended_by_force);
+    EXPECT_FALSE(app.system().keyboard.handler_installed()) << "the termination steps ran";
+    EXPECT_EQ(app.system().display.state().mode, 0);
+  }
+}
+
+}  // namespace
+}  // namespace velota
