@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 #include "app/desktop/desktop_app.h"
@@ -28,6 +30,29 @@ void send_key(SdlMachine& machine, SDL_Scancode scancode, bool down) {
   SDL_PushEvent(&event);
 }
 
+// Counts the frames as they start.
+class FrameCounter : public GameHooks {
+ public:
+  void before_frame(int frame) override {
+    {
+      const std::scoped_lock lock(mutex_);
+      started_ = frame;
+    }
+    changed_.notify_all();
+  }
+  // Waits until a frame after the present one has started.
+  bool wait_for_next_frame() {
+    std::unique_lock lock(mutex_);
+    const int now = started_;
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return started_ > now; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int started_ = 0;
+};
+
 struct Case {
   const char* name;
   bool pause_first;
@@ -42,14 +67,17 @@ TEST(DesktopEnd, ClosingEndsThePlayAndEveryWait) {
     testing::TempDir data;
     testing::write_game_data(data.path());
     DesktopApp app(DesktopOptions{}, data.path());
+    FrameCounter frames;
     std::atomic<bool> ended{false};
     std::thread driver([&] {
       std::this_thread::sleep_for(1500ms);
       if (c.pause_first) {
-        // P held through a frame starts the pause; after its count it waits
-        // for P again, and Escape is not looked at.
+        // P down at the start of a frame starts the pause; let go before its
+        // count is done, it then waits for P again and never looks at Escape.
         send_key(app.machine(), SDL_SCANCODE_P, true);
-        std::this_thread::sleep_for(600ms);
+        std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(frames.wait_for_next_frame());
+        std::this_thread::sleep_for(100ms);
         send_key(app.machine(), SDL_SCANCODE_P, false);
         std::this_thread::sleep_for(1000ms);
       }
@@ -60,7 +88,7 @@ TEST(DesktopEnd, ClosingEndsThePlayAndEveryWait) {
         std::_Exit(1);
       }
     });
-    const int exit_code = app.run();
+    const int exit_code = app.run(&frames);
     ended.store(true);
     driver.join();
     EXPECT_EQ(exit_code, 0);
