@@ -42,7 +42,9 @@ std::string contents(const fs::path& path) {
 // velota started in `dir` with standard output and error going to files.
 class Velota {
  public:
-  Velota(const fs::path& dir, const std::vector<std::string>& options) : dir_(dir) {
+  Velota(const fs::path& dir, const std::vector<std::string>& options,
+         const char* video_driver = "dummy")
+      : dir_(dir) {
     pid_ = fork();
     if (pid_ != 0) return;
     if (chdir(dir.c_str()) != 0) _exit(127);
@@ -50,7 +52,7 @@ class Velota {
     std::FILE* err = std::freopen("velota.err", "w", stderr);
     std::FILE* in = std::freopen("/dev/null", "r", stdin);
     if (!out || !err || !in) _exit(127);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_VIDEODRIVER", video_driver, 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
@@ -143,6 +145,16 @@ TEST_F(DesktopSmoke, AMissingPictureIsReportedOnStandardOutput) {
   ASSERT_TRUE(ended.has_value()) << "a report without a console waits for no key";
   EXPECT_EQ(ended->exit_code, 0);
   EXPECT_THAT(ended->out, HasSubstr("File not found in line 70 of module VELOTA"));
+}
+
+TEST_F(DesktopSmoke, WithoutADisplayTheModeIsRefusedAndTheReasonGiven) {
+  // The X11 driver with no display to connect to.
+  Velota velota(data.path(), {}, "x11");
+  const std::optional<Ended> ended = velota.ended_within(kEndLimit);
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(ended->exit_code, 0);
+  EXPECT_THAT(ended->out, HasSubstr("Illegal function call"));
+  EXPECT_THAT(ended->err, HasSubstr("velota: cannot open a window: "));
 }
 
 TEST_F(DesktopSmoke, UnknownOptionsAreRefused) {

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <ctime>
 #include <iostream>
+#include <string_view>
 #include <vector>
+
+#include "platform/backends/sdl/quiet_standard_error.h"
 
 namespace velota {
 
@@ -29,11 +32,21 @@ SdlLibrary::SdlLibrary() {
   // Ctrl+C and SIGTERM are the program's to handle: they end the game.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_Init(SDL_INIT_EVENTS);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-    video_ = true;
-  } else {
+  const QuietStandardError quiet;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     video_problem_ = SDL_GetError();
+    return;
   }
+  // Without a display SDL may still "open" windows nobody sees; only a
+  // player who asks for such a driver (SDL_VIDEODRIVER) gets one.
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || driver != asked)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_problem_ = "no display to show it on";
+    return;
+  }
+  video_ = true;
 }
 
 SdlLibrary::~SdlLibrary() { SDL_Quit(); }

@@ -1,9 +1,8 @@
 #include "platform/backends/sdl/speaker_output.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "platform/backends/sdl/quiet_standard_error.h"
 
 namespace velota {
 
@@ -15,27 +14,6 @@ constexpr Nanoseconds delay_for(int buffer_samples) {
   return static_cast<Nanoseconds>(buffer_samples) * 1'000'000'000 / SpeakerOutput::kSampleRate +
          4'500'000;
 }
-
-// Sound libraries tried in turn print their own complaints on standard
-// error; the program says in one line of its own when there is no sound.
-class QuietStandardError {
- public:
-  QuietStandardError() : saved_(dup(STDERR_FILENO)) {
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~QuietStandardError() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  QuietStandardError(const QuietStandardError&) = delete;
-  QuietStandardError& operator=(const QuietStandardError&) = delete;
-
- private:
-  int saved_;
-};
 
 }  // namespace
 
