@@ -5,7 +5,7 @@
 // and the CPU share of frames that follow each other without pause. Keys
 // are sent as SDL key events, so they take the same way as the player's.
 //
-// Usage: velota-desktop-figures [--seconds N] [--hold-closing-picture S]
+// Usage: velota-desktop-figures [--seconds N] [--hold-closing-picture S] [--mute]
 // in a directory of game data.
 #include <SDL.h>
 #include <pthread.h>
@@ -366,11 +366,15 @@ int figures(int argc, char** argv) {
   const auto program_start = SteadyClock::now();
   double seconds = 10;
   double hold = 0;
+  DesktopOptions options;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--mute") options.mute = true;
+  }
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--seconds") seconds = std::stod(argv[i + 1]);
     if (std::string(argv[i]) == "--hold-closing-picture") hold = std::stod(argv[i + 1]);
   }
-  SdlMachine machine(DesktopOptions{});
+  SdlMachine machine(options);
   Recorder recorder;
   machine.set_observer(&recorder);
   System system(machine, std::filesystem::current_path());

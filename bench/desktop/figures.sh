@@ -3,10 +3,11 @@
 # artwork, runs the figures in the artwork's directory and times how fast
 # velota ends on Ctrl+C. Without a display it runs on a virtual one (Xvfb)
 # with SDL's dummy sound driver. Usage: bench/desktop/figures.sh [seconds]
+# (build directory: $VELOTA_BUILD_DIR, default build/figures)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds="${1:-10}"
-build=build/figures
+build="${VELOTA_BUILD_DIR:-build/figures}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target velota velota-desktop-figures velota-art >/dev/null
 
