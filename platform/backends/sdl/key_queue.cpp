@@ -13,9 +13,12 @@ namespace {
 // spent spinning.
 constexpr Nanoseconds kSpinBefore = 200'000;
 // A game that polls the keyboard in a loop of its own without ever waiting
-// would keep a core busy; after this many empty reads in a row each further
-// one sleeps until a key comes or this time has passed.
+// would keep a core busy; after this many empty reads in a row, within the
+// window, each further one sleeps until a key comes or this time has
+// passed. Only a loop that fast counts: a game merely slow at its frames
+// reads far fewer.
 constexpr int kIdlePollsBeforeSleep = 1000;
+constexpr auto kIdlePollWindow = std::chrono::milliseconds(5);
 constexpr auto kIdlePollSleep = std::chrono::microseconds(500);
 
 }  // namespace
@@ -58,12 +61,21 @@ void KeyQueue::throw_if_ending() {
 std::optional<std::uint8_t> KeyQueue::pop() {
   std::unique_lock lock(mutex_);
   throw_if_ending();
-  if (bytes_.empty() && ++idle_polls_ > kIdlePollsBeforeSleep) {
+  if (bytes_.empty() && idle_polls_ < kIdlePollsBeforeSleep &&
+      ++idle_polls_ == kIdlePollsBeforeSleep) {
+    // A streak this long: is it a tight loop, or a long stretch of frames?
+    const auto now = SteadyClock::now();
+    if (now - idle_since_ > kIdlePollWindow) {
+      idle_polls_ = 0;
+      idle_since_ = now;
+    }
+  }
+  if (bytes_.empty() && idle_polls_ >= kIdlePollsBeforeSleep) {
     changed_.wait_for(lock, kIdlePollSleep, [this] { return !bytes_.empty() || end_; });
     throw_if_ending();
   }
   if (bytes_.empty()) return std::nullopt;
-  idle_polls_ = 0;
+  reset_idle_polls();
   const std::uint8_t byte = bytes_.front();
   bytes_.pop_front();
   waiting_bytes_.store(!bytes_.empty(), std::memory_order_release);
@@ -77,7 +89,7 @@ void KeyQueue::wait(Nanoseconds deadline, WaitFor why) {
   const auto due = epoch_ + std::chrono::nanoseconds(deadline);
   const auto woken = [&] { return (wakes_on_keys && !bytes_.empty()) || (can_end && end_); };
   std::unique_lock lock(mutex_);
-  idle_polls_ = 0;
+  reset_idle_polls();
   if (can_end) throw_if_ending();
   if (woken()) return;
   if (SteadyClock::now() >= due) return;
@@ -97,6 +109,11 @@ void KeyQueue::wait(Nanoseconds deadline, WaitFor why) {
   lock.lock();
   if (!woken_early) note_late(std::max<Nanoseconds>(late, 0));
   if (can_end) throw_if_ending();
+}
+
+void KeyQueue::reset_idle_polls() {
+  idle_polls_ = 0;
+  idle_since_ = SteadyClock::now();
 }
 
 void KeyQueue::note_late(Nanoseconds late) {

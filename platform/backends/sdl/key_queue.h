@@ -59,7 +59,10 @@ class KeyQueue {
   std::atomic<bool> end_flag_{false};
   bool end_ = false;
   bool thrown_ = false;
+  void reset_idle_polls();  // with mutex_ held
+
   int idle_polls_ = 0;  // keyboard reads in a row that found nothing, with no wait between
+  SteadyClock::time_point idle_since_ = SteadyClock::now();
   WaitStats stats_;
 };
 
