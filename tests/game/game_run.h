@@ -258,4 +258,20 @@ class GameRun : public GameHooks, public ToneObserver {
   Nanoseconds started_ = 0;
 };
 
+// A run with no taxi and no hazard for `frames` frames, then Escape.
+inline GameRun::Setup quiet(int frames) {
+  GameRun::Setup setup;
+  setup.start_time_of_day = start_time_avoiding(kTaxiOutcomes, frames);
+  setup.no_hazards = true;
+  setup.stop_after = frames;
+  return setup;
+}
+
+// The frequencies of a falling tone loop: from `first` down by `step` while >= `lowest`.
+inline std::vector<int> falling_tones(int first, int step, int lowest) {
+  std::vector<int> tones;
+  for (int f = first; f >= lowest; f -= step) tones.push_back(f);
+  return tones;
+}
+
 }  // namespace velota::testing

@@ -14,20 +14,6 @@ using ::testing::ElementsAreArray;
 // Test pictures: mol2 attribute 13, burn2 12.
 constexpr int kMol2 = 13, kBurn2 = 12;
 
-GameRun::Setup quiet(int frames) {
-  GameRun::Setup setup;
-  setup.start_time_of_day = start_time_avoiding(kTaxiOutcomes, frames);
-  setup.no_hazards = true;
-  setup.stop_after = frames;
-  return setup;
-}
-
-std::vector<int> burn_tones() {
-  std::vector<int> tones;
-  for (int f = 400; f >= 250; f -= 20) tones.push_back(f);
-  return tones;
-}
-
 TEST(Projectiles, AltFillsTheThreeSlotsOnePerFrame) {
   GameRun run(quiet(13));
   run.keep_pages();
@@ -108,7 +94,7 @@ TEST_P(Burn, AShotFromTheRoadAtOrRightOfTheTaxiSetsItOnFire) {
   EXPECT_EQ(r.score, c.burns ? 10.0f : 0.0f);
   std::vector<int> tones{69};
   if (c.burns) {
-    const std::vector<int> burning = burn_tones();
+    const std::vector<int> burning = falling_tones(400, 20, 250);
     tones.insert(tones.end(), burning.begin(), burning.end());
     // The burning taxi covers the taxi where it was drawn.
     EXPECT_EQ(run.shown_after(3, c.taxi_x + 50, 215), kBurn2);
@@ -189,7 +175,7 @@ TEST(Projectiles, ATaxiBurntAt2500WinsWithTheSirenAndTheClosingPicture) {
 
   // Footstep, the burning taxi, then six rounds down and up.
   std::vector<int> expected{69};
-  for (int f : burn_tones()) expected.push_back(f);
+  for (int f : falling_tones(400, 20, 250)) expected.push_back(f);
   for (int round = 0; round < 6; ++round) {
     for (int f = 800; f >= 50; f -= 20) expected.push_back(f);
     for (int f = 50; f <= 1800; f += 20) expected.push_back(f);

@@ -12,14 +12,6 @@ using ::testing::ElementsAre;
 // Test pictures: roa2 (state 1) attribute 7, roa (state 2) 8, road (hazard) 4.
 constexpr int kRoa2 = 7, kRoa = 8, kRoad = 4;
 
-GameRun::Setup quiet(int frames) {
-  GameRun::Setup setup;
-  setup.start_time_of_day = start_time_avoiding(kTaxiOutcomes, frames);
-  setup.no_hazards = true;
-  setup.stop_after = frames;
-  return setup;
-}
-
 std::array<std::int16_t, 9> tiles(std::initializer_list<std::int16_t> states) {
   std::array<std::int16_t, 9> out{};
   std::copy(states.begin(), states.end(), out.begin());

@@ -9,20 +9,6 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-GameRun::Setup quiet(int frames) {
-  GameRun::Setup setup;
-  setup.start_time_of_day = start_time_avoiding(kTaxiOutcomes, frames);
-  setup.no_hazards = true;
-  setup.stop_after = frames;
-  return setup;
-}
-
-std::vector<int> crash_tones() {
-  std::vector<int> tones;
-  for (int f = 500; f >= 100; f -= 30) tones.push_back(f);
-  return tones;
-}
-
 struct CrashCase {
   const char* name;
   std::int16_t player_x;
@@ -64,7 +50,7 @@ TEST_P(Crash, TaxiReachesThePlayer) {
   std::vector<int> tones = run.tones_of(c.crash_frame);
   ASSERT_EQ(tones.size(), 15u);
   tones.erase(tones.begin());  // the footstep
-  EXPECT_THAT(tones, ElementsAreArray(crash_tones()));
+  EXPECT_THAT(tones, ElementsAreArray(falling_tones(500, 30, 100)));
   EXPECT_THAT(run.periods_of(c.crash_frame),
               ElementsAreArray(
                   std::vector<int>{6, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13}));
