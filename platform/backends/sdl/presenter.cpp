@@ -11,9 +11,22 @@ namespace velota {
 
 namespace {
 
-std::uint32_t argb(const Rgb& c) {
-  return 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 |
-         static_cast<std::uint32_t>(c.g) << 8 | c.b;
+ColourLookup argb_lookup(const std::array<Rgb, 256>& palette) {
+  ColourLookup lookup;
+  std::transform(palette.begin(), palette.end(), lookup.begin(), [](const Rgb& c) {
+    return 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 |
+           static_cast<std::uint32_t>(c.g) << 8 | c.b;
+  });
+  return lookup;
+}
+
+// Whether the scaler's blends work on pixels of this surface: 32 bits,
+// green in the middle byte, red and blue around it, alpha (if any) on top.
+bool scalable_surface(const SDL_Surface* surface) {
+  if (surface == nullptr) return false;
+  const SDL_PixelFormat* f = surface->format;
+  return f->BytesPerPixel == 4 && f->Gmask == 0x00FF00u && (f->Rmask | f->Bmask) == 0xFF00FFu &&
+         (f->Amask == 0 || f->Amask == 0xFF000000u);
 }
 
 WindowSize window_size_for_desktop() {
@@ -68,8 +81,12 @@ std::unique_ptr<Presenter> Presenter::open(const Options& options, std::string& 
   const bool renderer_chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
   if (renderer && !renderer_chosen && drawn_by_processor(renderer.get())) renderer.reset();
   if (!renderer) {
-    // Straight into the window's shared memory, not through OpenGL again.
+    // Straight into the window's shared memory, not through OpenGL again,
+    // and without a renderer between: only what changed goes to the screen.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (scalable_surface(SDL_GetWindowSurface(window.get()))) {
+      return std::make_unique<Presenter>(std::move(window), nullptr, options);
+    }
     renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
   }
   if (!renderer) {
@@ -81,12 +98,14 @@ std::unique_ptr<Presenter> Presenter::open(const Options& options, std::string& 
 
 Presenter::Presenter(SdlPtr<SDL_Window> window, SdlPtr<SDL_Renderer> renderer,
                      const Options& options)
-    : options_(options), window_(std::move(window)), renderer_(std::move(renderer)) {
+    : options_(options),
+      window_(std::move(window)),
+      renderer_(std::move(renderer)),
+      painter_(options.sharp, max_texture_) {
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
+  if (renderer_ && SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-    processor_scaling_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 && !options_.sharp;
     if (info.max_texture_width > 0 && info.max_texture_height > 0) {
       max_texture_ = std::min(info.max_texture_width, info.max_texture_height);
     }
@@ -106,22 +125,28 @@ int Presenter::refresh_hz() const {
 }
 
 std::string Presenter::renderer_name() const {
+  if (!renderer_) return "window surface, scaled on the processor";
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_.get(), &info) != 0) return "unknown";
   return info.name;
 }
 
 void Presenter::show(const Frame& frame) {
-  width_ = frame.width;
-  height_ = frame.height;
-  const std::size_t count = static_cast<std::size_t>(std::max(0, width_ * height_));
-  colours_.resize(count);
-  std::array<std::uint32_t, 256> lookup;
-  std::transform(frame.palette.begin(), frame.palette.end(), lookup.begin(), argb);
-  const std::size_t given = std::min(count, frame.pixels.size());
-  for (std::size_t i = 0; i < given; ++i) colours_[i] = lookup[frame.pixels[i]];
-  std::fill(colours_.begin() + static_cast<std::ptrdiff_t>(given), colours_.end(), lookup[0]);
-  upload();
+  if (!renderer_) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (!scalable_surface(surface)) return;
+    ColourLookup lookup;
+    std::transform(
+        frame.palette.begin(), frame.palette.end(), lookup.begin(),
+        [surface](const Rgb& c) { return SDL_MapRGBA(surface->format, c.r, c.g, c.b, 255); });
+    painter_.take(frame, lookup);
+    draw_on_surface(false);
+    return;
+  }
+  const bool everything = picture_.take(frame, argb_lookup(frame.palette));
+  width_ = picture_.width();
+  height_ = picture_.height();
+  upload(everything);
   draw();
 }
 
@@ -130,9 +155,8 @@ void Presenter::redraw() { draw(); }
 void Presenter::reset_textures() {
   source_.reset();
   scaled_.reset();
-  area_.reset();
   source_w_ = source_h_ = scaled_w_ = scaled_h_ = 0;
-  upload();
+  upload(true);
   draw();
 }
 
@@ -158,20 +182,21 @@ bool Presenter::ensure_source(int width, int height) {
   return true;
 }
 
-void Presenter::upload() {
+void Presenter::upload(bool everything) {
   scaled_valid_ = false;
-  area_valid_ = false;
-  if (processor_scaling_) return;  // scaled straight from colours_
-  if (width_ <= 0 || height_ <= 0 || !ensure_source(width_, height_)) return;
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(source_.get(), nullptr, &pixels, &pitch) != 0) return;
-  const std::size_t row_bytes = static_cast<std::size_t>(width_) * sizeof(std::uint32_t);
-  for (int y = 0; y < height_; ++y) {
-    std::memcpy(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch,
-                colours_.data() + static_cast<std::ptrdiff_t>(y) * width_, row_bytes);
+  if (width_ <= 0 || height_ <= 0) return;
+  if (!source_ || source_w_ != width_ || source_h_ != height_) everything = true;
+  if (!ensure_source(width_, height_)) return;
+  const std::uint32_t* colours = picture_.colours().data();
+  const int pitch = width_ * static_cast<int>(sizeof(std::uint32_t));
+  if (everything) {
+    SDL_UpdateTexture(source_.get(), nullptr, colours, pitch);
+    return;
   }
-  SDL_UnlockTexture(source_.get());
+  for (const PixelRect& change : picture_.changes()) {
+    const SDL_Rect rect{change.x, change.y, change.w, change.h};
+    SDL_UpdateTexture(source_.get(), &rect, colours + change.y * width_ + change.x, pitch);
+  }
 }
 
 SDL_Texture* Presenter::scaled_texture(const ScalePlan& plan) {
@@ -196,45 +221,18 @@ SDL_Texture* Presenter::scaled_texture(const ScalePlan& plan) {
   return scaled_.get();
 }
 
-SDL_Texture* Presenter::area_texture(const ScalePlan& plan) {
-  if (!area_ || !(plan == area_plan_) || area_picture_w_ != width_ || area_picture_h_ != height_) {
-    if (!area_ || plan.area.w != area_plan_.area.w || plan.area.h != area_plan_.area.h) {
-      area_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, plan.area.w, plan.area.h));
-      if (!area_) return nullptr;
-    }
-    scaler_.prepare(width_, height_, plan);
-    area_plan_ = plan;
-    area_picture_w_ = width_;
-    area_picture_h_ = height_;
-    area_valid_ = false;
-  }
-  if (!area_valid_) {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(area_.get(), nullptr, &pixels, &pitch) != 0) return nullptr;
-    scaler_.scale(colours_, static_cast<std::uint32_t*>(pixels),
-                  pitch / static_cast<int>(sizeof(std::uint32_t)));
-    SDL_UnlockTexture(area_.get());
-    area_valid_ = true;
-  }
-  return area_.get();
-}
-
 void Presenter::draw() {
+  if (!renderer_) {
+    draw_on_surface(true);
+    return;
+  }
   SDL_Renderer* r = renderer_.get();
   SDL_SetRenderTarget(r, nullptr);
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
   SDL_RenderClear(r);
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(r, &out_w, &out_h);
-  if (width_ > 0 && height_ > 0 && processor_scaling_) {
-    const ScalePlan plan = plan_scaling(width_, height_, out_w, out_h, max_texture_);
-    const SDL_Rect area{plan.area.x, plan.area.y, plan.area.w, plan.area.h};
-    if (plan.area.w > 0 && plan.area.h > 0) {
-      if (SDL_Texture* scaled = area_texture(plan)) SDL_RenderCopy(r, scaled, nullptr, &area);
-    }
-  } else if (width_ > 0 && height_ > 0 && source_) {
+  if (width_ > 0 && height_ > 0 && source_) {
     const ScalePlan plan = plan_scaling(width_, height_, out_w, out_h, max_texture_);
     const SDL_Rect area{plan.area.x, plan.area.y, plan.area.w, plan.area.h};
     SDL_Texture* scaled = (options_.sharp || !targets_) ? nullptr : scaled_texture(plan);
@@ -247,6 +245,25 @@ void Presenter::draw() {
     }
   }
   SDL_RenderPresent(r);
+}
+
+void Presenter::draw_on_surface(bool everything) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  if (!scalable_surface(surface)) return;
+  // A surface made anew (the window resized, fullscreen) holds nothing yet.
+  if (surface != surface_) everything = true;
+  surface_ = surface;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  const WindowPixels out{static_cast<std::uint32_t*>(surface->pixels),
+                         surface->pitch / static_cast<int>(sizeof(std::uint32_t)), surface->w,
+                         surface->h, SDL_MapRGBA(surface->format, 0, 0, 0, 255)};
+  const std::vector<PixelRect>& written = painter_.paint(out, everything);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  update_.clear();
+  for (const PixelRect& w : written) update_.push_back({w.x, w.y, w.w, w.h});
+  if (!update_.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_.get(), update_.data(), static_cast<int>(update_.size()));
+  }
 }
 
 }  // namespace velota

@@ -1,7 +1,10 @@
 // The window and what is drawn in it, on the thread that owns SDL's video.
-// A frame is turned into colours once, when it arrives; every redraw then
-// scales it: whole factors with nearest-neighbour into a texture of its own,
-// the rest with linear filtering into the 4:3 area of the window.
+// A frame is turned into colours when it arrives, only where it differs
+// from the last one. With a graphics card every redraw then scales it:
+// whole factors with nearest-neighbour into a texture of its own, the rest
+// with linear filtering into the 4:3 area of the window. Without one the
+// picture is scaled on the processor straight into the window's surface,
+// again only where it changed, and only that part goes to the screen.
 #pragma once
 
 #include <SDL.h>
@@ -11,9 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends/sdl/coloured_picture.h"
 #include "platform/backends/sdl/frame_exchange.h"
 #include "platform/backends/sdl/picture_geometry.h"
-#include "platform/backends/sdl/sharp_scaler.h"
+#include "platform/backends/sdl/window_painter.h"
 
 namespace velota {
 
@@ -52,14 +56,16 @@ class Presenter {
   int refresh_hz() const;
   std::string renderer_name() const;
 
+  // Without a renderer, draws into the window's surface.
   Presenter(SdlPtr<SDL_Window> window, SdlPtr<SDL_Renderer> renderer, const Options& options);
 
  private:
-  void upload();
+  void upload(bool everything);
   bool ensure_source(int width, int height);
   SDL_Texture* scaled_texture(const ScalePlan& plan);
-  SDL_Texture* area_texture(const ScalePlan& plan);
   void draw();
+  // Scales the picture into the window's surface: all of it, or what changed.
+  void draw_on_surface(bool everything);
 
   Options options_;
   SdlPtr<SDL_Window> window_;
@@ -71,17 +77,14 @@ class Presenter {
   bool scaled_valid_ = false;
   bool vsync_ = false;
   bool targets_ = false;
-  // A renderer that draws on the processor: the picture is scaled there in
-  // one pass, into a texture of the area's size.
-  bool processor_scaling_ = false;
-  SharpScaler scaler_;
-  SdlPtr<SDL_Texture> area_;
-  ScalePlan area_plan_;
-  int area_picture_w_ = 0, area_picture_h_ = 0;
-  bool area_valid_ = false;
   int max_texture_ = 4096;
-  int width_ = 0, height_ = 0;          // of the last frame
-  std::vector<std::uint32_t> colours_;  // the last frame in ARGB
+  ColouredPicture picture_;     // the last frame, in the colours of the target
+  int width_ = 0, height_ = 0;  // of the last frame
+
+  // Without a renderer: what the window's surface holds.
+  WindowPainter painter_;
+  SDL_Surface* surface_ = nullptr;
+  std::vector<SDL_Rect> update_;
 };
 
 }  // namespace velota
