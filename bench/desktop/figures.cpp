@@ -308,7 +308,8 @@ void measure_scenes(System& system, Recorder& recorder) {
 }
 
 // Frames without pause: each one sounds its footstep, puts the road strip
-// back and copies the page, as the fastest levels do.
+// back, draws a figure that moves along it and copies the page, as the
+// fastest levels do.
 void measure_unpaced(SdlMachine& machine, System& system, double seconds) {
   using namespace tuning;
   ImageBuffer strip(kBackgroundWords);
@@ -320,6 +321,8 @@ void measure_unpaced(SdlMachine& machine, System& system, double seconds) {
   while (SteadyClock::now() < until) {
     system.tone.play_tone(static_cast<std::int16_t>(68 + 300), 0.2f);
     system.display.put_image(kStripLeft, kStripTop, strip, PutMode::Copy);
+    const int figure = kStripLeft + frames * 4 % (kStripRight - kStripLeft - 40);
+    system.display.fill_box(figure, kStripTop + 30, figure + 40, kStripBottom - 10, kBarColour);
     system.display.fill_box(kBarLeft, kBarTop, kBarLeft + frames % 150, kBarBottom, kBarColour);
     system.display.copy_page(kHiddenPage, kShownPage);
     ++frames;
