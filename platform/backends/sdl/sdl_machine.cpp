@@ -12,9 +12,9 @@ namespace velota {
 
 namespace {
 
-// Escape is held this long, like a tap of the key...
-constexpr Nanoseconds kEscapeHeld = 100'000'000;
-// ...and a game that has not ended by then is ended from its next wait.
+// Escape stays held until the program ends, so a long frame (a loop of
+// tones) cannot miss it; a game that has not ended by then is ended from its
+// next wait.
 constexpr Nanoseconds kEndGrace = 500'000'000;
 
 double local_time_of_day(std::chrono::system_clock::time_point at) {
@@ -143,7 +143,7 @@ int SdlMachine::next_timeout_ms() const {
   Nanoseconds wait = 1'000'000'000;
   const Nanoseconds t = keys_.now();
   if (end_since_) {
-    const Nanoseconds next = *end_since_ + (escape_released_ ? kEndGrace : kEscapeHeld);
+    const Nanoseconds next = *end_since_ + kEndGrace;
     if (!game_ended_by_force_) wait = std::min(wait, next - t);
   }
   if (present_interval_ > 0) {
@@ -224,10 +224,6 @@ void SdlMachine::begin_end() {
 void SdlMachine::step_end() {
   if (!end_since_ || game_ended_by_force_) return;
   const Nanoseconds since = keys_.now() - *end_since_;
-  if (!escape_released_ && since >= kEscapeHeld) {
-    keys_.push(held_.release(Key::escape));
-    escape_released_ = true;
-  }
   if (since >= kEndGrace) {
     // The game sits in a wait Escape cannot end (game over, pause, the
     // closing picture): end it from there.

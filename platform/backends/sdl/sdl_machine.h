@@ -125,7 +125,6 @@ class SdlMachine : public Machine {
   Nanoseconds last_present_ = 0;
   Nanoseconds present_interval_ = 0;  // at least this long between two presents
   std::optional<Nanoseconds> end_since_;
-  bool escape_released_ = false;
   bool game_ended_by_force_ = false;
 
   std::atomic<bool> finished_{false};
