@@ -71,7 +71,6 @@ void Failures::raise(int number) {
   if (ordinary && armed_ && !in_trap_) {
     in_trap_ = true;
     last_number_ = number;
-    last_place_ = place_;
     throw TrappedFailure{number};
   }
   machine_.write_output(report(number, place_));

@@ -85,7 +85,6 @@ class Failures {
   bool in_trap_ = false;
   int last_number_ = 0;
   FailurePlace place_{};
-  FailurePlace last_place_{};
 };
 
 // Sets the failing place for the length of a routine and restores the caller's.
