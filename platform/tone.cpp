@@ -29,6 +29,10 @@ Wide floor_div(Wide a, Wide b) {
 
 Wide ceil_div(Wide a, Wide b) { return -floor_div(-a, b); }
 
+// Room for another tone: at most one waiting, and the one sounding (if any)
+// in its last period; the test ORs the two counts.
+bool has_room(const TonePlayer& player) { return (player.queued() | player.remaining()) < 2; }
+
 }  // namespace
 
 Nanoseconds tone_period_start(std::int64_t period) {
@@ -114,7 +118,7 @@ void Tone::catch_up() {
 void Tone::wait_for_room() {
   for (;;) {
     catch_up();
-    if ((player_.queued() | player_.remaining()) < 2) return;
+    if (has_room(player_)) return;
     machine_.wait(tone_period_start(period_room_comes()), WaitFor::tone);
   }
 }
@@ -124,7 +128,7 @@ std::int64_t Tone::period_room_comes() const {
   std::int64_t period = next_run_;
   for (;; ++period) {
     ahead.run_period();
-    if ((ahead.queued() | ahead.remaining()) < 2) return period;
+    if (has_room(ahead)) return period;
   }
 }
 

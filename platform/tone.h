@@ -14,7 +14,6 @@ namespace velota {
 
 class Failures;
 
-constexpr double kToneClockHz = 1193182.0 / 2048.0;
 Nanoseconds tone_period_start(std::int64_t period);
 std::int64_t tone_period_at(Nanoseconds time);
 
@@ -49,7 +48,7 @@ class Tone {
   std::vector<SpeakerChange> changes_ahead() const;
   // Runs the player for every period begun since it last ran.
   void catch_up();
-  // Step 6 of play_tone: yields until fewer than two tones are ahead.
+  // Yields until fewer than two tones are ahead.
   void wait_for_room();
   // The first period at whose start the player has room for another tone.
   std::int64_t period_room_comes() const;
