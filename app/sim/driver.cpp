@@ -180,8 +180,7 @@ std::optional<std::string> SimDriver::finish(std::optional<EndReason> end) {
     // The last graphics picture is the screen as the program left it, before
     // the display went back to the text mode. A run that never left the
     // text mode has no picture to write.
-    const ShownPicture& last =
-        machine_.last_graphics().width > 0 ? machine_.last_graphics() : machine_.shown();
+    const ShownPicture& last = machine_.last_graphics();
     std::string error;
     if (last.width > 0 && !write_screen(*options_.screens_dir / "end.png", last, &error)) {
       note_problem(error);

@@ -1,6 +1,7 @@
 #include "platform/backends/sim/sim_machine.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velota {
 
@@ -36,11 +37,13 @@ void SimMachine::send_keyboard_bytes(std::span<const std::uint8_t> bytes) {
 }
 
 void SimMachine::show(const Picture& picture) {
+  // Leaving the graphics modes keeps their last picture; while they last,
+  // shown_ is that picture and nothing is copied twice.
+  if (picture.width == 0 && shown_.width > 0) std::swap(last_graphics_, shown_);
   shown_.width = picture.width;
   shown_.height = picture.height;
   shown_.pixels.assign(picture.pixels.begin(), picture.pixels.end());
   shown_.palette.assign(picture.palette.begin(), picture.palette.end());
-  if (shown_.width > 0) last_graphics_ = shown_;
   if (observer_) observer_(shown_);
 }
 

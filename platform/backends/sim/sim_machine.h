@@ -57,13 +57,15 @@ class SimMachine : public Machine {
   void send_keyboard_bytes(std::span<const std::uint8_t> bytes);
   void advance(Nanoseconds duration) { now_ += duration; }
   // Called after every show(), with the picture as copied.
-  void on_show(std::function<void(const ShownPicture&)> observer) { observer_ = std::move(observer); }
+  void on_show(std::function<void(const ShownPicture&)> observer) {
+    observer_ = std::move(observer);
+  }
   // Where write_output also goes, besides output().
   void forward_output(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
 
   const ShownPicture& shown() const { return shown_; }
   // The last picture of a graphics mode, kept when the text mode comes back.
-  const ShownPicture& last_graphics() const { return last_graphics_; }
+  const ShownPicture& last_graphics() const { return shown_.width > 0 ? shown_ : last_graphics_; }
   const std::vector<SpeakerChange>& speaker_schedule() const { return schedule_; }
   const std::string& output() const { return output_; }
   int keys_read() const { return keys_read_; }
@@ -77,7 +79,7 @@ class SimMachine : public Machine {
   std::optional<Nanoseconds> key_wait_since_;
   Nanoseconds waited_[4] = {};
   ShownPicture shown_;
-  ShownPicture last_graphics_;
+  ShownPicture last_graphics_;  // once the text mode is back
   std::function<void(const ShownPicture&)> observer_;
   std::function<void(std::string_view)> sink_;
   std::vector<SpeakerChange> schedule_;
