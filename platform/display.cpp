@@ -19,8 +19,6 @@ bool is_byte(const std::optional<int>& value) { return !value || (*value >= 0 &&
 
 int pages_of(int mode) { return mode == 9 ? 2 : 1; }
 
-Rgb dac_rgb(const DacColour& c) { return {widen6(c[0]), widen6(c[1]), widen6(c[2])}; }
-
 // dst := dst (op) src over one row; `inverse` is the mode's all-ones colour.
 void combine_row(std::uint8_t* dst, const std::uint8_t* src, int count, PutMode mode,
                  std::uint8_t inverse) {
@@ -273,10 +271,7 @@ void Display::set_palette(int attribute, std::int32_t colour) {
   if (state_.mode == 13) {
     // The 256-colour table has no EGA palette: the entry takes the colour the
     // value stands for.
-    const Rgb rgb = colour_value_rgb(value);
-    state_.dac[entry] = {static_cast<std::uint8_t>(rgb.r / 85 * 21),
-                         static_cast<std::uint8_t>(rgb.g / 85 * 21),
-                         static_cast<std::uint8_t>(rgb.b / 85 * 21)};
+    state_.dac[entry] = colour_value_dac(value);
     shown_palette_[entry] = dac_rgb(state_.dac[entry]);
     present();
     return;

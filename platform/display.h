@@ -18,15 +18,24 @@ class Failures;
 
 enum class PutMode : std::int16_t { Or = 0, And = 1, CopyInverted = 2, Copy = 3, Xor = 4 };
 
+using DacColour = std::array<std::uint8_t, 3>;  // red, green, blue, 6 bits each
+using ColourTable = std::array<DacColour, 256>;
+
+// A 6-bit colour-table component widened to 8 bits.
+constexpr std::uint8_t widen6(int c) { return static_cast<std::uint8_t>((c * 255 + 31) / 63); }
+constexpr Rgb dac_rgb(const DacColour& c) { return {widen6(c[0]), widen6(c[1]), widen6(c[2])}; }
+
 // The 6-bit EGA palette value: bits 0..2 blue/green/red at two thirds,
 // bits 3..5 blue/green/red at one third.
 using ColourValue = std::uint8_t;
+constexpr DacColour colour_value_dac(ColourValue value) {
+  const auto level = [value](int two_thirds_bit) {
+    return static_cast<std::uint8_t>(42 * ((value >> two_thirds_bit) & 1) +
+                                     21 * ((value >> (two_thirds_bit + 3)) & 1));
+  };
+  return {level(2), level(1), level(0)};
+}
 Rgb colour_value_rgb(ColourValue value);
-// A 6-bit colour-table component widened to 8 bits.
-constexpr std::uint8_t widen6(int c) { return static_cast<std::uint8_t>((c * 255 + 31) / 63); }
-
-using DacColour = std::array<std::uint8_t, 3>;  // red, green, blue, 6 bits each
-using ColourTable = std::array<DacColour, 256>;
 
 // What every change to the 640x350 mode loads: attribute -> ColourValue.
 const std::array<ColourValue, 16>& default_palette9();

@@ -12,13 +12,6 @@ constexpr std::array<ColourValue, 16> kDefaultPalette9 = {
     0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F,
 };
 
-// The 6-bit level of one component of a ColourValue: two thirds from the
-// low bit, one third from the high bit.
-constexpr std::uint8_t level6(ColourValue value, int two_thirds_bit) {
-  return static_cast<std::uint8_t>(42 * ((value >> two_thirds_bit) & 1) +
-                                   21 * ((value >> (two_thirds_bit + 3)) & 1));
-}
-
 // One ring of 24 hues between a low and a high level: starting from blue,
 // one component at a time rises to the high level or falls to the low one
 // in four steps (red up, blue down, green up, red down, blue up, green down).
@@ -49,10 +42,7 @@ constexpr void fill_ring(ColourTable& table, int first, int high, int low) {
 
 constexpr ColourTable make_default_colour_table() {
   ColourTable table{};
-  for (int i = 0; i < 16; ++i) {
-    const ColourValue v = kDefaultPalette9[i];
-    table[i] = {level6(v, 2), level6(v, 1), level6(v, 0)};
-  }
+  for (int i = 0; i < 16; ++i) table[i] = colour_value_dac(kDefaultPalette9[i]);
   constexpr std::array<std::uint8_t, 16> kGreys = {0,  5,  8,  11, 14, 17, 20, 24,
                                                    28, 32, 36, 40, 45, 50, 56, 63};
   for (int i = 0; i < 16; ++i) table[16 + i] = {kGreys[i], kGreys[i], kGreys[i]};
@@ -78,13 +68,7 @@ constexpr ColourTable kDefaultColourTable = make_default_colour_table();
 
 }  // namespace
 
-Rgb colour_value_rgb(ColourValue value) {
-  const auto level8 = [value](int two_thirds_bit) {
-    return static_cast<std::uint8_t>(170 * ((value >> two_thirds_bit) & 1) +
-                                     85 * ((value >> (two_thirds_bit + 3)) & 1));
-  };
-  return {level8(2), level8(1), level8(0)};
-}
+Rgb colour_value_rgb(ColourValue value) { return dac_rgb(colour_value_dac(value)); }
 
 const std::array<ColourValue, 16>& default_palette9() { return kDefaultPalette9; }
 
