@@ -31,8 +31,6 @@ class AudioPacing {
   Step next(Nanoseconds now, Nanoseconds rendered_until, int samples);
 
   Nanoseconds delay() const { return delay_; }
-  // Smoothed distance of the renderer from where it should be (+: ahead).
-  double smoothed_error_ns() const { return smoothed_; }
   std::int64_t corrections() const { return corrections_; }
   std::int64_t reanchors() const { return reanchors_; }
 

@@ -22,8 +22,6 @@ class ColouredPicture {
   // when all of it is to be drawn anew (the first frame, another size, other
   // colours); else changes() holds what differs from the last frame taken.
   bool take(const Frame& frame, const ColourLookup& lookup);
-  // The next frame is drawn anew whatever it holds.
-  void forget() { known_ = false; }
 
   // Runs of changed rows, top to bottom, each with the columns that changed
   // in any of its rows; empty when the frame is the same as the last.

@@ -46,11 +46,6 @@ void KeyQueue::end_game() {
   changed_.notify_all();
 }
 
-bool KeyQueue::ending() const {
-  const std::scoped_lock lock(mutex_);
-  return end_;
-}
-
 void KeyQueue::throw_if_ending() {
   if (end_ && !thrown_) {
     thrown_ = true;

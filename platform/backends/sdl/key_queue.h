@@ -30,7 +30,6 @@ class KeyQueue {
   // Any thread.
   void push(std::span<const std::uint8_t> bytes);
   void end_game();
-  bool ending() const;
 
   // Game thread.
   std::optional<std::uint8_t> pop();
@@ -49,6 +48,7 @@ class KeyQueue {
  private:
   void throw_if_ending();  // with mutex_ held
   void note_late(Nanoseconds late);
+  void reset_idle_polls();  // with mutex_ held
 
   SteadyClock::time_point epoch_;
   mutable std::mutex mutex_;
@@ -59,7 +59,6 @@ class KeyQueue {
   std::atomic<bool> end_flag_{false};
   bool end_ = false;
   bool thrown_ = false;
-  void reset_idle_polls();  // with mutex_ held
 
   int idle_polls_ = 0;  // keyboard reads in a row that found nothing, with no wait between
   SteadyClock::time_point idle_since_ = SteadyClock::now();

@@ -240,10 +240,7 @@ void SdlMachine::present_newest() {
   if (presenter_) presenter_->show(*frame);
   const Nanoseconds shown = keys_.now();
   last_present_ = t;
-  if (observer_) {
-    if (!presented_any_) observer_->first_frame_presented(shown);
-    observer_->frame_presented(*frame, shown);
-  }
+  if (observer_) observer_->frame_presented(*frame, shown);
   presented_any_ = true;
 }
 

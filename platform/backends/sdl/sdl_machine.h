@@ -37,7 +37,6 @@ struct DesktopOptions {
 class DesktopObserver {
  public:
   virtual ~DesktopObserver() = default;
-  virtual void first_frame_presented(Nanoseconds /*at*/) {}                    // window
   virtual void key_event(Nanoseconds /*at*/) {}                                // window
   virtual void key_byte_taken(Nanoseconds /*at*/) {}                           // game
   virtual void frame_presented(const Frame& /*frame*/, Nanoseconds /*at*/) {}  // window

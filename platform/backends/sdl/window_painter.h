@@ -32,8 +32,6 @@ class WindowPainter {
   // painted, in the window's pixels.
   const std::vector<PixelRect>& paint(const WindowPixels& out, bool lost);
 
-  const ColouredPicture& picture() const { return picture_; }
-
  private:
   bool sharp_;
   int max_texture_;
