@@ -318,13 +318,7 @@ void Display::memory_written() {
 }
 
 void Display::restore_start_mode() {
-  if (state_.mode == 0) return;
-  switch_mode(0);
-  state_.active_page = 0;
-  state_.visible_page = 0;
-  state_.cursor_row = 1;
-  state_.cursor_column = 1;
-  present();
+  if (state_.mode != 0) set_screen_mode(0);
 }
 
 }  // namespace velota
