@@ -31,9 +31,9 @@ constexpr std::int16_t kRemoveCode = -2;
 constexpr std::int16_t kLastKeyCode = 128;
 constexpr std::int16_t kSpace = 57;
 
-// How long wait_for_space yields between tests: short against a key press,
+// How long wait_for_key yields between tests: short against a key press,
 // long enough that waiting does not keep a core busy.
-constexpr Nanoseconds kSpacePollInterval = 50'000'000;
+constexpr Nanoseconds kKeyPollInterval = 50'000'000;
 
 // A hexadecimal pair as the program reads it; an empty (or short) pair
 // beyond the text reads as 0.
@@ -87,7 +87,7 @@ void Keyboard::wait_for_space() { wait_for_key(kSpace); }
 
 void Keyboard::wait_for_key(std::int16_t code) {
   while (key_state(code) == 0) {
-    machine_.wait(machine_.now() + kSpacePollInterval, WaitFor::key, code);
+    machine_.wait(machine_.now() + kKeyPollInterval, WaitFor::key, code);
   }
 }
 

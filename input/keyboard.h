@@ -50,7 +50,11 @@ class Keyboard {
   Keyboard(Machine& machine, Failures& failures);
 
   std::int16_t key_state(std::int16_t code);
-  // Returns once Space (57) is down; it may still be held when this returns.
+  // Returns once the key `code` is down, testing key_state(code) again and
+  // again and yielding between the tests; it may still be held when this
+  // returns.
+  void wait_for_key(std::int16_t code);
+  // wait_for_key for Space (57).
   void wait_for_space();
   // Takes the handler out, if it is in, so the console gets its keys back
   // (the end of the program, and before the failure prompt).
@@ -82,11 +86,6 @@ class Keyboard {
   // Interrupt vector 9 as the low memory holds it: offset word, segment word.
   std::array<std::uint8_t, 4> vector9_{};
   long bytes_to_system_ = 0;
-
- public:
-  // Returns once the key `code` is down, testing key_state(code) again and
-  // again and yielding between the tests (wait_for_space is this for Space).
-  void wait_for_key(std::int16_t code);
 };
 
 }  // namespace velota
