@@ -143,8 +143,6 @@ void Presenter::show(const Frame& frame) {
     return;
   }
   const bool everything = picture_.take(frame, argb_lookup(frame.palette));
-  width_ = picture_.width();
-  height_ = picture_.height();
   upload(everything);
   draw();
 }
@@ -183,24 +181,25 @@ bool Presenter::ensure_source(int width, int height) {
 
 void Presenter::upload(bool everything) {
   scaled_valid_ = false;
-  if (width_ <= 0 || height_ <= 0) return;
-  if (!source_ || source_w_ != width_ || source_h_ != height_) everything = true;
-  if (!ensure_source(width_, height_)) return;
+  const int width = picture_.width(), height = picture_.height();
+  if (width <= 0 || height <= 0) return;
+  if (!source_ || source_w_ != width || source_h_ != height) everything = true;
+  if (!ensure_source(width, height)) return;
   const std::uint32_t* colours = picture_.colours().data();
-  const int pitch = width_ * static_cast<int>(sizeof(std::uint32_t));
+  const int pitch = width * static_cast<int>(sizeof(std::uint32_t));
   if (everything) {
     SDL_UpdateTexture(source_.get(), nullptr, colours, pitch);
     return;
   }
   for (const PixelRect& change : picture_.changes()) {
     const SDL_Rect rect{change.x, change.y, change.w, change.h};
-    SDL_UpdateTexture(source_.get(), &rect, colours + change.y * width_ + change.x, pitch);
+    SDL_UpdateTexture(source_.get(), &rect, colours + change.y * width + change.x, pitch);
   }
 }
 
 SDL_Texture* Presenter::scaled_texture(const ScalePlan& plan) {
-  const int w = width_ * plan.factor_x;
-  const int h = height_ * plan.factor_y;
+  const int w = picture_.width() * plan.factor_x;
+  const int h = picture_.height() * plan.factor_y;
   if (!scaled_ || scaled_w_ != w || scaled_h_ != h) {
     scaled_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
                                     SDL_TEXTUREACCESS_TARGET, w, h));
@@ -231,8 +230,9 @@ void Presenter::draw() {
   SDL_RenderClear(r);
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(r, &out_w, &out_h);
-  if (width_ > 0 && height_ > 0 && source_) {
-    const ScalePlan plan = plan_scaling(width_, height_, out_w, out_h, max_texture_);
+  if (picture_.width() > 0 && picture_.height() > 0 && source_) {
+    const ScalePlan plan =
+        plan_scaling(picture_.width(), picture_.height(), out_w, out_h, max_texture_);
     const SDL_Rect area{plan.area.x, plan.area.y, plan.area.w, plan.area.h};
     SDL_Texture* scaled = (options_.sharp || !targets_) ? nullptr : scaled_texture(plan);
     if (scaled) {

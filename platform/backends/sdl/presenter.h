@@ -78,8 +78,7 @@ class Presenter {
   bool vsync_ = false;
   bool targets_ = false;
   int max_texture_ = 4096;
-  ColouredPicture picture_;     // the last frame in ARGB, with a renderer
-  int width_ = 0, height_ = 0;  // of the last frame
+  ColouredPicture picture_;  // the last frame in ARGB, with a renderer
 
   // Without a renderer: what the window's surface holds.
   WindowPainter painter_;
