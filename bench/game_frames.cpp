@@ -7,53 +7,29 @@
 
 #include <filesystem>
 #include <random>
-#include <string>
-#include <vector>
 
 #include "app/system.h"
 #include "game/main_program.h"
 #include "input/scancodes.h"
 #include "platform/backends/sim/sim_machine.h"
-#include "platform/image_buffer.h"
+#include "tests/support/game_data.h"
 
 namespace velota {
 namespace {
 
-namespace fs = std::filesystem;
+// Small pictures of every kind the game loads, written once for all runs.
+class GameData {
+ public:
+  GameData() { testing::write_game_data(dir_.path()); }
+  const std::filesystem::path& path() const { return dir_.path(); }
 
-// A solid picture, padded with zeros to the count of values the game reads.
-void write_picture(const fs::path& path, int w, int h, int attribute, std::size_t values) {
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h,
-                                   static_cast<std::uint8_t>(attribute));
-  ImageBuffer words = encode_image(w, h, pixels);
-  words.resize(values, 0);
-  std::string text;
-  for (std::int16_t word : words) text += std::to_string(word) + "\r\n";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
-}
+ private:
+  testing::TempDir dir_;
+};
 
-fs::path game_data() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / "velota-bench-game-frames";
-    fs::create_directories(d);
-    struct P {
-      const char* name;
-      int w, h, a;
-    };
-    for (const P& p : {P{"spri", 40, 60, 7}, P{"spri2", 40, 60, 8}, P{"mask", 40, 60, 0},
-                       P{"taxi2", 100, 50, 14}, P{"taxim2", 100, 50, 0}, P{"burn2", 100, 50, 12},
-                       P{"burnm", 100, 50, 0}, P{"mol2", 16, 16, 13}, P{"molm2", 16, 16, 0},
-                       P{"road", 80, 100, 4}, P{"roa", 80, 100, 8}, P{"roa2", 80, 100, 7},
-                       P{"acropo", 639, 200, 3}, P{"egypt", 639, 200, 5}, P{"YORK", 639, 200, 6},
-                       P{"tropic", 639, 200, 10}}) {
-      const std::size_t values = p.w >= 639 ? 32002 : p.w == 16 ? 601 : 2601;
-      write_picture(d / p.name, p.w, p.h, p.a, values);
-    }
-    return d;
-  }();
-  return dir;
+const std::filesystem::path& game_data() {
+  static const GameData data;
+  return data.path();
 }
 
 // Random walking, jumping and throwing; Space held so a game over restarts
@@ -80,7 +56,7 @@ class Player : public GameHooks {
 
 void BM_GameFrames(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));
-  const fs::path data = game_data();
+  const std::filesystem::path& data = game_data();
   for (auto _ : state) {
     SimMachine machine;
     System system(machine, data);
