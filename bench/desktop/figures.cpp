@@ -150,8 +150,10 @@ class Recorder : public DesktopObserver {
     changed_.notify_all();
   }
 
-  void wait_for_frame(std::uint64_t number) {
+  // Waits until a frame published after the call is on the screen.
+  void wait_for_next_frame() {
     std::unique_lock lock(mutex_);
+    const std::uint64_t number = presented_number_ + 1;
     changed_.wait(lock, [&] { return presented_number_ >= number; });
   }
   bool wait_for_drawn(std::chrono::seconds limit) {
@@ -290,12 +292,7 @@ void measure_scenes(System& system, Recorder& recorder) {
       system.display.get_image(kStripLeft, kStripTop, kStripRight, kStripBottom, strip);
       system.display.copy_page(kHiddenPage, kShownPage);
       const auto t2 = SteadyClock::now();
-      std::uint64_t number = 0;
-      {
-        const std::scoped_lock lock(recorder.mutex_);
-        number = recorder.presented_number_ + 1;
-      }
-      recorder.wait_for_frame(number);
+      recorder.wait_for_next_frame();
       const auto t3 = SteadyClock::now();
       load.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
       draw.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count());
@@ -350,12 +347,7 @@ void measure_closing_picture(System& system, Recorder& recorder, double hold_sec
   system.text.locate(25, 1);
   system.text.print_text("press space", false);
   const auto t1 = SteadyClock::now();
-  std::uint64_t number = 0;
-  {
-    const std::scoped_lock lock(recorder.mutex_);
-    number = recorder.presented_number_ + 1;
-  }
-  recorder.wait_for_frame(number);
+  recorder.wait_for_next_frame();
   const auto t2 = SteadyClock::now();
   std::printf("%-44s %7.2f ms load and draw, %.2f ms to the screen\n", "closing picture",
               std::chrono::duration<double, std::milli>(t1 - t0).count(),
