@@ -49,4 +49,8 @@ void Game::play_tone(std::int16_t frequency, float ticks) {
   services_.tone.play_tone(frequency, ticks);
 }
 
+void Game::falling_tones(std::int16_t high, std::int16_t low, std::int16_t step, float ticks) {
+  for (std::int16_t f = high; f >= low; f = add16(f, -step)) play_tone(f, ticks);
+}
+
 }  // namespace velota

@@ -99,6 +99,8 @@ class Game {
   void put_sprite(int x, int y, std::span<const std::int16_t> mask,
                   std::span<const std::int16_t> sprite);
   void play_tone(std::int16_t frequency, float ticks);
+  // Tones from `high` down by `step` as long as they stay at or above `low`.
+  void falling_tones(std::int16_t high, std::int16_t low, std::int16_t step, float ticks);
 
   Services& services_;
   GameHooks* hooks_;

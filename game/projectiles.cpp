@@ -26,9 +26,7 @@ void Game::fire_shot() {
 
 void Game::fire_tone() {
   PlaceScope place(services_.failures, places::fire_tone);
-  for (std::int16_t f = kThrowToneHigh; f >= kThrowToneLow; f = add16(f, -kThrowToneStep)) {
-    play_tone(f, kThrowToneTicks);
-  }
+  falling_tones(kThrowToneHigh, kThrowToneLow, kThrowToneStep, kThrowToneTicks);
 }
 
 void Game::fly_shots() {
@@ -67,9 +65,7 @@ void Game::free_shots() {
 // The win test sees the score without this taxi's points.
 void Game::taxi_burnt() {
   PlaceScope place(services_.failures, places::taxi_burnt);
-  for (std::int16_t f = kBurnToneHigh; f >= kBurnToneLow; f = add16(f, -kBurnToneStep)) {
-    play_tone(f, kBurnToneTicks);
-  }
+  falling_tones(kBurnToneHigh, kBurnToneLow, kBurnToneStep, kBurnToneTicks);
   if (state_.score >= kWinningScore) {
     victory_siren();
     victory_outro();
@@ -78,9 +74,7 @@ void Game::taxi_burnt() {
 
 void Game::victory_siren() {
   for (int round = 0; round < kSirenRounds; ++round) {
-    for (std::int16_t f = kSirenHigh; f >= kSirenLow; f = add16(f, -kSirenStep)) {
-      play_tone(f, kSirenTicks);
-    }
+    falling_tones(kSirenHigh, kSirenLow, kSirenStep, kSirenTicks);
     for (std::int16_t f = kSirenLow; f <= kSirenTop; f = add16(f, kSirenStep)) {
       play_tone(f, kSirenTicks);
     }

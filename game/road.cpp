@@ -87,9 +87,7 @@ void Game::hit_hazard() {
     s.lives = add16(s.lives, -1);
     s.energy = kFullEnergy;
   }
-  for (std::int16_t f = kHazardToneHigh; f >= kHazardToneLow; f = add16(f, -kHazardToneStep)) {
-    play_tone(f, kHazardToneTicks);
-  }
+  falling_tones(kHazardToneHigh, kHazardToneLow, kHazardToneStep, kHazardToneTicks);
 }
 
 }  // namespace velota

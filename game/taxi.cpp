@@ -35,9 +35,7 @@ void Game::taxi_hits_player() {
   s.taxi_active = 0;
   s.lives = add16(s.lives, -1);
   s.energy = kFullEnergy;
-  for (std::int16_t f = kCrashToneHigh; f >= kCrashToneLow; f = add16(f, -kCrashToneStep)) {
-    play_tone(f, kCrashToneTicks);
-  }
+  falling_tones(kCrashToneHigh, kCrashToneLow, kCrashToneStep, kCrashToneTicks);
   s.player_x = kPlayerLeftBound;
   for (int tile = 1; tile <= kTiles; ++tile) tile_state(tile) = kTileRoad1;
 }
