@@ -201,10 +201,7 @@ int run_img(std::span<const std::string> args, std::ostream& out, std::ostream& 
     if (command == "outro") return outro(a);
     err << "velota-img: unknown command " << command << "; see velota-img --help\n";
     return 2;
-  } catch (const ToolError& e) {
-    err << "velota-img: " << e.what() << '\n';
-    return 1;
-  } catch (const std::exception& e) {
+  } catch (const std::exception& e) {  // a ToolError, or one from the libraries
     err << "velota-img: " << e.what() << '\n';
     return 1;
   }
