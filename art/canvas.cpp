@@ -125,10 +125,6 @@ void Canvas::outline(std::uint8_t attribute) {
         set(x, y, attribute);
 }
 
-void Canvas::replace(std::uint8_t from, const Paint& paint) {
-  fill_where([&](int x, int y) { return get(x, y) == from; }, paint);
-}
-
 img::AttributePicture Canvas::picture(std::uint8_t clear_as) const {
   img::AttributePicture p{width_, height_, pixels_};
   for (std::uint8_t& a : p.attributes)

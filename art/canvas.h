@@ -52,8 +52,6 @@ class Canvas {
   void fill_where(const std::function<bool(int x, int y)>& inside, const Paint& paint);
   // A one-pixel rim of `attribute` round everything that is not clear.
   void outline(std::uint8_t attribute);
-  // Repaints the pixels that hold `from`.
-  void replace(std::uint8_t from, const Paint& paint);
 
   // The picture; clear pixels come out as `clear_as`.
   img::AttributePicture picture(std::uint8_t clear_as = 0) const;

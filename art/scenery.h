@@ -32,7 +32,7 @@ class Scenery {
   // must keep to colours the rest does not use).
   Paint colour_from(Ditherer& own, Colour c);
 
-  // Fills rows y0..y1 with a vertical gradient through the given stops (t 0..1).
+  // The colour at t of a gradient through the given stops (t 0..1, rising).
   struct Stop {
     float t;
     Colour c;
