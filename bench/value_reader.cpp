@@ -17,6 +17,7 @@
 #include "assets/input_file.h"
 #include "platform/backends/sim/sim_machine.h"
 #include "platform/failure.h"
+#include "tests/support/game_data.h"
 
 namespace {
 
@@ -77,10 +78,8 @@ BENCHMARK(BM_FromChars);
 // Thirteen files in the sizes of the first scene's load list, opened and read
 // through the data-file service, as every start and restart does.
 void BM_LoadListThroughFiles(benchmark::State& state) {
-  namespace fs = std::filesystem;
-  const fs::path dir =
-      fs::temp_directory_path() / ("velota-bench-" + std::to_string(std::random_device{}()));
-  fs::create_directories(dir);
+  const velota::testing::TempDir temp;
+  const std::filesystem::path& dir = temp.path();
   const std::vector<int> counts = {2601, 2601, 2601, 2601, 2601, 2601, 32002,
                                    601,  601,  2601, 2601, 2601, 2601};
   const std::string& text = load_text();
@@ -103,7 +102,6 @@ void BM_LoadListThroughFiles(benchmark::State& state) {
     benchmark::DoNotOptimize(buffer.data());
   }
   state.SetItemsProcessed(state.iterations() * kValues);
-  fs::remove_all(dir);
 }
 BENCHMARK(BM_LoadListThroughFiles);
 
