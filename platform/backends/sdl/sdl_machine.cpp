@@ -96,7 +96,7 @@ std::optional<std::uint8_t> SdlMachine::keyboard_byte() {
 bool SdlMachine::can_show(int /*width*/, int /*height*/) { return presenter_ != nullptr; }
 
 void SdlMachine::show(const Picture& picture) {
-  if (frames_.publish(picture, now())) wake(kFrame);
+  if (frames_.publish(picture, now())) wake();
 }
 
 void SdlMachine::speaker(std::span<const SpeakerChange> changes) {
@@ -105,23 +105,22 @@ void SdlMachine::speaker(std::span<const SpeakerChange> changes) {
 
 // ---- Any thread ----
 
-void SdlMachine::wake(WakeReason reason) {
+void SdlMachine::wake() {
   if (wake_event_ == static_cast<Uint32>(-1)) return;
   SDL_Event event{};
   event.type = wake_event_;
-  event.user.code = reason;
   SDL_PushEvent(&event);
 }
 
 void SdlMachine::game_finished() {
   finished_.store(true);
-  wake(kFinished);
+  wake();
 }
 
 void SdlMachine::request_end() {
   if (end_requested_.exchange(true)) return;
   console_.end_wait();  // the failure prompt ends at once
-  wake(kEnd);
+  wake();
 }
 
 // ---- The thread that owns SDL ----

@@ -97,8 +97,9 @@ class SdlMachine : public Machine {
   bool ended_by_force() const { return game_ended_by_force_; }
 
  private:
-  enum WakeReason : Sint32 { kFrame, kFinished, kEnd };
-  void wake(WakeReason reason);
+  // Wakes run_window, which looks at the frames, the end and the game's
+  // finish after every batch of events.
+  void wake();
   void handle(const SDL_Event& event);
   void handle_key(const SDL_KeyboardEvent& key, bool down);
   void handle_window(const SDL_WindowEvent& window);
