@@ -1,7 +1,6 @@
 #include "app/sim/driver.h"
 
 #include <charconv>
-#include <cmath>
 #include <vector>
 
 #include "app/sim/bad_input.h"
