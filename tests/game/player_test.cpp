@@ -14,16 +14,8 @@ using ::testing::ElementsAreArray;
 // Test pictures: spri is attribute 7, spri2 attribute 8.
 constexpr int kSpri = 7, kSpri2 = 8;
 
-GameRun::Setup taxi_free(int frames) {
-  GameRun::Setup setup;
-  setup.start_time_of_day = start_time_avoiding(kTaxiOutcomes, frames);
-  setup.no_hazards = true;
-  setup.stop_after = frames;
-  return setup;
-}
-
 TEST(Player, WalksRightToTheBoundAndBackWithThePacingKeptAt200And300) {
-  GameRun run(taxi_free(42));
+  GameRun run(quiet(42));
   run.keep_pages();
   run.hold(2, 21, Key::right);  // frame 1 stands: the clamp puts 0 on 1
   run.hold(22, 41, Key::left);
@@ -81,7 +73,7 @@ TEST(Player, WalksRightToTheBoundAndBackWithThePacingKeptAt200And300) {
 }
 
 TEST(Player, LeftAndRightTogetherStandStill) {
-  GameRun run(taxi_free(6));
+  GameRun run(quiet(6));
   run.keep_pages();
   run.hold(2, 6, Key::right);
   run.hold(4, 6, Key::left);
@@ -102,7 +94,7 @@ class Jump : public ::testing::TestWithParam<JumpCase> {};
 TEST_P(Jump, HeightsByPhase) {
   const JumpCase& c = GetParam();
   const int last = 2 + static_cast<int>(c.heights.size());
-  GameRun run(taxi_free(last));
+  GameRun run(quiet(last));
   run.keep_pages();
   run.hold(c.up_from, c.up_to, Key::up);
   run.run();
@@ -139,7 +131,7 @@ class Pause : public ::testing::TestWithParam<PauseCase> {};
 // down again; a P still held when the count ends resumes at once.
 TEST_P(Pause, WaitsForPAgainAfterTheCount) {
   const PauseCase& c = GetParam();
-  GameRun run(taxi_free(5));
+  GameRun run(quiet(5));
   run.press(3, Key::p);
   Nanoseconds frame3_start = 0;
   run.prepare = [&](int frame, GameState&) {
@@ -169,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Player, Pause,
 // A tap that comes and goes during the count is never seen: play stays
 // paused (the simulated machine gives up on a key that never comes).
 TEST(Player, PauseIgnoresATapDuringTheCount) {
-  GameRun run(taxi_free(5));
+  GameRun run(quiet(5));
   run.press(3, Key::p);
   run.prepare = [&](int frame, GameState&) {
     if (frame != 3) return;
