@@ -429,9 +429,9 @@ TEST(DesktopCommandLine, OptionsChooseOnlyThePresentation) {
   for (const Case& c : cases) {
     const CommandLine line = parse_command_line(c.arguments);
     EXPECT_EQ(line.action, c.action);
-    EXPECT_EQ(line.options.fullscreen, c.fullscreen);
-    EXPECT_EQ(line.options.sharp, c.sharp);
-    EXPECT_EQ(line.options.mute, c.mute);
+    EXPECT_EQ(line.choices.desktop.fullscreen, c.fullscreen);
+    EXPECT_EQ(line.choices.desktop.sharp, c.sharp);
+    EXPECT_EQ(line.choices.desktop.mute, c.mute);
   }
   EXPECT_THAT(parse_command_line({"--data"}).problem, ::testing::HasSubstr("'--data'"));
 }
