@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "app/desktop/command_line.h"
-#include "platform/backends/sdl/audio_pacing.h"
 #include "platform/backends/sdl/console.h"
 #include "platform/backends/sdl/frame_exchange.h"
 #include "platform/backends/sdl/key_queue.h"
 #include "platform/backends/sdl/key_translation.h"
-#include "platform/backends/sdl/picture_geometry.h"
-#include "platform/backends/sdl/sharp_scaler.h"
 #include "platform/backends/sdl/speaker_output.h"
+#include "platform/backends/shared/audio_pacing.h"
+#include "platform/backends/shared/held_keys.h"
+#include "platform/backends/shared/picture_geometry.h"
+#include "platform/backends/shared/sharp_scaler.h"
 #include "platform/failure.h"
 
 namespace velota {
