@@ -100,7 +100,7 @@ bool is_file_only(std::string_view name) {
 std::string choose(Choices& choices, std::string_view name, std::string_view value) {
   const Option* option = find(name);
   if (option == nullptr) return "unknown option '" + std::string(name) + "'";
-  DesktopOptions& d = choices.desktop;
+  DesktopOptions& d = choices.options;
   switch (option->kind) {
     case Kind::yes_no: {
       const std::optional<bool> on = yes_no(value);
@@ -133,10 +133,18 @@ std::string choose(Choices& choices, std::string_view name, std::string_view val
     }
     case Kind::path:
       if (value.empty()) return "data wants a directory";
-      choices.data = std::filesystem::path(std::string(value));
+      choices.data_dir = std::filesystem::path(std::string(value));
       return {};
   }
   return {};
+}
+
+std::string choose(DesktopOptions& options, std::string_view name, std::string_view value) {
+  if (is_file_only(name)) return "unknown option '" + std::string(name) + "'";
+  Choices choices{options, std::nullopt};
+  std::string problem = choose(choices, name, value);
+  options = choices.options;
+  return problem;
 }
 
 }  // namespace velota

@@ -13,8 +13,8 @@
 namespace velota {
 
 struct Choices {
-  DesktopOptions desktop;
-  std::optional<std::filesystem::path> data;  // none: the usual place
+  DesktopOptions options;
+  std::optional<std::filesystem::path> data_dir;  // none: the other places
 };
 
 // The options by name, the same in the settings file ("name = value") and
@@ -23,9 +23,11 @@ struct Choices {
 // and window both choose the window's size.
 bool is_option(std::string_view name);
 bool is_switch(std::string_view name);
-// Only in the settings file (the command line has its own way to it).
+// Only in the settings file (the command line has its own --data).
 bool is_file_only(std::string_view name);
 // Takes the value; returns what is wrong with it, or an empty text.
 std::string choose(Choices& choices, std::string_view name, std::string_view value);
+// The same for the presentation alone.
+std::string choose(DesktopOptions& options, std::string_view name, std::string_view value);
 
 }  // namespace velota

@@ -1,6 +1,7 @@
-// velota: the game on the desktop. It reads its pictures from the current
-// directory (or the settings file's data directory); the options only
-// choose how it is shown and sounded.
+// velota: the game on the desktop. It reads its pictures from the data
+// directory chosen at start (--data, VELOTA_DATA, the settings file, the
+// installed data); the other options only choose how it is shown and
+// sounded, first from the settings file and then from the command line.
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/data_directory.h"
 #include "app/desktop/command_line.h"
 #include "app/desktop/desktop_app.h"
 #include "app/desktop/settings_file.h"
@@ -38,10 +40,10 @@ int main(int argc, char** argv) {
       std::cerr << warning << '\n';
     }
   }
-  line = velota::parse_command_line(arguments, settings);
-  std::error_code error;
-  std::filesystem::path here = std::filesystem::current_path(error);
-  if (error) here = ".";
-  velota::DesktopApp app(line.choices.desktop, line.choices.data.value_or(here));
+  line = velota::parse_command_line(arguments, settings.options);
+  velota::DataDirectorySources sources = velota::data_directory_sources(line.data_dir, argv[0]);
+  sources.settings_file = settings.data_dir;
+  const velota::DataDirectory data = velota::choose_data_directory(sources);
+  velota::DesktopApp app(line.options, data.path);
   return app.run();
 }

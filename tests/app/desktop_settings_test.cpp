@@ -30,12 +30,12 @@ struct Told {
   friend bool operator==(const Told&, const Told&) = default;
 };
 
-Told told(const Choices& c) {
-  Told t{c.desktop.fullscreen, c.desktop.sharp,  c.desktop.mute,
-         c.desktop.volume,     c.desktop.window, std::nullopt};
-  if (c.data) t.data = c.data->string();
+Told told(const DesktopOptions& o, const std::optional<std::filesystem::path>& data) {
+  Told t{o.fullscreen, o.sharp, o.mute, o.volume, o.window, std::nullopt};
+  if (data) t.data = data->string();
   return t;
 }
+Told told(const Choices& c) { return told(c.options, c.data_dir); }
 
 std::ostream& operator<<(std::ostream& out, const Told& t) {
   out << "fullscreen " << t.fullscreen << " sharp " << t.sharp << " mute " << t.mute << " volume "
@@ -166,7 +166,7 @@ TEST(DesktopSettings, AFileThatIsMissingUnreadableOrNoFileStillLetsTheGameStart)
   std::ofstream(file) << "sharp = yes\nbad line\n";
   EXPECT_THAT(apply_settings_file(file, nullptr, choices),
               ::testing::ElementsAre(HasSubstr(file.string() + ":2: not a 'name = value' line")));
-  EXPECT_TRUE(choices.desktop.sharp);
+  EXPECT_TRUE(choices.options.sharp);
 
   const std::filesystem::path folder = dir.path() / "folder.conf";
   std::filesystem::create_directory(folder);
@@ -185,38 +185,43 @@ TEST(DesktopSettings, AFileThatIsMissingUnreadableOrNoFileStillLetsTheGameStart)
 }
 
 TEST(DesktopCommandLine, OptionsWinOverTheSettingsFile) {
-  Choices file;
-  file.desktop.sharp = true;
-  file.desktop.volume = 20;
-  file.desktop.window = WindowSize{800, 600};
-  file.data = "/from/file";
+  DesktopOptions file;
+  file.sharp = true;
+  file.volume = 20;
+  file.window = WindowSize{800, 600};
   struct Case {
     std::vector<std::string_view> arguments;
     Told result;
   };
-  const Told from_file{false, true, false, 20, WindowSize{800, 600}, "/from/file"};
+  const Told from_file{false, true, false, 20, WindowSize{800, 600}, std::nullopt};
+  const auto but = [&](auto change) {
+    Told t = from_file;
+    change(t);
+    return t;
+  };
   const std::vector<Case> cases = {
       {{}, from_file},
-      {{"--volume", "50"}, with([&](Told& t) { t = from_file, t.volume = 50; })},
-      {{"--volume=0"}, with([&](Told& t) { t = from_file, t.volume = 0; })},
-      {{"--sharp=no"}, with([&](Told& t) { t = from_file, t.sharp = false; })},
-      {{"--scale", "2"}, with([&](Told& t) {
-         t = from_file, t.window = WindowSize{1280, 960};
+      {{"--volume", "50"}, but([](Told& t) { t.volume = 50; })},
+      {{"--volume=0"}, but([](Told& t) { t.volume = 0; })},
+      {{"--no-sharp"}, but([](Told& t) { t.sharp = false; })},
+      {{"--no-sharp", "--sharp"}, from_file},
+      {{"--scale", "2"}, but([](Told& t) {
+         t.window = WindowSize{1280, 960};
        })},
-      {{"--scale", "1", "--window", "1000x700"}, with([&](Told& t) {
-         t = from_file, t.window = WindowSize{1000, 700};
+      {{"--scale", "1", "--window", "1000x700"}, but([](Told& t) {
+         t.window = WindowSize{1000, 700};
        })},
-      {{"--window=1000x700", "--scale=1"}, with([&](Told& t) {
-         t = from_file, t.window = WindowSize{640, 480};
+      {{"--window=1000x700", "--scale=1"}, but([](Told& t) {
+         t.window = WindowSize{640, 480};
        })},
-      {{"--mute", "--fullscreen"},
-       with([&](Told& t) { t = from_file, t.mute = true, t.fullscreen = true; })},
+      {{"--mute", "--fullscreen"}, but([](Told& t) { t.mute = t.fullscreen = true; })},
+      {{"--data", "d", "--no-mute"}, but([](Told& t) { t.data = "d"; })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
     const CommandLine line = parse_command_line(c.arguments, file);
     EXPECT_EQ(line.action, CommandLine::Action::play) << line.problem;
-    EXPECT_EQ(told(line.choices), c.result);
+    EXPECT_EQ(told(line.options, line.data_dir), c.result);
   }
 }
 
@@ -231,8 +236,9 @@ TEST(DesktopCommandLine, ABadValueIsRefusedAndSaysWhy) {
       {{"--volume="}, "volume wants a whole number"},
       {{"--scale", "x"}, "scale wants a whole number from 1 to 8, not 'x'"},
       {{"--window", "big"}, "window wants WIDTHxHEIGHT"},
-      {{"--sharp=perhaps"}, "sharp wants yes or no, not 'perhaps'"},
-      {{"--data=/somewhere"}, "unknown option '--data=/somewhere'"},
+      {{"--sharp=yes"}, "unknown option '--sharp=yes'"},
+      {{"--no-volume"}, "unknown option '--no-volume'"},
+      {{"--no-sharp=yes"}, "unknown option '--no-sharp=yes'"},
       {{"--colour"}, "unknown option '--colour'"},
       {{"-v"}, "unknown option '-v'"},
   };

@@ -99,7 +99,7 @@ TEST_F(DesktopX11, SharpInTheSettingsFileGivesThePictureOfSharpOnTheCommandLine)
       {"--sharp", {"--sharp"}, "", true},
       {"sharp = yes", {}, "sharp = yes\n", true},
       {"neither", {}, "", false},
-      {"the command line wins", {"--sharp=no"}, "sharp = yes\n", false},
+      {"the command line wins", {"--no-sharp"}, "sharp = yes\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
