@@ -47,9 +47,12 @@ class DesktopX11 : public ::testing::Test {
     argv.insert(argv.end(), options.begin(), options.end());
     return std::make_unique<testing::ChildProcess>(
         argv,
-        testing::ChildProcess::Environment{{"SDL_AUDIODRIVER", "dummy"},
-                                           {"XDG_CONFIG_HOME", config.path().string()},
-                                           {"HOME", config.path().string()}},
+        testing::ChildProcess::Environment{
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
+            {"LSAN_OPTIONS", "suppressions=" VELOTA_LEAK_SUPPRESSIONS},
+            {"XDG_CONFIG_HOME", config.path().string()},
+            {"HOME", config.path().string()}},
         data.path(), "velota");
   }
 
