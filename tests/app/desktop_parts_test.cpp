@@ -425,6 +425,10 @@ TEST(DesktopCommandLine, OptionsChooseOnlyThePresentation) {
       {{"--help"}, A::help, false, false, false},
       {{"--sharp", "--version"}, A::version, false, true, false},
       {{"--data"}, A::refuse, false, false, false},
+      {{"--data="}, A::refuse, false, false, false},
+      {{"--data", "d", "--mute"}, A::play, false, false, true},
+      {{"--data=d"}, A::play, false, false, false},
+      {{"--mute=yes"}, A::refuse, false, false, false},
       {{"somewhere"}, A::refuse, false, false, false},
   };
   for (const Case& c : cases) {
@@ -434,7 +438,12 @@ TEST(DesktopCommandLine, OptionsChooseOnlyThePresentation) {
     EXPECT_EQ(line.options.sharp, c.sharp);
     EXPECT_EQ(line.options.mute, c.mute);
   }
-  EXPECT_THAT(parse_command_line({"--data"}).problem, ::testing::HasSubstr("'--data'"));
+  EXPECT_THAT(parse_command_line({"--data"}).problem,
+              ::testing::HasSubstr("--data needs a directory"));
+  EXPECT_THAT(parse_command_line({"--speed"}).problem, ::testing::HasSubstr("'--speed'"));
+  EXPECT_EQ(parse_command_line({"--data", "d"}).data_dir, std::filesystem::path("d"));
+  EXPECT_EQ(parse_command_line({"--data=d"}).data_dir, std::filesystem::path("d"));
+  EXPECT_FALSE(parse_command_line({}).data_dir) << "chosen at start, not the working directory";
 }
 
 }  // namespace
