@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/backends/sdl/quiet_standard_error.h"
+#include "platform/failure.h"
 
 namespace velota {
 
@@ -86,12 +87,36 @@ SdlMachine::~SdlMachine() {
 
 // ---- The game thread ----
 
-void SdlMachine::wait(Nanoseconds deadline, WaitFor why, int /*key*/) { keys_.wait(deadline, why); }
+void SdlMachine::wait(Nanoseconds deadline, WaitFor why, int /*key*/) {
+  try {
+    keys_.wait(deadline, why);
+  } catch (const ProgramEnd&) {
+    note_end_request();
+    throw;
+  }
+  note_end_request();
+}
 
 std::optional<std::uint8_t> SdlMachine::keyboard_byte() {
-  std::optional<std::uint8_t> byte = keys_.pop();
+  std::optional<std::uint8_t> byte;
+  try {
+    byte = keys_.pop();
+  } catch (const ProgramEnd&) {
+    note_end_request();
+    throw;
+  }
+  note_end_request();
   if (byte && observer_) observer_->key_byte_taken(now());
   return byte;
+}
+
+void SdlMachine::note_end_request() {
+  // The end is recorded on the game thread, the only one that touches it:
+  // the Escape sent for the request and the forced end both reach the game
+  // through here, so the game cannot end for them before this has run.
+  if (end_noted_ || !end_requested_.load(std::memory_order_relaxed)) return;
+  end_noted_ = true;
+  record_end({EndReason::closed});
 }
 
 bool SdlMachine::can_show(int /*width*/, int /*height*/) { return presenter_ != nullptr; }
