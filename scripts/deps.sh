@@ -4,7 +4,12 @@
 set -euo pipefail
 
 play_packages=(cmake ninja-build g++ pkgconf libsdl2-dev libpng-dev zlib1g-dev console-setup-linux)
-test_packages=("${play_packages[@]}" clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev)
+# The install test and the package check use the desktop's and Debian's own
+# tools: the validators, groff for the manual pages, dpkg-shlibdeps and file
+# for the package's dependencies, lintian.
+install_packages=(desktop-file-utils appstream groff-base gzip file dpkg-dev lintian)
+test_packages=("${play_packages[@]}" clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
+               "${install_packages[@]}")
 
 case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;

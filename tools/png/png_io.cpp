@@ -6,9 +6,13 @@
 
 namespace velota {
 
-bool write_png_rgb(const std::filesystem::path& path, int width, int height,
-                   const std::vector<std::uint8_t>& rgb, std::string* error) {
-  if (width <= 0 || height <= 0 || rgb.size() != static_cast<std::size_t>(width) * height * 3) {
+namespace {
+
+bool write_png(const std::filesystem::path& path, int width, int height,
+               const std::vector<std::uint8_t>& pixels, png_uint_32 format, std::string* error) {
+  const std::size_t channels = PNG_IMAGE_PIXEL_CHANNELS(format);
+  if (width <= 0 || height <= 0 ||
+      pixels.size() != static_cast<std::size_t>(width) * height * channels) {
     if (error) *error = "bad picture size";
     return false;
   }
@@ -17,11 +21,23 @@ bool write_png_rgb(const std::filesystem::path& path, int width, int height,
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGB;
-  const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+  image.format = format;
+  const bool ok = png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
   if (!ok && error) *error = image.message;
   png_image_free(&image);
   return ok;
+}
+
+}  // namespace
+
+bool write_png_rgb(const std::filesystem::path& path, int width, int height,
+                   const std::vector<std::uint8_t>& rgb, std::string* error) {
+  return write_png(path, width, height, rgb, PNG_FORMAT_RGB, error);
+}
+
+bool write_png_rgba(const std::filesystem::path& path, int width, int height,
+                    const std::vector<std::uint8_t>& rgba, std::string* error) {
+  return write_png(path, width, height, rgba, PNG_FORMAT_RGBA, error);
 }
 
 std::optional<RgbaImage> read_png_rgba(const std::filesystem::path& path, std::string* error) {

@@ -18,6 +18,9 @@ struct RgbaImage {
 // Writes 8-bit RGB (3 bytes a pixel); false on failure, with `error` set.
 bool write_png_rgb(const std::filesystem::path& path, int width, int height,
                    const std::vector<std::uint8_t>& rgb, std::string* error = nullptr);
+// Writes 8-bit RGBA (4 bytes a pixel, not premultiplied); false on failure.
+bool write_png_rgba(const std::filesystem::path& path, int width, int height,
+                    const std::vector<std::uint8_t>& rgba, std::string* error = nullptr);
 // Reads any PNG as 8-bit RGBA; nullopt when the file is not a readable PNG.
 std::optional<RgbaImage> read_png_rgba(const std::filesystem::path& path,
                                        std::string* error = nullptr);
