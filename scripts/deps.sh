@@ -9,7 +9,7 @@ play_packages=(cmake ninja-build g++ pkgconf libsdl2-dev libpng-dev zlib1g-dev c
 # for the package's dependencies, lintian.
 install_packages=(desktop-file-utils appstream groff-base gzip file dpkg-dev lintian)
 test_packages=("${play_packages[@]}" clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
-               "${install_packages[@]}")
+  xvfb openbox xdotool imagemagick "${install_packages[@]}")
 
 case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;

@@ -15,8 +15,9 @@
 
 namespace velota {
 
-// Thrown out of a wait that lasted longer than the machine's limit: the run
-// cannot go on (a key the driver never presses).
+// Thrown out of a wait that lasted longer than the machine's limit, after
+// recording the end as gave_up: the run cannot go on (a key the driver never
+// presses). It passes System::run without the termination steps.
 struct SimGaveUp {
   WaitFor why;
   int key;
@@ -79,7 +80,8 @@ class SimMachine : public Machine {
   std::optional<Nanoseconds> key_wait_since_;
   Nanoseconds waited_[4] = {};
   ShownPicture shown_;
-  ShownPicture last_graphics_;  // once the text mode is back
+  std::uint64_t shown_number_ = 0;  // the picture shown_ holds, 0 if unknown
+  ShownPicture last_graphics_;      // once the text mode is back
   std::function<void(const ShownPicture&)> observer_;
   std::function<void(std::string_view)> sink_;
   std::vector<SpeakerChange> schedule_;
