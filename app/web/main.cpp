@@ -6,6 +6,7 @@
 #include <exception>
 #include <string_view>
 
+#include "app/data_directory.h"
 #include "app/system.h"
 #include "game/game_state.h"
 #include "platform/backends/web/page_bridge.h"
@@ -15,8 +16,9 @@ namespace {
 
 using namespace velota;
 
-// Where the page's package puts the data files.
-constexpr std::string_view kDataDirectory = "/data";
+// The page's file system is the program's own: it sits in /bin, and the
+// package puts the data files where an installed program finds them.
+constexpr std::string_view kProgram = "/bin/velota";
 
 // Tells the page each frame that reached the canvas, with what a watcher
 // of the page (its tests, its figures) looks at.
@@ -31,7 +33,7 @@ class FrameNewsHooks : public GameHooks {
     for (std::size_t k = 1; k < state.shot_x.size(); ++k) {
       if (state.shot_x[k] != 0) ++news.shots_in_flight;
     }
-    const WebMachine::WaitStats& waits = machine_.wait_stats();
+    const WaitStats& waits = machine_.wait_stats();
     news.waits = static_cast<double>(waits.waits);
     if (waits.waits > 0) {
       news.mean_late_ms = static_cast<double>(waits.total_late) / waits.waits / 1e6;
@@ -75,7 +77,8 @@ int main() {
   velota_page_machine(&machine);
   std::string_view how = "broken";
   try {
-    System system(machine, std::filesystem::path(kDataDirectory));
+    const DataDirectory data = choose_data_directory({std::nullopt, std::nullopt, kProgram});
+    System system(machine, data.path);
     FrameNewsHooks hooks(machine);
     how = end_name(system.run(&hooks).end);
   } catch (const std::exception&) {

@@ -88,7 +88,7 @@ void WebMachine::wait(Nanoseconds deadline, WaitFor why, int /*key*/) {
     if (keys_.ends_wait(why)) return;
     const Nanoseconds t = now();
     if (t >= deadline) {
-      if (slept) note_late(t - deadline);
+      if (slept) stats_.note(t - deadline);
       return;
     }
     sleep_until(deadline);
@@ -144,13 +144,6 @@ void WebMachine::show(const Picture& picture) {
 
 void WebMachine::speaker(std::span<const SpeakerChange> changes) {
   if (sound_) sound_->schedule(changes);
-}
-
-void WebMachine::note_late(Nanoseconds late) {
-  ++stats_.waits;
-  stats_.total_late += late;
-  stats_.worst_late = std::max(stats_.worst_late, late);
-  if (late > 1'000'000) ++stats_.over_1ms;
 }
 
 }  // namespace velota

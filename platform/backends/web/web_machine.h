@@ -19,6 +19,7 @@
 #include "input/scancodes.h"
 #include "platform/backends/shared/held_keys.h"
 #include "platform/backends/shared/key_bytes.h"
+#include "platform/backends/shared/wait_stats.h"
 #include "platform/backends/web/web_speaker.h"
 #include "platform/machine.h"
 
@@ -53,17 +54,10 @@ class WebMachine : public Machine {
   const std::string& output() const { return output_; }
 
   // How the waits that ran to their deadline kept it.
-  struct WaitStats {
-    std::int64_t waits = 0;
-    Nanoseconds total_late = 0;
-    Nanoseconds worst_late = 0;
-    std::int64_t over_1ms = 0;
-  };
   const WaitStats& wait_stats() const { return stats_; }
 
  private:
   void push(const std::vector<std::uint8_t>& bytes);
-  void note_late(Nanoseconds late);
   // The thread back to the browser until `until` at the latest.
   void sleep_until(Nanoseconds until);
   void watch_page_events();
