@@ -10,7 +10,7 @@ play_packages=(cmake ninja-build g++ pkgconf libsdl2-dev libpng-dev zlib1g-dev c
 web_packages=(cmake ninja-build g++ pkgconf libpng-dev zlib1g-dev console-setup-linux emscripten
               nodejs python3 chromium)
 test_packages=("${play_packages[@]}" clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
-               "${web_packages[@]}")
+  xvfb openbox xdotool imagemagick "${web_packages[@]}")
 
 case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;
