@@ -57,6 +57,10 @@ std::string_view end_name(EndReason end) {
       return "trapped";
     case EndReason::failure:
       return "failure";
+    case EndReason::closed:
+      return "closed";
+    case EndReason::gave_up:
+      return "gave-up";
   }
   return "escape";
 }
@@ -77,10 +81,13 @@ int main() {
   velota_page_machine(&machine);
   std::string_view how = "broken";
   try {
-    const DataDirectory data = choose_data_directory({std::nullopt, std::nullopt, kProgram});
+    DataDirectorySources sources;
+    sources.executable = kProgram;
+    const DataDirectory data = choose_data_directory(sources);
     System system(machine, data.path);
     FrameNewsHooks hooks(machine);
-    how = end_name(system.run(&hooks).end);
+    system.run(&hooks);
+    if (machine.ending()) how = end_name(machine.ending()->reason);
   } catch (const std::exception&) {
     // A fault of this program, not of the game: the page says so.
   } catch (...) {
