@@ -2,16 +2,17 @@
 
 #include <cmath>
 
+#include "platform/pc_timer.h"
+#include "platform/wide.h"
+
 namespace velota {
 
 namespace {
 
-constexpr std::int64_t kTickNumerator = 1193182;       // ticks per 65536 s
+constexpr std::int64_t kTickNumerator = pc_timer::input_hz;  // ticks per 65536 s
 constexpr std::int64_t kTickDenominator = 65536;
-constexpr std::int64_t kTicksPerDay = 0x1800B0;        // the count wraps at midnight
+constexpr std::int64_t kTicksPerDay = 0x1800B0;  // the count wraps at midnight
 constexpr double kBusyStepNs = 500'000'000.0 / 230000.0;
-
-using Wide = __int128;
 
 // Ticks since midnight of the day the machine started (not yet wrapped).
 std::int64_t ticks_at(Nanoseconds since_midnight) {

@@ -8,9 +8,9 @@
 #include <span>
 #include <string_view>
 
-namespace velota {
+#include "platform/speaker_change.h"
 
-using Nanoseconds = std::int64_t;
+namespace velota {
 
 struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;
@@ -24,14 +24,6 @@ struct Picture {
   int height = 0;
   std::span<const std::uint8_t> pixels;  // width * height colour indices, rows top to bottom
   std::span<const Rgb> palette;          // 16 entries (640x350) or 256 (320x200)
-};
-
-// From `at` on, the speaker sounds the square wave of this timer divisor
-// (1193180 / divisor Hz); divisor 0 silences it.
-struct SpeakerChange {
-  Nanoseconds at = 0;
-  std::uint32_t divisor = 0;
-  friend bool operator==(const SpeakerChange&, const SpeakerChange&) = default;
 };
 
 // Why the game waits; the simulated machine uses it to give up on waits that
@@ -64,7 +56,7 @@ class Machine {
   virtual void show(const Picture& picture) = 0;
 
   // Speaker schedule: replaces every change already sent at or after
-  // changes.front().at with these (sorted by time).
+  // changes.front().at with these (sorted by time; see replace_from_first).
   virtual void speaker(std::span<const SpeakerChange> changes) = 0;
 
   // The console: standard output, and a key read for the failure prompt.

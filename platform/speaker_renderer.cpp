@@ -8,12 +8,14 @@
 #include <numbers>
 
 #include "platform/band_limited_step.h"
+#include "platform/pc_timer.h"
+#include "platform/wide.h"
 
 namespace velota {
 
 namespace {
 
-constexpr double kPitchClock = 1193180.0;  // a divisor d sounds kPitchClock / d Hz
+constexpr double kPitchClock = pc_timer::pitch_clock;  // a divisor d sounds kPitchClock / d Hz
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 
 constexpr int kStepTaps = 32;
@@ -28,8 +30,6 @@ constexpr double kConeHighHz = 4300.0;  // nor follows the edges above this
 constexpr double kButterworthQ = std::numbers::sqrt2 / 2;
 constexpr double kLevel = 0.16;  // square amplitude, of full scale
 constexpr double kTiny = 1e-20;  // filter state below this is silence
-
-using Wide = __int128;
 
 // Second-order section, transposed direct form II (RBJ cookbook coefficients).
 class Biquad {
@@ -96,12 +96,7 @@ struct SpeakerRenderer::State {
         cone_low(Biquad::high_pass(kConeLowHz, rate)),
         cone_high(Biquad::low_pass(kConeHighHz, rate)) {}
 
-  void schedule(std::span<const SpeakerChange> changes) {
-    if (changes.empty()) return;
-    const Nanoseconds from = changes.front().at;
-    while (!pending.empty() && pending.back().at >= from) pending.pop_back();
-    pending.insert(pending.end(), changes.begin(), changes.end());
-  }
+  void schedule(std::span<const SpeakerChange> changes) { replace_from_first(pending, changes); }
 
   void render(std::span<std::int16_t> out) {
     for (std::int16_t& sample : out) {

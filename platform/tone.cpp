@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/failure.h"
+#include "platform/pc_timer.h"
+#include "platform/wide.h"
 
 namespace velota {
 
@@ -11,16 +13,14 @@ namespace {
 
 // The tone clock counts 1193182 Hz / 2048; period p begins at
 // p * 2048 / 1193182 s. Integer arithmetic keeps long runs free of drift.
-constexpr std::int64_t kToneClockInput = 1193182;
+constexpr std::int64_t kToneClockInput = pc_timer::input_hz;
 constexpr std::int64_t kToneClockCount = 2048;
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-constexpr std::int32_t kPitchClock = 1193180;  // the divisor of a pitch is kPitchClock / Hz
+constexpr std::int32_t kPitchClock = pc_timer::pitch_clock;
 constexpr std::int16_t kLowestFrequency = 37;
 constexpr std::uint32_t kMostPeriods = 65535;
 constexpr double kTooLong = 65536.0;  // ticks
 constexpr double kStepsPerTick = 22.0;
-
-using Wide = __int128;
 
 Wide floor_div(Wide a, Wide b) {
   const Wide q = a / b;

@@ -1,7 +1,9 @@
-// The desktop program's options: how the game is shown and sounded,
-// nothing that changes the game.
+// The desktop program's options: where the pictures are, and how the game
+// is shown and sounded; nothing that changes the game.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +16,8 @@ struct CommandLine {
   enum class Action { play, help, version, refuse };
   Action action = Action::play;
   DesktopOptions options;
-  std::string problem;  // for refuse: the message for standard error
+  std::optional<std::filesystem::path> data_dir;  // --data DIR
+  std::string problem;                            // for refuse: the message for standard error
 };
 
 CommandLine parse_command_line(const std::vector<std::string_view>& arguments);

@@ -1,10 +1,11 @@
-// velota: the game on the desktop. It reads its pictures from the current
-// directory; the options only choose how it is shown and sounded.
-#include <filesystem>
+// velota: the game on the desktop. It reads its pictures from the data
+// directory chosen at start (--data, VELOTA_DATA, the installed data); the
+// other options only choose how it is shown and sounded.
 #include <iostream>
 #include <string_view>
 #include <vector>
 
+#include "app/data_directory.h"
 #include "app/desktop/command_line.h"
 #include "app/desktop/desktop_app.h"
 
@@ -24,9 +25,8 @@ int main(int argc, char** argv) {
     case velota::CommandLine::Action::play:
       break;
   }
-  std::error_code error;
-  std::filesystem::path here = std::filesystem::current_path(error);
-  if (error) here = ".";
-  velota::DesktopApp app(line.options, here);
+  const velota::DataDirectory data =
+      velota::choose_data_directory(velota::data_directory_sources(line.data_dir, argv[0]));
+  velota::DesktopApp app(line.options, data.path);
   return app.run();
 }

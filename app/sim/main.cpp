@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/data_directory.h"
 #include "app/sim/bad_input.h"
 #include "app/sim/driver.h"
 #include "app/sim/key_script.h"
@@ -76,7 +77,7 @@ std::string gave_up_message(const SimGaveUp& gave_up, int frame, double max_wait
   return "frame " + std::to_string(frame) + ": waited " + seconds + " s " + what;
 }
 
-int run(const SimOptions& options, const KeyScript& script) {
+int run(const SimOptions& options, const DataDirectory& data, const KeyScript& script) {
   SimMachine::Options machine_options;
   machine_options.start_time_of_day = options.start_time;
   machine_options.max_wait = static_cast<Nanoseconds>(std::llround(options.max_wait * 1e9));
@@ -85,7 +86,7 @@ int run(const SimOptions& options, const KeyScript& script) {
   machine.forward_output(
       [](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); });
 
-  System system(machine, options.data_dir);
+  System system(machine, data.path);
   SimDriver driver(machine, system, options, script);
   system.tone.set_observer(&driver);
 
@@ -116,11 +117,14 @@ int main(int argc, char** argv) {
       std::fputs(usage().c_str(), stdout);
       return 0;
     }
-    if (!std::filesystem::is_directory(options.data_dir)) {
-      throw BadInput("--data: " + options.data_dir.string() + " is not a directory");
+    const DataDirectory data =
+        choose_data_directory(data_directory_sources(options.data_dir, argv[0]));
+    if (!std::filesystem::is_directory(data.path)) {
+      throw BadInput(std::string(describe(data.from)) + ": " + data.path.string() +
+                     " is not a directory");
     }
     const KeyScript script = options.keys_file ? read_key_script(*options.keys_file) : KeyScript{};
-    return run(options, script);
+    return run(options, data, script);
   } catch (const BadInput& bad) {
     say(bad.what());
     std::fputs(usage().c_str(), stderr);

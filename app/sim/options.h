@@ -16,7 +16,7 @@
 namespace velota::sim {
 
 struct SimOptions {
-  std::filesystem::path data_dir = ".";
+  std::optional<std::filesystem::path> data_dir;  // chosen at start when absent
   std::optional<std::filesystem::path> keys_file;
   std::optional<int> frames;    // Escape goes down at the end of the pass that ran this frame
   double start_time = 43200.0;  // seconds after midnight

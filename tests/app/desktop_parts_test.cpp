@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "app/desktop/command_line.h"
-#include "platform/backends/sdl/audio_pacing.h"
 #include "platform/backends/sdl/console.h"
 #include "platform/backends/sdl/frame_exchange.h"
 #include "platform/backends/sdl/key_queue.h"
 #include "platform/backends/sdl/key_translation.h"
-#include "platform/backends/sdl/picture_geometry.h"
-#include "platform/backends/sdl/sharp_scaler.h"
 #include "platform/backends/sdl/speaker_output.h"
+#include "platform/backends/shared/audio_pacing.h"
+#include "platform/backends/shared/held_keys.h"
+#include "platform/backends/shared/picture_geometry.h"
+#include "platform/backends/shared/sharp_scaler.h"
 #include "platform/failure.h"
 
 namespace velota {
@@ -424,6 +425,10 @@ TEST(DesktopCommandLine, OptionsChooseOnlyThePresentation) {
       {{"--help"}, A::help, false, false, false},
       {{"--sharp", "--version"}, A::version, false, true, false},
       {{"--data"}, A::refuse, false, false, false},
+      {{"--data="}, A::refuse, false, false, false},
+      {{"--data", "d", "--mute"}, A::play, false, false, true},
+      {{"--data=d"}, A::play, false, false, false},
+      {{"--mute=yes"}, A::refuse, false, false, false},
       {{"somewhere"}, A::refuse, false, false, false},
   };
   for (const Case& c : cases) {
@@ -433,7 +438,12 @@ TEST(DesktopCommandLine, OptionsChooseOnlyThePresentation) {
     EXPECT_EQ(line.options.sharp, c.sharp);
     EXPECT_EQ(line.options.mute, c.mute);
   }
-  EXPECT_THAT(parse_command_line({"--data"}).problem, ::testing::HasSubstr("'--data'"));
+  EXPECT_THAT(parse_command_line({"--data"}).problem,
+              ::testing::HasSubstr("--data needs a directory"));
+  EXPECT_THAT(parse_command_line({"--speed"}).problem, ::testing::HasSubstr("'--speed'"));
+  EXPECT_EQ(parse_command_line({"--data", "d"}).data_dir, std::filesystem::path("d"));
+  EXPECT_EQ(parse_command_line({"--data=d"}).data_dir, std::filesystem::path("d"));
+  EXPECT_FALSE(parse_command_line({}).data_dir) << "chosen at start, not the working directory";
 }
 
 }  // namespace

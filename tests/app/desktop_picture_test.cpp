@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/backends/sdl/coloured_picture.h"
 #include "platform/backends/sdl/frame_exchange.h"
-#include "platform/backends/sdl/window_painter.h"
+#include "platform/backends/shared/coloured_picture.h"
+#include "platform/backends/shared/window_painter.h"
 
 namespace velota {
 namespace {

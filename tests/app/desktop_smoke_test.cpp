@@ -39,19 +39,30 @@ std::string contents(const fs::path& path) {
   return text.str();
 }
 
-// velota started in `dir` with standard output and error going to files.
+// How velota is started: in `dir`, told through VELOTA_DATA that its data
+// is there; or in "/" without a word about its data, as a desktop menu
+// starts it, so that it must find the data of its build tree itself.
+enum class StartIn { data_dir, root_unnamed };
+
+// velota started with standard output and error going to files in `dir`.
 class Velota {
  public:
   Velota(const fs::path& dir, const std::vector<std::string>& options,
-         const char* video_driver = "dummy")
+         const char* video_driver = "dummy", StartIn start = StartIn::data_dir)
       : dir_(dir) {
     pid_ = fork();
     if (pid_ != 0) return;
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    std::FILE* out = std::freopen("velota.out", "w", stdout);
-    std::FILE* err = std::freopen("velota.err", "w", stderr);
+    std::FILE* out = std::freopen((dir / "velota.out").c_str(), "w", stdout);
+    std::FILE* err = std::freopen((dir / "velota.err").c_str(), "w", stderr);
     std::FILE* in = std::freopen("/dev/null", "r", stdin);
     if (!out || !err || !in) _exit(127);
+    if (start == StartIn::data_dir) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      setenv("VELOTA_DATA", dir.c_str(), 1);
+    } else {
+      if (chdir("/") != 0) _exit(127);
+      unsetenv("VELOTA_DATA");
+    }
     setenv("SDL_VIDEODRIVER", video_driver, 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("DISPLAY");
@@ -138,6 +149,17 @@ TEST_F(DesktopSmoke, PresentationOptionsPlayTheSameGame) {
   EXPECT_THAT(ended->err, IsEmpty()) << "--mute asks for no sound: nothing to say";
 }
 
+TEST_F(DesktopSmoke, StartedFromTheRootWithoutOptionsItFindsItsDataAndPlays) {
+  Velota velota(data.path(), {}, "dummy", StartIn::root_unnamed);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(velota.running()) << contents(data.path() / "velota.out");
+  velota.signal(SIGINT);
+  const std::optional<Ended> ended = velota.ended_within(kEndLimit);
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(ended->exit_code, 0);
+  EXPECT_THAT(ended->out, IsEmpty()) << "no failure report";
+}
+
 TEST_F(DesktopSmoke, AMissingPictureIsReportedOnStandardOutput) {
   fs::remove(data.path() / "spri");
   Velota velota(data.path(), {});
@@ -164,7 +186,9 @@ TEST_F(DesktopSmoke, UnknownOptionsAreRefused) {
     std::string out, err;
   };
   const std::vector<Case> cases = {
-      {{"--data"}, 2, "", "unknown option '--data'"},
+      {{"--speed"}, 2, "", "unknown option '--speed'"},
+      {{"--data"}, 2, "", "--data needs a directory"},
+      {{"--mute=yes"}, 2, "", "unknown option '--mute=yes'"},
       {{"--help"}, 0, "--fullscreen", ""},
       {{"--version"}, 0, "velota ", ""},
   };

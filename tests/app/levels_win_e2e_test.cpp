@@ -62,8 +62,11 @@ TEST(LevelsAndWinTest, AGameWonThroughEveryScene) {
   ASSERT_EQ(scene_frames.size(), std::size(kScenes));
   std::string screen_list = "1";
   for (std::size_t k = 1; k < scene_frames.size(); ++k) {
-    screen_list +=
-        "," + std::to_string(scene_frames[k] - 1) + "-" + std::to_string(scene_frames[k]);
+    // Appended piece by piece: GCC 12 at -O3 warns falsely on "," + string.
+    screen_list += ',';
+    screen_list += std::to_string(scene_frames[k] - 1);
+    screen_list += '-';
+    screen_list += std::to_string(scene_frames[k]);
   }
 
   SimWorkspace workspace;

@@ -123,7 +123,7 @@ TEST(OptionsTest, EveryOptionTakesItsValue) {
       parse({"--data", "d", "--keys=k.txt", "--frames", "400", "--start-time", "3600.5", "--state",
              "s.jsonl", "--tones", "t.jsonl", "--screens", "shots", "--screen-frames", "1-3",
              "--wav", "a.wav", "--max-wait", "2.5"});
-  EXPECT_EQ(o.data_dir, "d");
+  EXPECT_EQ(o.data_dir, std::filesystem::path("d"));
   EXPECT_EQ(o.keys_file, "k.txt");
   EXPECT_EQ(o.frames, 400);
   EXPECT_EQ(o.start_time, 3600.5);
@@ -137,7 +137,7 @@ TEST(OptionsTest, EveryOptionTakesItsValue) {
   EXPECT_EQ(o.max_wait, 2.5);
 
   const SimOptions defaults = parse({});
-  EXPECT_EQ(defaults.data_dir, ".");
+  EXPECT_FALSE(defaults.data_dir.has_value()) << "chosen at start, not the working directory";
   EXPECT_EQ(defaults.start_time, 43200.0);
   EXPECT_EQ(defaults.max_wait, 600.0);
   EXPECT_FALSE(defaults.frames || defaults.keys_file || defaults.screens_dir);

@@ -70,9 +70,11 @@ TEST(Set1Bytes, EveryOrdinaryReleaseIsItsPressWithBit7Set) {
 }
 
 TEST(Set1Bytes, NoTwoKeysSendTheSamePress) {
-  std::set<Bytes> seen;
+  // Kept as strings: GCC 12 at -O3 warns falsely when a set compares vectors.
+  std::set<std::string> seen;
   for (Key key : all_keys()) {
-    EXPECT_TRUE(seen.insert(set1_bytes(key, true)).second) << key_name(key);
+    const Bytes press = set1_bytes(key, true);
+    EXPECT_TRUE(seen.emplace(press.begin(), press.end()).second) << key_name(key);
   }
 }
 

@@ -1,19 +1,12 @@
 #include "platform/backends/sdl/frame_exchange.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace velota {
 
 bool FrameExchange::publish(const Picture& picture, Nanoseconds now) {
   Frame& frame = frames_[static_cast<std::size_t>(writing_)];
-  frame.width = picture.width;
-  frame.height = picture.height;
-  frame.pixels.assign(picture.pixels.begin(), picture.pixels.end());
-  const std::size_t colours = std::min(picture.palette.size(), frame.palette.size());
-  std::copy_n(picture.palette.begin(), colours, frame.palette.begin());
-  std::fill(frame.palette.begin() + static_cast<std::ptrdiff_t>(colours), frame.palette.end(),
-            Rgb{});
+  copy_picture(picture, frame);
   frame.number = ++published_;
   frame.published_at = now;
 

@@ -7,20 +7,11 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
-#include <vector>
 
+#include "platform/backends/shared/frame.h"
 #include "platform/machine.h"
 
 namespace velota {
-
-struct Frame {
-  int width = 0;  // 0: the text mode, shown black
-  int height = 0;
-  std::vector<std::uint8_t> pixels;  // colour indices, rows top to bottom
-  std::array<Rgb, 256> palette{};
-  std::uint64_t number = 0;  // counts the frames published, from 1
-  Nanoseconds published_at = 0;
-};
 
 class FrameExchange {
  public:

@@ -10,15 +10,6 @@ namespace velota {
 
 namespace {
 
-ColourLookup argb_lookup(const std::array<Rgb, 256>& palette) {
-  ColourLookup lookup;
-  std::transform(palette.begin(), palette.end(), lookup.begin(), [](const Rgb& c) {
-    return 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 |
-           static_cast<std::uint32_t>(c.g) << 8 | c.b;
-  });
-  return lookup;
-}
-
 // Whether the scaler's blends work on pixels of this surface: 32 bits,
 // green in the middle byte, red and blue around it, alpha (if any) on top.
 bool scalable_surface(const SDL_Surface* surface) {

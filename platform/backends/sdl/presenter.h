@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/backends/sdl/coloured_picture.h"
 #include "platform/backends/sdl/frame_exchange.h"
-#include "platform/backends/sdl/picture_geometry.h"
-#include "platform/backends/sdl/window_painter.h"
+#include "platform/backends/shared/coloured_picture.h"
+#include "platform/backends/shared/picture_geometry.h"
+#include "platform/backends/shared/window_painter.h"
 
 namespace velota {
 

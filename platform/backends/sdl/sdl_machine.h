@@ -21,6 +21,7 @@
 #include "platform/backends/sdl/key_translation.h"
 #include "platform/backends/sdl/presenter.h"
 #include "platform/backends/sdl/speaker_output.h"
+#include "platform/backends/shared/held_keys.h"
 #include "platform/machine.h"
 
 namespace velota {

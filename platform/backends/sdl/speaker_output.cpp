@@ -77,9 +77,7 @@ std::int64_t SpeakerOutput::reanchors() const {
 void SpeakerOutput::schedule(std::span<const SpeakerChange> changes) {
   if (changes.empty()) return;
   const std::scoped_lock lock(mutex_);
-  const Nanoseconds from = changes.front().at;
-  std::erase_if(changes_, [from](const SpeakerChange& c) { return c.at >= from; });
-  changes_.insert(changes_.end(), changes.begin(), changes.end());
+  replace_from_first(changes_, changes);
   renderer_->schedule(changes);
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backends/sdl/audio_pacing.h"
+#include "platform/backends/shared/audio_pacing.h"
 #include "platform/machine.h"
 #include "platform/speaker_renderer.h"
 

@@ -48,15 +48,7 @@ void SimMachine::show(const Picture& picture) {
 }
 
 void SimMachine::speaker(std::span<const SpeakerChange> changes) {
-  if (changes.empty()) return;
-  // The schedule stays sorted, so the changes replaced are a tail of it; a
-  // search keeps long runs from growing slower with every tone.
-  const Nanoseconds from = changes.front().at;
-  const auto replaced =
-      std::lower_bound(schedule_.begin(), schedule_.end(), from,
-                       [](const SpeakerChange& c, Nanoseconds at) { return c.at < at; });
-  schedule_.erase(replaced, schedule_.end());
-  schedule_.insert(schedule_.end(), changes.begin(), changes.end());
+  replace_from_first(schedule_, changes);
 }
 
 void SimMachine::write_output(std::string_view bytes) {

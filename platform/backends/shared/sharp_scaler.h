@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/backends/sdl/picture_geometry.h"
+#include "platform/backends/shared/picture_geometry.h"
 
 namespace velota {
 

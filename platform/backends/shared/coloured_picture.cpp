@@ -1,9 +1,18 @@
-#include "platform/backends/sdl/coloured_picture.h"
+#include "platform/backends/shared/coloured_picture.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace velota {
+
+ColourLookup argb_lookup(const std::array<Rgb, 256>& palette) {
+  ColourLookup lookup;
+  std::transform(palette.begin(), palette.end(), lookup.begin(), [](const Rgb& c) {
+    return 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 |
+           static_cast<std::uint32_t>(c.g) << 8 | c.b;
+  });
+  return lookup;
+}
 
 void ColouredPicture::convert(const std::uint8_t* indices, int y, int left, int right) {
   const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);

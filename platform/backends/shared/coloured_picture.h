@@ -9,12 +9,15 @@
 #include <span>
 #include <vector>
 
-#include "platform/backends/sdl/frame_exchange.h"
-#include "platform/backends/sdl/picture_geometry.h"
+#include "platform/backends/shared/frame.h"
+#include "platform/backends/shared/picture_geometry.h"
 
 namespace velota {
 
 using ColourLookup = std::array<std::uint32_t, 256>;
+
+// The palette as 32-bit pixels of alpha, red, green and blue, opaque.
+ColourLookup argb_lookup(const std::array<Rgb, 256>& palette);
 
 class ColouredPicture {
  public:

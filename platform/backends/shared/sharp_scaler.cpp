@@ -1,4 +1,4 @@
-#include "platform/backends/sdl/sharp_scaler.h"
+#include "platform/backends/shared/sharp_scaler.h"
 
 #include <algorithm>
 #include <cmath>

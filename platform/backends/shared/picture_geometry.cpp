@@ -1,4 +1,4 @@
-#include "platform/backends/sdl/picture_geometry.h"
+#include "platform/backends/shared/picture_geometry.h"
 
 #include <algorithm>
 

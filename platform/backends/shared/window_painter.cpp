@@ -1,4 +1,4 @@
-#include "platform/backends/sdl/window_painter.h"
+#include "platform/backends/shared/window_painter.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "platform/backends/sdl/audio_pacing.h"
+#include "platform/backends/shared/audio_pacing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/backends/sdl/coloured_picture.h"
-#include "platform/backends/sdl/frame_exchange.h"
-#include "platform/backends/sdl/picture_geometry.h"
-#include "platform/backends/sdl/sharp_scaler.h"
+#include "platform/backends/shared/coloured_picture.h"
+#include "platform/backends/shared/frame.h"
+#include "platform/backends/shared/picture_geometry.h"
+#include "platform/backends/shared/sharp_scaler.h"
 
 namespace velota {
 

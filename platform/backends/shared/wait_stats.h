@@ -1,0 +1,25 @@
+// How late the waits that ran to their deadline ended, for the figures.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/machine.h"
+
+namespace velota {
+
+struct WaitStats {
+  std::int64_t waits = 0;
+  Nanoseconds total_late = 0;
+  Nanoseconds worst_late = 0;
+  std::int64_t over_1ms = 0;  // waits that ended more than 1 ms late
+
+  void note(Nanoseconds late) {
+    ++waits;
+    total_late += late;
+    worst_late = std::max(worst_late, late);
+    if (late > 1'000'000) ++over_1ms;
+  }
+};
+
+}  // namespace velota
