@@ -29,17 +29,11 @@ RunResult System::run(GameHooks* hooks) {
     main_program(s, hooks);
   } catch (const ProgramEnd& end) {
     after_report = end.after_report;
+    machine.record_end({end.reason});
   }
-  RunResult result;
-  if (after_report) {
-    result.end = EndReason::failure;
-  } else if (failures.in_trap()) {
-    result.end = EndReason::trapped;
-  } else if (display.state().mode == 13) {
-    result.end = EndReason::won;
-  }
+  const Ending ending = machine.ending().value_or(Ending{});
   terminate(after_report);
-  return result;
+  return RunResult{0, ending.reason, ending.failure};
 }
 
 void System::terminate(bool after_report) {

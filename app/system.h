@@ -18,11 +18,11 @@
 
 namespace velota {
 
-enum class EndReason { escape, won, trapped, failure };
-
+// The machine's ending, as System::run leaves it.
 struct RunResult {
   int exit_code = 0;
   EndReason end = EndReason::escape;
+  int failure = 0;  // the failure's number for trapped and failure
 };
 
 class System {
@@ -31,6 +31,9 @@ class System {
 
   Services services();
   // Runs main_program and then the termination steps; always exit code 0.
+  // The end is recorded on the machine (Machine::ending) before the
+  // termination steps run. A host's own exception that stops the run
+  // (SimGaveUp) passes through, without the termination steps.
   RunResult run(GameHooks* hooks = nullptr);
   // The termination steps alone (close files, silence, prompt, display, keyboard).
   void terminate(bool after_report);

@@ -33,9 +33,9 @@ void Game::victory_outro() {
   files.close_input_file();
   services_.text.locate(kPromptRow, kPromptColumn);  // 4
   services_.text.print_text(kPrompt, false);
-  wait_for_space();              // 5
-  key_state(kRemoveKeyHandler);  // 6
-  Failures::end_program();       // 7
+  wait_for_space();                       // 5
+  key_state(kRemoveKeyHandler);           // 6
+  Failures::end_program(EndReason::won);  // 7
 }
 
 }  // namespace velota

@@ -71,9 +71,11 @@ void Failures::raise(int number) {
   if (ordinary && armed_ && !in_trap_) {
     in_trap_ = true;
     last_number_ = number;
+    machine_.record_end({EndReason::trapped, number});
     throw TrappedFailure{number};
   }
   machine_.write_output(report(number, place_));
+  machine_.record_end({EndReason::failure, number});
   throw ProgramEnd{true};
 }
 
@@ -82,11 +84,12 @@ void Failures::raise_startup(std::string_view text) {
   out += text;
   out += kLineEnd;
   machine_.write_output(out);
+  machine_.record_end({EndReason::failure, 0});
   throw ProgramEnd{false};
 }
 
 void Failures::arm_failure_trap() { armed_ = true; }
 
-void Failures::end_program() { throw ProgramEnd{false}; }
+void Failures::end_program(EndReason reason) { throw ProgramEnd{false, reason}; }
 
 }  // namespace velota

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace velota {
+#include "platform/machine.h"
 
-class Machine;
+namespace velota {
 
 namespace failure {
 inline constexpr int illegal_function_call = 5;
@@ -52,6 +52,9 @@ struct TrappedFailure {
 // Unwinds to the top of the program, which runs the termination steps.
 struct ProgramEnd {
   bool after_report;  // a failure report was printed: offer the key prompt
+  // What end_program was asked for; System::run records it on the machine
+  // (the other ends are recorded before this is thrown).
+  EndReason reason = EndReason::escape;
 };
 
 class Failures {
@@ -76,8 +79,9 @@ class Failures {
   // The report, byte for byte, as raise() prints it.
   static std::string report(int number, const FailurePlace& place);
 
-  // Ends the program normally; never returns.
-  [[noreturn]] static void end_program();
+  // Ends the program normally (escape or won); never returns. Static, so
+  // that the game's routines can end it without the services at hand.
+  [[noreturn]] static void end_program(EndReason reason = EndReason::escape);
 
  private:
   Machine& machine_;

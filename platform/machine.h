@@ -30,6 +30,24 @@ struct Picture {
 // can never end (a key the script never presses).
 enum class WaitFor { clock, tone, count, key };
 
+// How the program ended.
+enum class EndReason {
+  escape,   // the exit sequence after Escape, through end_program
+  won,      // the closing picture ended it
+  trapped,  // a failure during play, sent to the exit sequence by the trap
+  failure,  // a failure reported on the console (before the first pass, or in the trap)
+  closed,   // the host ended the game: the window closed, Ctrl+C, a signal
+  gave_up,  // the simulated machine gave up on a wait that could never end
+};
+
+struct Ending {
+  EndReason reason = EndReason::escape;
+  // The failure's number for trapped and failure (0 for a start-up failure,
+  // which has a text but no number); 0 for the other ends.
+  int failure = 0;
+  friend bool operator==(const Ending&, const Ending&) = default;
+};
+
 class Machine {
  public:
   virtual ~Machine() = default;
@@ -42,9 +60,23 @@ class Machine {
   // soon as a keyboard byte is waiting (tone and count waits do not, since
   // nobody reads the keyboard during them). The simulated machine advances
   // its virtual time here. `key` is the scan code awaited for WaitFor::key.
+  //
+  // A wait is where a host can take the program out of the game's hands,
+  // so it may throw instead of returning, having recorded the end first:
+  // - ProgramEnd (platform/failure.h) when the host ends the game (closed):
+  //   the game may sit in a wait Escape cannot end (the game-over text, the
+  //   pause, the closing picture). It unwinds to System::run, which runs
+  //   the termination steps as after any end. Thrown once; the waits of the
+  //   termination steps then return as usual. A count wait, the game's own
+  //   busy loop, never throws it.
+  // - SimGaveUp (the simulated machine, gave_up) when the wait could never
+  //   end: the run stops where it is, without the termination steps, so
+  //   that its records show the machine as the game left it.
   virtual void wait(Nanoseconds deadline, WaitFor why, int key = 0) = 0;
 
-  // The next byte the keyboard sent (scan code set 1), if any.
+  // The next byte the keyboard sent (scan code set 1), if any. May throw
+  // ProgramEnd as wait does, for the same reason: a game can poll the
+  // keyboard in a loop of its own without ever waiting.
   virtual std::optional<std::uint8_t> keyboard_byte() = 0;
 
   // Whether the monitor can show a graphics mode of this size (a desktop
@@ -67,6 +99,22 @@ class Machine {
   virtual void discard_typed_keys() = 0;
   // Waits for one key at the console, without echo.
   virtual void read_key() = 0;
+
+  // How the program ended: empty until it has. Recorded where the end
+  // happens (the failure trap and the report in Failures, the normal ends
+  // in System::run as end_program sends them, the host's own ends in the
+  // host), on the game's thread; a host reads it once the game has
+  // returned. An escape never replaces an end already recorded, since the
+  // exit sequence is also how a trapped failure or a closed window finishes;
+  // any other end replaces the one before, as the one that ended it last.
+  const std::optional<Ending>& ending() const { return ending_; }
+  void record_end(const Ending& ending) {
+    if (ending.reason == EndReason::escape && ending_) return;
+    ending_ = ending;
+  }
+
+ private:
+  std::optional<Ending> ending_;
 };
 
 }  // namespace velota

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 play_packages=(cmake ninja-build g++ pkgconf libsdl2-dev libpng-dev zlib1g-dev console-setup-linux)
-test_packages=("${play_packages[@]}" clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev)
+test_packages=("${play_packages[@]}" clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb openbox xdotool imagemagick)
 
 case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;

@@ -30,6 +30,10 @@ std::string_view end_name(EndReason end) {
       return "trapped";
     case EndReason::failure:
       return "failure";
+    case EndReason::closed:
+      return "closed";
+    case EndReason::gave_up:
+      return "gave up";
   }
   return "escape";
 }
@@ -170,10 +174,11 @@ std::optional<std::string> SimDriver::write_sound() {
   return std::nullopt;
 }
 
-std::optional<std::string> SimDriver::finish(std::optional<EndReason> end) {
+std::optional<std::string> SimDriver::finish(const std::optional<Ending>& end) {
   write_header_once();
-  if (state_ && end) {
-    write(state_, JsonLine().add("end", end_name(*end)).add("frame", frame_).finish());
+  // A run the machine gave up on did not end: it has no end line.
+  if (state_ && end && end->reason != EndReason::gave_up) {
+    write(state_, JsonLine().add("end", end_name(end->reason)).add("frame", frame_).finish());
   }
   if (options_.screens_dir) {
     // The last graphics picture is the screen as the program left it, before

@@ -32,9 +32,10 @@ class SimDriver : public GameHooks, public ToneObserver {
   void tone_queued(int frequency, int periods, std::int64_t start_period) override;
   void tone_stopped(std::int64_t period) override;
 
-  // The run is over (`end` empty: it could not go on): the last state line,
-  // end.png and the sound. Returns what went wrong with an output, if anything.
-  std::optional<std::string> finish(std::optional<EndReason> end);
+  // The run is over, as the machine's ending says (gave_up or none: it
+  // could not go on): the end line, end.png and the sound. Returns what went
+  // wrong with an output, if anything.
+  std::optional<std::string> finish(const std::optional<Ending>& end);
 
   // The frame begun last (0 before the first).
   int frame() const { return frame_; }

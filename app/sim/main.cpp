@@ -91,15 +91,14 @@ int run(const SimOptions& options, const DataDirectory& data, const KeyScript& s
   system.tone.set_observer(&driver);
 
   int status = 0;
-  std::optional<EndReason> end;
   try {
-    end = system.run(&driver).end;
+    system.run(&driver);
   } catch (const SimGaveUp& gave_up) {
     say(gave_up_message(gave_up, driver.frame(), options.max_wait));
     status = kExitGaveUp;
   }
   std::fflush(stdout);
-  if (auto problem = driver.finish(end)) {
+  if (auto problem = driver.finish(machine.ending())) {
     say(*problem);
     if (status == 0) status = kExitOutputFailed;
   }

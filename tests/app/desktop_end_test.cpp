@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/desktop/desktop_app.h"
@@ -93,6 +94,7 @@ TEST(DesktopEnd, ClosingEndsThePlayAndEveryWait) {
     driver.join();
     EXPECT_EQ(exit_code, 0);
     EXPECT_EQ(app.machine().ended_by_force(), c.ended_by_force);
+    EXPECT_EQ(app.machine().ending(), std::optional<Ending>(Ending{EndReason::closed}));
     EXPECT_FALSE(app.system().keyboard.handler_installed()) << "the termination steps ran";
     EXPECT_EQ(app.system().display.state().mode, 0);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/backends/sdl/quiet_standard_error.h"
+#include "platform/failure.h"
 
 namespace velota {
 
@@ -58,7 +59,7 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
   wake_event_ = SDL_RegisterEvents(1);
   if (sdl_.video()) {
     std::string problem;
-    presenter_ = Presenter::open({options.fullscreen, options.sharp}, problem);
+    presenter_ = Presenter::open({options.fullscreen, options.sharp, options.window}, problem);
     if (!presenter_) std::cerr << "velota: cannot open a window: " << problem << std::endl;
   } else {
     std::cerr << "velota: cannot open a window: " << sdl_.video_problem() << std::endl;
@@ -75,6 +76,7 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
     std::string problem;
     sound_ = SpeakerOutput::open([this] { return now(); }, problem);
     if (!sound_) std::cerr << "velota: no sound: " << problem << std::endl;
+    if (sound_) sound_->set_volume(options.volume);
   }
 }
 
@@ -85,12 +87,36 @@ SdlMachine::~SdlMachine() {
 
 // ---- The game thread ----
 
-void SdlMachine::wait(Nanoseconds deadline, WaitFor why, int /*key*/) { keys_.wait(deadline, why); }
+void SdlMachine::wait(Nanoseconds deadline, WaitFor why, int /*key*/) {
+  try {
+    keys_.wait(deadline, why);
+  } catch (const ProgramEnd&) {
+    note_end_request();
+    throw;
+  }
+  note_end_request();
+}
 
 std::optional<std::uint8_t> SdlMachine::keyboard_byte() {
-  std::optional<std::uint8_t> byte = keys_.pop();
+  std::optional<std::uint8_t> byte;
+  try {
+    byte = keys_.pop();
+  } catch (const ProgramEnd&) {
+    note_end_request();
+    throw;
+  }
+  note_end_request();
   if (byte && observer_) observer_->key_byte_taken(now());
   return byte;
+}
+
+void SdlMachine::note_end_request() {
+  // The end is recorded on the game thread, the only one that touches it:
+  // the Escape sent for the request and the forced end both reach the game
+  // through here, so the game cannot end for them before this has run.
+  if (end_noted_ || !end_requested_.load(std::memory_order_relaxed)) return;
+  end_noted_ = true;
+  record_end({EndReason::closed});
 }
 
 bool SdlMachine::can_show(int /*width*/, int /*height*/) { return presenter_ != nullptr; }

@@ -31,6 +31,8 @@ struct DesktopOptions {
   bool fullscreen = false;
   bool sharp = false;  // nearest-neighbour scaling only
   bool mute = false;
+  int volume = 100;                  // percent of the speaker's full level
+  std::optional<WindowSize> window;  // the first size; none: what fits the desktop
 };
 
 // Watches the way of keys and pictures through the machine, for figures.
@@ -85,7 +87,7 @@ class SdlMachine : public Machine {
   void game_finished();
   // Ends the game as Escape does (the window closed, Ctrl+C): Escape goes
   // down and up; a game that has not ended half a second later is ended
-  // from its next wait.
+  // from its next wait. The machine's ending is then closed.
   void request_end();
 
   void set_observer(DesktopObserver* observer) { observer_ = observer; }
@@ -101,6 +103,8 @@ class SdlMachine : public Machine {
   // Wakes run_window, which looks at the frames, the end and the game's
   // finish after every batch of events.
   void wake();
+  // Game thread: records the end as closed once an end was requested.
+  void note_end_request();
   void handle(const SDL_Event& event);
   void handle_key(const SDL_KeyboardEvent& key, bool down);
   void handle_window(const SDL_WindowEvent& window);
@@ -127,6 +131,8 @@ class SdlMachine : public Machine {
   Nanoseconds present_interval_ = 0;  // at least this long between two presents
   std::optional<Nanoseconds> end_since_;
   bool game_ended_by_force_ = false;
+
+  bool end_noted_ = false;  // game thread only
 
   std::atomic<bool> finished_{false};
   std::atomic<bool> end_requested_{false};

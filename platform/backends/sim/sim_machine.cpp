@@ -18,6 +18,7 @@ void SimMachine::wait(Nanoseconds deadline, WaitFor why, int key) {
   const Nanoseconds step = deadline - now_;
   const Nanoseconds so_far = key_wait_since_ ? now_ - *key_wait_since_ : 0;
   if (step > options_.max_wait || so_far + step > options_.max_wait) {
+    record_end({EndReason::gave_up});
     throw SimGaveUp{why, key, so_far + step};
   }
   waited_[static_cast<int>(why)] += step;

@@ -15,8 +15,9 @@
 
 namespace velota {
 
-// Thrown out of a wait that lasted longer than the machine's limit: the run
-// cannot go on (a key the driver never presses).
+// Thrown out of a wait that lasted longer than the machine's limit, after
+// recording the end as gave_up: the run cannot go on (a key the driver never
+// presses). It passes System::run without the termination steps.
 struct SimGaveUp {
   WaitFor why;
   int key;
