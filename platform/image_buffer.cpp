@@ -150,7 +150,20 @@ void unpack_plane_row_wide(const std::uint8_t* planes, int row_bytes, std::uint8
 
 void pack_plane_row(const std::uint8_t* attributes, int width, std::uint8_t* planes) {
   const int row_bytes = plane_row_bytes(width);
-  for (int j = 0; j < row_bytes; ++j) {
+  // Eight pixels at a time: bit p of each of eight bytes, gathered by one
+  // multiplication into the top byte with the first pixel in memory at bit 7.
+  constexpr std::uint64_t kLowBits = 0x0101010101010101;
+  constexpr std::uint64_t kGather = kLittleEndian ? 0x8040201008040201 : 0x0102040810204080;
+  int j = 0;
+  for (; 8 * j + 8 <= width; ++j) {
+    std::uint64_t eight = 0;
+    std::memcpy(&eight, attributes + 8 * j, 8);
+    for (int p = 0; p < 4; ++p) {
+      planes[p * row_bytes + j] =
+          static_cast<std::uint8_t>((((eight >> p) & kLowBits) * kGather) >> 56);
+    }
+  }
+  for (; j < row_bytes; ++j) {
     const int first = 8 * j;
     const int count = width - first < 8 ? width - first : 8;
     std::uint8_t bits[4] = {0, 0, 0, 0};

@@ -30,6 +30,21 @@ class PngImage {
   png_image image_;
 };
 
+// The bytes of a picture the image describes, from pixels (and a colour map).
+std::vector<std::uint8_t> encode(PngImage& image, const void* pixels, const void* colour_map,
+                                 std::string* error) {
+  // One pass into room for the largest file such a picture can give (the
+  // pixels stored, not compressed), so the pixels are compressed only once.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(*image.get());
+  std::vector<std::uint8_t> bytes(size);
+  if (!png_image_write_to_memory(image.get(), bytes.data(), &size, 0, pixels, 0, colour_map)) {
+    if (error) *error = image.message();
+    return {};
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encode_png_rgb(int width, int height,
@@ -42,25 +57,55 @@ std::vector<std::uint8_t> encode_png_rgb(int width, int height,
   image->width = static_cast<png_uint_32>(width);
   image->height = static_cast<png_uint_32>(height);
   image->format = PNG_FORMAT_RGB;
-  // First the size it needs, then the bytes.
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(image.get(), nullptr, &size, 0, rgb.data(), 0, nullptr)) {
-    if (error) *error = image.message();
-    return {};
-  }
-  std::vector<std::uint8_t> bytes(size);
-  if (!png_image_write_to_memory(image.get(), bytes.data(), &size, 0, rgb.data(), 0, nullptr)) {
-    if (error) *error = image.message();
-    return {};
-  }
-  bytes.resize(size);
-  return bytes;
+  return encode(image, rgb.data(), nullptr, error);
 }
 
 bool write_png_rgb(const std::filesystem::path& path, int width, int height,
                    const std::vector<std::uint8_t>& rgb, std::string* error) {
   std::string why;
   const std::vector<std::uint8_t> bytes = encode_png_rgb(width, height, rgb, &why);
+  if (bytes.empty()) {
+    if (error) *error = "cannot write " + path.string() + ": " + why;
+    return false;
+  }
+  return write_whole_file(path, bytes, error);
+}
+
+std::vector<std::uint8_t> encode_png_indexed(int width, int height,
+                                             const std::vector<std::uint8_t>& indices,
+                                             const std::vector<std::uint8_t>& palette,
+                                             std::string* error) {
+  const std::size_t entries = palette.size() / 3;
+  if (width <= 0 || height <= 0 || indices.size() != static_cast<std::size_t>(width) * height) {
+    if (error) *error = "bad picture size";
+    return {};
+  }
+  if (entries < 1 || entries > 256 || palette.size() % 3 != 0) {
+    if (error) *error = "bad palette size";
+    return {};
+  }
+  for (const std::uint8_t index : indices) {
+    if (index >= entries) {
+      if (error) *error = "colour index past the palette";
+      return {};
+    }
+  }
+  PngImage image;
+  image->width = static_cast<png_uint_32>(width);
+  image->height = static_cast<png_uint_32>(height);
+  image->format = PNG_FORMAT_RGB_COLORMAP;
+  image->colormap_entries = static_cast<png_uint_32>(entries);
+  // Speed over size: no row filters and light compression. A palette of 16
+  // or fewer entries is written at 4 bits a pixel.
+  image->flags = PNG_IMAGE_FLAG_FAST;
+  return encode(image, indices.data(), palette.data(), error);
+}
+
+bool write_png_indexed(const std::filesystem::path& path, int width, int height,
+                       const std::vector<std::uint8_t>& indices,
+                       const std::vector<std::uint8_t>& palette, std::string* error) {
+  std::string why;
+  const std::vector<std::uint8_t> bytes = encode_png_indexed(width, height, indices, palette, &why);
   if (bytes.empty()) {
     if (error) *error = "cannot write " + path.string() + ": " + why;
     return false;

@@ -25,6 +25,17 @@ std::vector<std::uint8_t> encode_png_rgb(int width, int height,
 // nothing; false on failure, with `error` naming the path.
 bool write_png_rgb(const std::filesystem::path& path, int width, int height,
                    const std::vector<std::uint8_t>& rgb, std::string* error = nullptr);
+// Colour indices (1 byte a pixel) with their palette (3 bytes an entry,
+// red, green, blue; 1 to 256 entries, every index inside it), quickly rather
+// than small: for the many screenshots of a run. Encoded, and written as
+// write_png_rgb writes.
+std::vector<std::uint8_t> encode_png_indexed(int width, int height,
+                                             const std::vector<std::uint8_t>& indices,
+                                             const std::vector<std::uint8_t>& palette,
+                                             std::string* error = nullptr);
+bool write_png_indexed(const std::filesystem::path& path, int width, int height,
+                       const std::vector<std::uint8_t>& indices,
+                       const std::vector<std::uint8_t>& palette, std::string* error = nullptr);
 
 // Called with the size a PNG's header declares, before room for its pixels
 // is taken; may throw to refuse it.
