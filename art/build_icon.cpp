@@ -21,8 +21,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!velota::write_png_rgba(folder / "velota.png", size, size, velota::art::paint_icon(size),
                                 &error)) {
-      std::cerr << "velota-icon-build: cannot write " << (folder / "velota.png").string() << ": "
-                << error << '\n';
+      std::cerr << "velota-icon-build: " << error << '\n';
       return 1;
     }
   }
