@@ -27,6 +27,9 @@ struct RunResult {
 
 class System {
  public:
+  // On the data files the machine has (Machine::set_data_files).
+  explicit System(Machine& machine);
+  // Gives the machine the data files of this directory first.
   System(Machine& machine, std::filesystem::path data_dir);
 
   Services services();
