@@ -39,6 +39,7 @@ DataDirectory choose_data_directory(const DataDirectorySources& sources) {
   if (sources.command_line) return {made_absolute(*sources.command_line), From::command_line};
   if (sources.environment && !sources.environment->empty())
     return {made_absolute(*sources.environment), From::environment};
+  if (sources.settings_file) return {made_absolute(*sources.settings_file), From::settings_file};
 
   const fs::path program_dir = sources.executable.parent_path();
   const fs::path installed = (program_dir / VELOTA_DATA_FROM_BIN).lexically_normal();
@@ -67,6 +68,8 @@ std::string_view describe(DataDirectory::From from) {
       return "--data";
     case DataDirectory::From::environment:
       return "VELOTA_DATA";
+    case DataDirectory::From::settings_file:
+      return "the settings file";
     case DataDirectory::From::installed:
       return "the installed data";
     case DataDirectory::From::build_tree:

@@ -11,18 +11,19 @@ namespace velota {
 
 // What may name the directory, strongest first.
 struct DataDirectorySources {
-  std::optional<std::filesystem::path> command_line;  // --data DIR
-  std::optional<std::filesystem::path> environment;   // VELOTA_DATA, when set and not empty
-  std::filesystem::path executable;                   // the running program, absolute
+  std::optional<std::filesystem::path> command_line;   // --data DIR
+  std::optional<std::filesystem::path> environment;    // VELOTA_DATA, when set and not empty
+  std::optional<std::filesystem::path> settings_file;  // its "data = DIR" line
+  std::filesystem::path executable;                    // the running program, absolute
 };
 
 struct DataDirectory {
-  enum class From { command_line, environment, installed, build_tree };
+  enum class From { command_line, environment, settings_file, installed, build_tree };
   std::filesystem::path path;  // absolute
   From from = From::installed;
 };
 
-// The first of: the command line; the environment; the installed data
+// The first of: the command line; the environment; the settings file; the installed data
 // beside the executable's bin or games folder (kept relative, so a moved
 // prefix still finds its data); a build tree's data/, when the executable
 // sits in a build tree. When neither of the last two exists, the installed

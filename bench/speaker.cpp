@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/band_limited_step.h"
 #include "platform/speaker_renderer.h"
 
 namespace velota {
@@ -42,7 +43,25 @@ void BM_SteadyTone(benchmark::State& state) {
 
 void BM_Footsteps(benchmark::State& state) { render_blocks(state, footsteps(100000)); }
 
+// What a new renderer costs (the desktop makes one at every re-anchor of
+// its sound), and what building a step table would cost each time.
+void BM_NewRenderer(benchmark::State& state) {
+  for (auto _ : state) {
+    SpeakerRenderer renderer;
+    benchmark::DoNotOptimize(&renderer);
+  }
+}
+
+void BM_StepTable(benchmark::State& state) {
+  for (auto _ : state) {
+    const BandLimitedStep step(32, 1.0 / 3.0);
+    benchmark::DoNotOptimize(step.at(0.5));
+  }
+}
+
 BENCHMARK(BM_Silence);
+BENCHMARK(BM_NewRenderer);
+BENCHMARK(BM_StepTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SteadyTone)->Arg(1193180 / 440)->Arg(1193180 / 4000)->Arg(60);
 BENCHMARK(BM_Footsteps);
 

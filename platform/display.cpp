@@ -1,6 +1,7 @@
 #include "platform/display.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/failure.h"
@@ -13,11 +14,17 @@ namespace {
 constexpr std::size_t kPage9Bytes = static_cast<std::size_t>(Display::kWidth9) * Display::kHeight9;
 constexpr std::size_t kFrame13Bytes =
     static_cast<std::size_t>(Display::kWidth13) * Display::kHeight13;
-constexpr int kMaxRowBytes = Display::kWidth9 / 8;
 
 bool is_byte(const std::optional<int>& value) { return !value || (*value >= 0 && *value <= 255); }
 
 int pages_of(int mode) { return mode == 9 ? 2 : 1; }
+
+// Picture numbers are unique in the program, so a host can never take one
+// display's picture for another's.
+std::uint64_t next_picture_number() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
 
 // dst := dst (op) src over one row; `inverse` is the mode's all-ones colour.
 void combine_row(std::uint8_t* dst, const std::uint8_t* src, int count, PutMode mode,
@@ -70,8 +77,25 @@ std::uint8_t* Display::page_pixels(int number) {
 std::span<std::uint8_t> Display::page(int number) {
   std::uint8_t* pixels = page_pixels(number);
   if (pixels == nullptr) return {};
+  untracked_ = true;
   return {pixels, static_cast<std::size_t>(width()) * height()};
 }
+
+std::span<std::uint8_t> Display::active_rows(int first, int count) {
+  std::uint8_t* pixels = page_pixels(state_.active_page);
+  if (pixels == nullptr || first < 0 || count < 0 || first + count > height()) return {};
+  rows_drawn(first, count);
+  const auto stride = static_cast<std::size_t>(width());
+  return {pixels + first * stride, count * stride};
+}
+
+void Display::rows_drawn(int first, int count) {
+  if (state_.mode != 9) return;
+  differing_.add(first, count);
+  if (state_.active_page == state_.visible_page) unshown_.add(first, count);
+}
+
+void Display::rows_shown_changed(int first, int count) { unshown_.add(first, count); }
 
 std::span<const std::uint8_t> Display::page(int number) const {
   const std::size_t size = static_cast<std::size_t>(width()) * height();
@@ -83,11 +107,25 @@ std::span<const std::uint8_t> Display::page(int number) const {
 void Display::present() {
   Picture picture;
   if (state_.mode == 9) {
-    picture = {kWidth9, kHeight9, pages_[state_.visible_page], {shown_palette_.data(), 16}};
+    picture.width = kWidth9;
+    picture.height = kHeight9;
+    picture.pixels = pages_[state_.visible_page];
+    picture.palette = {shown_palette_.data(), 16};
+    // Only the 640x350 pages know which of their rows were drawn.
+    if (!untracked_ && last_shown_ != 0) {
+      picture.follows = last_shown_;
+      picture.changed_rows = unshown_.flags();
+    }
   } else if (state_.mode == 13) {
-    picture = {kWidth13, kHeight13, {memory13_.data(), kFrame13Bytes}, shown_palette_};
+    picture.width = kWidth13;
+    picture.height = kHeight13;
+    picture.pixels = {memory13_.data(), kFrame13Bytes};
+    picture.palette = shown_palette_;
   }
+  picture.number = next_picture_number();
   machine_.show(picture);
+  last_shown_ = state_.mode == 9 ? picture.number : 0;
+  unshown_.clear();
 }
 
 void Display::active_page_written() {
@@ -98,6 +136,7 @@ void Display::switch_mode(int mode) {
   state_.mode = static_cast<std::uint8_t>(mode);
   if (mode == 9) {
     for (auto& page : pages_) std::fill(page.begin(), page.end(), 0);
+    differing_.clear();
     state_.palette = default_palette9();
     for (int i = 0; i < 16; ++i) shown_palette_[i] = colour_value_rgb(state_.palette[i]);
   } else if (mode == 13) {
@@ -129,6 +168,7 @@ void Display::set_screen_mode(std::optional<int> mode, std::optional<int> active
   if (new_active > last_page || new_visible > last_page) refuse();
 
   if (changes) switch_mode(new_mode);
+  last_shown_ = 0;  // the monitor takes the next picture whole
   state_.active_page = static_cast<std::uint8_t>(new_active);
   state_.visible_page = static_cast<std::uint8_t>(new_visible);
   state_.cursor_row = 1;
@@ -165,28 +205,12 @@ void Display::put_image(int x, int y, std::span<const std::int16_t> image, PutMo
 
 void Display::put_planar(int x, int y, std::span<const std::int16_t> image, int w, int h,
                          PutMode mode) {
-  const int row_bytes = plane_row_bytes(w);
-  const std::size_t plane_bytes = 4u * row_bytes;
-  // The rows are decoded in groups of 16 plane bytes, which read a little past
-  // each row: straight from the buffer where that stays inside it, else from
-  // a padded copy.
-  const std::uint8_t* in_place = image_bytes_in_place(image);
-  const std::size_t buffer_bytes = 2 * image.size();
-  const auto reach = static_cast<std::size_t>(unpack_reach(row_bytes));
-  std::array<std::uint8_t, 4 * kMaxRowBytes + kUnpackGroupBytes> padded{};
-  alignas(16) std::array<std::uint8_t, 8 * kMaxRowBytes> row;
+  rows_drawn(y, h);
+  const std::uint8_t* source = decoded_.pixels(image, w, h).data();
   std::uint8_t* target =
       page_pixels(state_.active_page) + static_cast<std::size_t>(y) * kWidth9 + x;
-  for (int r = 0; r < h; ++r, target += kWidth9) {
-    const std::size_t offset = kImageHeaderBytes + r * plane_bytes;
-    const std::uint8_t* planes = padded.data();
-    if (in_place != nullptr && offset + reach <= buffer_bytes) {
-      planes = in_place + offset;
-    } else {
-      read_image_bytes(image, offset, {padded.data(), plane_bytes});
-    }
-    unpack_plane_row_wide(planes, row_bytes, row.data());
-    combine_row(target, row.data(), w, mode, 0x0F);
+  for (int r = 0; r < h; ++r, target += kWidth9, source += w) {
+    combine_row(target, source, w, mode, 0x0F);
   }
 }
 
@@ -256,6 +280,7 @@ void Display::fill_box(int x1, int y1, int x2, int y2, int colour) {
   bottom = std::min(bottom, clip.y2);
   const int stride = width();
   std::uint8_t* pixels = page_pixels(state_.active_page);
+  rows_drawn(top, bottom - top + 1);
   for (int y = top; y <= bottom; ++y) {
     std::memset(pixels + static_cast<std::size_t>(y) * stride + left, value,
                 static_cast<std::size_t>(right - left + 1));
@@ -287,14 +312,28 @@ void Display::copy_page(int source, int destination) {
   const int pages = page_count();
   if (source < 0 || source >= pages || destination < 0 || destination >= pages) refuse();
   if (source == destination) return;
-  // Only mode 9 has two pages.
-  std::memcpy(pages_[destination].data(), pages_[source].data(), kPage9Bytes);
+  // Only mode 9 has two pages. Rows drawn on neither since they were last
+  // made equal are equal still.
+  std::uint8_t* to = pages_[destination].data();
+  const std::uint8_t* from = pages_[source].data();
+  const bool shown = destination == state_.visible_page;
+  if (untracked_) {
+    std::memcpy(to, from, kPage9Bytes);
+  } else {
+    differing_.for_each_run([&](int first, int count) {
+      const std::size_t offset = static_cast<std::size_t>(first) * kWidth9;
+      std::memcpy(to + offset, from + offset, static_cast<std::size_t>(count) * kWidth9);
+      if (shown) rows_shown_changed(first, count);
+    });
+  }
+  differing_.clear();
   if (destination == state_.visible_page) present();
 }
 
 void Display::clear_screen() {
   if (state_.mode == 9) {
     std::memset(pages_[state_.active_page].data(), 0, kPage9Bytes);
+    rows_drawn(0, kHeight9);
   } else if (state_.mode == 13) {
     std::memset(memory13_.data(), 0, memory13_.size());
   }

@@ -10,7 +10,9 @@
 #include <span>
 #include <vector>
 
+#include "platform/decoded_pictures.h"
 #include "platform/machine.h"
+#include "platform/row_set.h"
 
 namespace velota {
 
@@ -91,9 +93,15 @@ class Display {
   DisplayState& state() { return state_; }
   int width() const;  // of the current mode, 0 in text mode
   int height() const;
-  // One attribute / colour index per pixel of a page (mode 9) or of the frame (mode 13).
+  // One attribute / colour index per pixel of a page (mode 9) or of the frame
+  // (mode 13). Nobody can tell what is written through the writable span, so
+  // from its first use on copy_page copies whole pages.
   std::span<std::uint8_t> page(int number);
   std::span<const std::uint8_t> page(int number) const;
+  // Rows first .. first + count - 1 of the active page, for a writer that
+  // draws only there (the text output); they count as drawn. Empty in the
+  // text mode.
+  std::span<std::uint8_t> active_rows(int first, int count);
   // Pages of the current mode: 2 in mode 9, 1 in mode 13 and in text mode.
   int page_count() const;
   bool is_graphics() const { return state_.mode == 9 || state_.mode == 13; }
@@ -109,6 +117,8 @@ class Display {
   std::uint8_t* page_pixels(int number);
   void put_planar(int x, int y, std::span<const std::int16_t> image, int w, int h, PutMode mode);
   void put_bytes(int x, int y, std::span<const std::int16_t> image, int w, int h, PutMode mode);
+  void rows_drawn(int first, int count);
+  void rows_shown_changed(int first, int count);
 
   Machine& machine_;
   Failures& failures_;
@@ -116,6 +126,15 @@ class Display {
   std::array<std::vector<std::uint8_t>, 2> pages_;  // mode 9: 640*350 each
   std::vector<std::uint8_t> memory13_;              // mode 13: 64 KiB, first 64000 shown
   std::array<Rgb, 256> shown_palette_{};            // the palette in 8-bit components
+  DecodedPictures decoded_;
+  // Rows in which the two 640x350 pages may differ: all that copy_page needs
+  // to copy, unless someone took a writable page (untracked_).
+  RowSet<kHeight9> differing_;
+  bool untracked_ = false;
+  // Rows of the shown 640x350 page drawn since the picture last_shown_, so
+  // that the monitor can copy only those; 0 when it must take everything.
+  RowSet<kHeight9> unshown_;
+  std::uint64_t last_shown_ = 0;
 };
 
 }  // namespace velota

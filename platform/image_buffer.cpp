@@ -13,14 +13,17 @@ namespace velota {
 namespace {
 
 // For every plane byte, the eight pixels it covers as eight bytes of 0 or 1,
-// leftmost pixel (bit 7) at the lowest address. The bytes are assembled in
-// memory order, so the table is right whatever the host's byte order.
+// leftmost pixel (bit 7) at the lowest address. Each pixel's byte goes where
+// the host's byte order keeps that address, so the table is right on both.
 constexpr std::array<std::uint64_t, 256> make_spread_table() {
   std::array<std::uint64_t, 256> table{};
   for (int value = 0; value < 256; ++value) {
-    std::array<std::uint8_t, 8> lanes{};
-    for (int pixel = 0; pixel < 8; ++pixel) lanes[pixel] = (value >> (7 - pixel)) & 1;
-    table[value] = std::bit_cast<std::uint64_t>(lanes);
+    std::uint64_t word = 0;
+    for (int pixel = 0; pixel < 8; ++pixel) {
+      const int lane = std::endian::native == std::endian::little ? pixel : 7 - pixel;
+      word |= static_cast<std::uint64_t>((value >> (7 - pixel)) & 1) << (8 * lane);
+    }
+    table[value] = word;
   }
   return table;
 }
@@ -150,7 +153,20 @@ void unpack_plane_row_wide(const std::uint8_t* planes, int row_bytes, std::uint8
 
 void pack_plane_row(const std::uint8_t* attributes, int width, std::uint8_t* planes) {
   const int row_bytes = plane_row_bytes(width);
-  for (int j = 0; j < row_bytes; ++j) {
+  // Eight pixels at a time: bit p of each of eight bytes, gathered by one
+  // multiplication into the top byte with the first pixel in memory at bit 7.
+  constexpr std::uint64_t kLowBits = 0x0101010101010101;
+  constexpr std::uint64_t kGather = kLittleEndian ? 0x8040201008040201 : 0x0102040810204080;
+  int j = 0;
+  for (; 8 * j + 8 <= width; ++j) {
+    std::uint64_t eight = 0;
+    std::memcpy(&eight, attributes + 8 * j, 8);
+    for (int p = 0; p < 4; ++p) {
+      planes[p * row_bytes + j] =
+          static_cast<std::uint8_t>((((eight >> p) & kLowBits) * kGather) >> 56);
+    }
+  }
+  for (; j < row_bytes; ++j) {
     const int first = 8 * j;
     const int count = width - first < 8 ? width - first : 8;
     std::uint8_t bits[4] = {0, 0, 0, 0};

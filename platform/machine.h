@@ -26,6 +26,14 @@ struct Picture {
   int height = 0;
   std::span<const std::uint8_t> pixels;  // width * height colour indices, rows top to bottom
   std::span<const Rgb> palette;          // 16 entries (640x350) or 256 (320x200)
+  // For a host that keeps what it was shown: every picture has a number of
+  // its own, and when `follows` is the number of the last picture the host
+  // was given, only the rows flagged in changed_rows (one flag a row) can
+  // differ from it; the palette is always whole. 0 says nothing: every row
+  // counts.
+  std::uint64_t number = 0;
+  std::uint64_t follows = 0;
+  std::span<const bool> changed_rows{};
 };
 
 // Why the game waits; the simulated machine uses it to give up on waits that

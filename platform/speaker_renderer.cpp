@@ -81,6 +81,13 @@ class DcBlocker {
   double last_x_ = 0, last_y_ = 0;
 };
 
+// One table for every renderer: it takes milliseconds of trigonometry to
+// build, and the desktop makes a new renderer whenever its sound re-anchors.
+const BandLimitedStep& shared_step() {
+  static const BandLimitedStep step(kStepTaps, kStepCutoff);
+  return step;
+}
+
 }  // namespace
 
 // The oscillator runs kLookahead samples ahead of the output so that every
@@ -90,7 +97,7 @@ struct SpeakerRenderer::State {
   State(int rate, Nanoseconds offset_ns)
       : sample_rate(rate),
         offset(offset_ns),
-        step(kStepTaps, kStepCutoff),
+        step(shared_step()),
         fade_samples(std::max(1, static_cast<int>(std::lround(kFadeSeconds * rate)))),
         dc(rate),
         cone_low(Biquad::high_pass(kConeLowHz, rate)),
@@ -233,7 +240,7 @@ struct SpeakerRenderer::State {
 
   const int sample_rate;
   const Nanoseconds offset;
-  const BandLimitedStep step;
+  const BandLimitedStep& step;
   const int fade_samples;
   mutable std::mutex lock;
 

@@ -1,5 +1,6 @@
 #include "platform/text.h"
 
+#include <array>
 #include <cstring>
 
 #include "platform/display.h"
@@ -15,6 +16,19 @@ constexpr int kScrollRows = 24;  // row 25 lies outside the scroll area
 constexpr int kCellWidth = 8;
 constexpr std::uint8_t kForeground = 15;
 constexpr std::uint8_t kBackground = 0;
+
+// Every glyph row byte as its eight pixels, leftmost (bit 7) first.
+using GlyphRow = std::array<std::uint8_t, kCellWidth>;
+constexpr std::array<GlyphRow, 256> make_glyph_row_pixels() {
+  std::array<GlyphRow, 256> table{};
+  for (int bits = 0; bits < 256; ++bits) {
+    for (int x = 0; x < kCellWidth; ++x) {
+      table[bits][x] = (bits & (0x80 >> x)) ? kForeground : kBackground;
+    }
+  }
+  return table;
+}
+constexpr std::array<GlyphRow, 256> kGlyphRowPixels = make_glyph_row_pixels();
 
 // The text grid of the current mode; the text mode of the start has 80
 // columns but nothing of it is drawn.
@@ -64,20 +78,16 @@ void Text::print_integer(std::int16_t value, bool line_end) {
 void Text::print_real(float value, bool line_end) { print_text(format_number(value), line_end); }
 
 void Text::draw_character(std::uint8_t code) {
-  std::span<std::uint8_t> page = display_.page(display_.state().active_page);
-  if (page.empty()) return;  // text mode: nothing of it is drawn
   const int cell_height = cell_height_of(display_);
-  const int stride = display_.width();
   const DisplayState& state = display_.state();
-  std::uint8_t* cell = page.data() +
-                       static_cast<std::size_t>((state.cursor_row - 1) * cell_height) * stride +
-                       (state.cursor_column - 1) * kCellWidth;
+  const std::span<std::uint8_t> rows =
+      display_.active_rows((state.cursor_row - 1) * cell_height, cell_height);
+  if (rows.empty()) return;  // text mode: nothing of it is drawn
+  const int stride = display_.width();
+  std::uint8_t* cell = rows.data() + (state.cursor_column - 1) * kCellWidth;
   const std::span<const std::uint8_t> glyph = glyph_rows(cell_height, code);
   for (int y = 0; y < cell_height; ++y, cell += stride) {
-    const std::uint8_t bits = glyph[y];
-    for (int x = 0; x < kCellWidth; ++x) {
-      cell[x] = (bits & (0x80 >> x)) ? kForeground : kBackground;
-    }
+    std::memcpy(cell, kGlyphRowPixels[glyph[y]].data(), kCellWidth);
   }
 }
 
@@ -93,9 +103,10 @@ void Text::end_line() {
 }
 
 void Text::scroll() {
-  std::span<std::uint8_t> page = display_.page(display_.state().active_page);
+  const int cell_height = cell_height_of(display_);
+  const std::span<std::uint8_t> page = display_.active_rows(0, kScrollRows * cell_height);
   if (page.empty()) return;
-  const auto text_row_bytes = static_cast<std::size_t>(cell_height_of(display_)) * display_.width();
+  const auto text_row_bytes = static_cast<std::size_t>(cell_height) * display_.width();
   std::memmove(page.data(), page.data() + text_row_bytes, (kScrollRows - 1) * text_row_bytes);
   std::memset(page.data() + (kScrollRows - 1) * text_row_bytes, kBackground, text_row_bytes);
 }

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those missing, through
-# sudo when not root. Usage: scripts/deps.sh play|test
+# sudo when not root. Usage: scripts/deps.sh play|test|web
 set -euo pipefail
 
 play_packages=(cmake ninja-build g++ pkgconf libsdl2-dev libpng-dev zlib1g-dev console-setup-linux)
-test_packages=("${play_packages[@]}" clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev)
+# The web page: the host programs that make the font table and the artwork,
+# emscripten, node (its build and the page's server), and the browser its
+# tests drive.
+web_packages=(cmake ninja-build g++ pkgconf libpng-dev zlib1g-dev console-setup-linux emscripten
+              nodejs python3 chromium)
+test_packages=("${play_packages[@]}" clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb openbox xdotool imagemagick "${web_packages[@]}")
 
 case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 play|test" >&2; exit 2 ;;
+  web) wanted=("${web_packages[@]}") ;;
+  *) echo "usage: $0 play|test|web" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -19,8 +19,10 @@ CommandLine refused(std::string problem) {
 
 }  // namespace
 
-CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
+CommandLine parse_command_line(const std::vector<std::string_view>& arguments,
+                               const DesktopOptions& from_settings) {
   CommandLine line;
+  line.options = from_settings;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view whole = arguments[i];
     std::string_view argument = whole;
@@ -36,43 +38,54 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
       if (i + 1 < arguments.size()) return arguments[++i];
       return std::nullopt;
     };
+    const std::string_view name = argument.starts_with("--") ? argument.substr(2) : "";
+    // A switch turned off: --no-sharp, against a settings file's "sharp = yes".
+    const std::string_view negated = name.starts_with("no-") ? name.substr(3) : "";
 
     if (argument == "--data") {
       const std::optional<std::string_view> dir = value();
       if (!dir || dir->empty()) return refused("--data needs a directory");
       line.data_dir = std::filesystem::path(*dir);
-    } else if (attached) {
-      return refused("unknown option '" + std::string(whole) + "'");
-    } else if (argument == "--fullscreen") {
-      line.options.fullscreen = true;
-    } else if (argument == "--sharp") {
-      line.options.sharp = true;
-    } else if (argument == "--mute") {
-      line.options.mute = true;
     } else if (argument == "--help" || argument == "-h") {
       line.action = CommandLine::Action::help;
       return line;
     } else if (argument == "--version") {
       line.action = CommandLine::Action::version;
       return line;
+    } else if (is_option(name) && !is_file_only(name) && !(is_switch(name) && attached)) {
+      std::optional<std::string_view> given = is_switch(name) ? "yes" : value();
+      if (!given) return refused("option '--" + std::string(name) + "' needs a value");
+      const std::string problem = choose(line.options, name, *given);
+      if (!problem.empty()) return refused("option '--" + std::string(name) + "': " + problem);
+    } else if (is_switch(negated) && !attached) {
+      choose(line.options, negated, "no");
     } else {
-      return refused("unknown option '" + std::string(argument) + "'");
+      return refused("unknown option '" + std::string(whole) + "'");
     }
   }
   return line;
 }
 
 std::string usage_text() {
-  return "Usage: velota [--data DIR] [--fullscreen] [--sharp] [--mute]\n"
+  return "Usage: velota [--data DIR] [--fullscreen] [--sharp] [--mute] [--volume N]\n"
+         "              [--scale N | --window WxH]\n"
          "Plays the game.\n"
          "\n"
-         "  --data DIR    read the pictures from DIR (else $VELOTA_DATA, else the\n"
-         "                installed ones)\n"
-         "  --fullscreen  start on the whole screen (F11 switches at any time)\n"
-         "  --sharp       scale the picture with nearest-neighbour sampling only\n"
-         "  --mute        no sound\n"
-         "  --help        show this text\n"
-         "  --version     show the version\n"
+         "  --data DIR      read the pictures from DIR (else $VELOTA_DATA, else the\n"
+         "                  settings file's data, else the installed ones)\n"
+         "  --fullscreen    start on the whole screen (F11 switches at any time)\n"
+         "  --sharp         scale the picture with nearest-neighbour sampling only\n"
+         "  --mute          no sound\n"
+         "  --volume N      sound level from 0 to 100 (the default, 100, is full)\n"
+         "  --scale N       a window of N times 640x480 (1 to 8)\n"
+         "  --window WxH    a window of this size (at least 320x240)\n"
+         "  --no-fullscreen, --no-sharp, --no-mute  the switches turned off\n"
+         "  --help          show this text\n"
+         "  --version       show the version\n"
+         "\n"
+         "The same settings, as 'name = value' lines (fullscreen = yes, volume = 50,\n"
+         "data = DIR, ...), may stand in $XDG_CONFIG_HOME/velota/velota.conf, else\n"
+         "~/.config/velota/velota.conf; the options here win over the file.\n"
          "\n"
          "Keys: Left and Right walk, Up jumps, Alt throws, P pauses, Space goes on\n"
          "after a game over, Escape ends. Closing the window ends the game too.\n";

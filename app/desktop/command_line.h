@@ -1,5 +1,6 @@
 // The desktop program's options: where the pictures are, and how the game
-// is shown and sounded; nothing that changes the game.
+// is shown and sounded; nothing that changes the game. The presentation
+// starts from the settings file's choices, and the options win over them.
 #pragma once
 
 #include <filesystem>
@@ -8,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/backends/sdl/sdl_machine.h"
+#include "app/desktop/choices.h"
 
 namespace velota {
 
@@ -20,7 +21,8 @@ struct CommandLine {
   std::string problem;                            // for refuse: the message for standard error
 };
 
-CommandLine parse_command_line(const std::vector<std::string_view>& arguments);
+CommandLine parse_command_line(const std::vector<std::string_view>& arguments,
+                               const DesktopOptions& from_settings = {});
 std::string usage_text();
 std::string version_text();
 

@@ -1,5 +1,6 @@
 #include "app/sim/screens.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tools/png/png_io.h"
@@ -18,13 +19,30 @@ std::vector<std::uint8_t> rgb_pixels(const ShownPicture& picture) {
   return rgb;
 }
 
+std::vector<std::uint8_t> palette_bytes(const ShownPicture& picture) {
+  std::size_t entries = picture.palette.size();
+  for (const std::uint8_t index : picture.pixels)
+    entries = std::max<std::size_t>(entries, index + 1u);
+  std::vector<std::uint8_t> bytes(3 *
+                                  std::min<std::size_t>(std::max<std::size_t>(entries, 1), 256));
+  for (std::size_t i = 0; i < picture.palette.size() && 3 * i < bytes.size(); ++i) {
+    bytes[3 * i] = picture.palette[i].r;
+    bytes[3 * i + 1] = picture.palette[i].g;
+    bytes[3 * i + 2] = picture.palette[i].b;
+  }
+  return bytes;
+}
+
 bool write_screen(const std::filesystem::path& path, const ShownPicture& picture,
                   std::string* error) {
   if (picture.width <= 0 || picture.height <= 0) {
     if (error) *error = "no graphics picture for " + path.string();
     return false;
   }
-  return write_png_rgb(path, picture.width, picture.height, rgb_pixels(picture), error);
+  // Palette PNGs: the monitor's picture is colour indices already, and
+  // writing them is several times faster than 24-bit colour, same pixels.
+  return write_png_indexed(path, picture.width, picture.height, picture.pixels,
+                           palette_bytes(picture), error);
 }
 
 std::string screen_file_name(int frame) {

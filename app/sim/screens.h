@@ -14,6 +14,11 @@ namespace velota::sim {
 // 3 bytes a pixel, rows top to bottom; a colour index past the palette shows black.
 std::vector<std::uint8_t> rgb_pixels(const ShownPicture& picture);
 
+// The palette as red, green, blue bytes, grown with black entries to cover
+// every index in the picture (at most 256).
+std::vector<std::uint8_t> palette_bytes(const ShownPicture& picture);
+
+// A palette PNG of the picture; its colours are those of rgb_pixels.
 // False with `error` set when the file cannot be written or the picture is
 // empty (the text mode).
 bool write_screen(const std::filesystem::path& path, const ShownPicture& picture,

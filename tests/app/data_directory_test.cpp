@@ -25,6 +25,7 @@ struct Case {
   std::optional<std::string> environment;
   std::string expected;  // relative to the root
   From from;
+  std::optional<std::string> settings_file = {};
 };
 
 TEST(DataDirectory, TheFirstSourceThatNamesOrHoldsTheData) {
@@ -101,6 +102,24 @@ TEST(DataDirectory, TheFirstSourceThatNamesOrHoldsTheData) {
        "mine",
        "cl",
        From::command_line},
+      {"the settings file over the installed data",
+       {"usr/bin", "usr/share/games/velota", "conf"},
+       {},
+       "usr/bin/velota",
+       {},
+       {},
+       "conf",
+       From::settings_file,
+       "conf"},
+      {"the environment over the settings file",
+       {"usr/bin", "mine", "conf"},
+       {},
+       "usr/bin/velota",
+       {},
+       "mine",
+       "mine",
+       From::environment,
+       "conf"},
       {"a named directory is taken even when it is missing",
        {"usr/bin"},
        {},
@@ -122,6 +141,7 @@ TEST(DataDirectory, TheFirstSourceThatNamesOrHoldsTheData) {
     if (c.command_line) sources.command_line = root.path() / *c.command_line;
     if (c.environment)
       sources.environment = c.environment->empty() ? "" : root.path() / *c.environment;
+    if (c.settings_file) sources.settings_file = root.path() / *c.settings_file;
 
     const DataDirectory chosen = choose_data_directory(sources);
     EXPECT_EQ(chosen.path, (root.path() / c.expected).lexically_normal());

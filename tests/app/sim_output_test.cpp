@@ -17,6 +17,7 @@
 #include "app/sim/screens.h"
 #include "app/sim/wav.h"
 #include "tests/support/game_data.h"
+#include "tools/png/png_io.h"
 
 namespace velota::sim {
 namespace {
@@ -114,6 +115,51 @@ TEST(ScreensTest, PixelsTakeThePaletteColours) {
   ShownPicture picture{2, 1, {1, 7}, {Rgb{0, 0, 0}, Rgb{0, 0, 170}}};
   EXPECT_EQ(rgb_pixels(picture), (std::vector<std::uint8_t>{0, 0, 170, 0, 0, 0}));
   EXPECT_EQ(screen_file_name(42), "frame-000042.png");
+}
+
+// The screenshots are palette PNGs; read back, they must show exactly the
+// colours rgb_pixels gives, whatever the palette's size.
+TEST(ScreensTest, PaletteFilesReadBackAsTheirColours) {
+  const testing::TempDir dir;
+  const auto picture = [](int w, int h, int colours, int highest_index) {
+    ShownPicture p{w, h, {}, {}};
+    for (int i = 0; i < colours; ++i) {
+      p.palette.push_back(Rgb{static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(255 - i),
+                              static_cast<std::uint8_t>(i * 11)});
+    }
+    for (int i = 0; i < w * h; ++i) {
+      p.pixels.push_back(static_cast<std::uint8_t>((i * 7 + i / w) % (highest_index + 1)));
+    }
+    return p;
+  };
+  struct Case {
+    const char* what;
+    ShownPicture picture;
+  };
+  const Case cases[] = {
+      {"the 16-colour mode", picture(640, 350, 16, 15)},
+      {"the 256-colour mode", picture(320, 200, 256, 255)},
+      {"indices past the palette show black", picture(33, 5, 16, 40)},
+      {"one colour", picture(3, 2, 1, 0)},
+      {"no palette at all", picture(4, 4, 0, 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path path = dir.path() / "shot.png";
+    std::string error;
+    ASSERT_TRUE(write_screen(path, c.picture, &error)) << error;
+    const std::optional<RgbaImage> back = read_png_rgba(path, &error);
+    ASSERT_TRUE(back) << error;
+    ASSERT_EQ(back->width, c.picture.width);
+    ASSERT_EQ(back->height, c.picture.height);
+    std::vector<std::uint8_t> rgb;
+    for (std::size_t i = 0; i < back->rgba.size(); i += 4) {
+      rgb.insert(rgb.end(), back->rgba.begin() + static_cast<std::ptrdiff_t>(i),
+                 back->rgba.begin() + static_cast<std::ptrdiff_t>(i + 3));
+      EXPECT_EQ(back->rgba[i + 3], 255);
+    }
+    EXPECT_TRUE(rgb == rgb_pixels(c.picture));
+  }
 }
 
 SimOptions parse(std::vector<std::string_view> args) { return parse_options(args); }

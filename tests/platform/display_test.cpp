@@ -12,6 +12,7 @@
 #include "platform/backends/sim/sim_machine.h"
 #include "platform/failure.h"
 #include "platform/image_buffer.h"
+#include "platform/text.h"
 
 namespace velota {
 namespace {
@@ -535,6 +536,159 @@ TEST_F(DisplayTest, ShowsOnlyWhenWhatTheMonitorShowsChanges) {
     step.call();
     EXPECT_EQ(shows - before, step.shows ? 1 : 0) << step.what;
   }
+}
+
+// --- what is kept between calls ----------------------------------------------
+
+// Pictures are kept decoded between draws; every change to their words, in
+// place, must still show.
+TEST_F(DisplayTest, PicturesChangedInPlaceDrawAsTheyAreNow) {
+  set_mode9();
+  const auto attributes = [](int w, int h, int seed) {
+    std::vector<std::uint8_t> art(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < art.size(); ++i)
+      art[i] = static_cast<std::uint8_t>((i * 5 + i / 7 + seed) % 16);
+    return art;
+  };
+  // Puts the array's picture at (0, 0) and says whether the page shows `art`.
+  ImageBuffer array(2601, 0);
+  const auto draws = [&](int w, int h, const std::vector<std::uint8_t>& art) {
+    display.fill_box(0, 0, 639, 349, 0);
+    display.put_image(0, 0, array, PutMode::Copy);
+    for (int r = 0; r < h; ++r) {
+      for (int c = 0; c < w; ++c) {
+        if (pixel(1, c, r) != art[static_cast<std::size_t>(r) * w + c]) return false;
+      }
+    }
+    return pixel(1, w, 0) == 0 && pixel(1, 0, h) == 0;
+  };
+  const auto refill = [&](int w, int h, const std::vector<std::uint8_t>& art) {
+    const ImageBuffer words = encode_image(w, h, art);
+    std::copy(words.begin(), words.end(), array.begin());  // same array, same address
+  };
+
+  std::vector<std::uint8_t> art = attributes(40, 10, 0);
+  refill(40, 10, art);
+  EXPECT_TRUE(draws(40, 10, art));
+  EXPECT_TRUE(draws(40, 10, art)) << "drawn again unchanged";
+
+  // One pixel, the last one: a single bit of the last word.
+  art.back() ^= 8;
+  refill(40, 10, art);
+  EXPECT_TRUE(draws(40, 10, art)) << "last pixel changed";
+
+  // One bit of the first pixel word, written straight into the array.
+  array[2] = static_cast<std::int16_t>(array[2] ^ 0x80);
+  art[0] ^= 1;
+  EXPECT_TRUE(draws(40, 10, art)) << "first plane byte changed";
+
+  // Another size in the same array; the old picture's words stay behind it.
+  art = attributes(17, 30, 3);
+  refill(17, 30, art);
+  EXPECT_TRUE(draws(17, 30, art)) << "refilled with another size";
+  art = attributes(40, 10, 0);
+  art.back() ^= 8;
+  refill(40, 10, art);
+  EXPECT_TRUE(draws(40, 10, art)) << "back to the first size";
+
+  // Many other pictures in between push the first out of what is kept.
+  std::vector<ImageBuffer> others;
+  for (std::size_t k = 0; k < 2 * DecodedPictures::kMaxPictures; ++k) {
+    others.push_back(solid(8, 1, static_cast<std::uint8_t>(k % 16)));
+    display.put_image(0, 100, others.back(), PutMode::Copy);
+  }
+  EXPECT_TRUE(draws(40, 10, art)) << "after many others";
+  for (std::size_t k = 0; k < others.size(); ++k) {
+    display.put_image(0, 100, others[k], PutMode::Copy);
+    EXPECT_EQ(pixel(1, 3, 100), k % 16) << "other picture " << k;
+  }
+}
+
+// copy_page copies only rows drawn since the pages were last made equal, and
+// the monitor is told only of those: after every way of drawing, page 0 must
+// equal page 1 and the monitor page 0.
+TEST_F(DisplayTest, CopiesAndTheMonitorFollowEveryWayOfDrawing) {
+  set_mode9();
+  const Display& pages = display;  // reading must not count as writing
+  Text text(display, failures);
+  const ImageBuffer sprite = solid(24, 9, 6);
+  const ImageBuffer mask = solid(24, 9, 1);
+  ImageBuffer capture(2601);
+  struct Step {
+    const char* what;
+    std::function<void()> draw;
+  };
+  const std::vector<Step> steps = {
+      {"put Copy", [&] { display.put_image(100, 130, sprite, PutMode::Copy); }},
+      {"put And and Or",
+       [&] {
+         display.put_image(300, 341, mask, PutMode::And);
+         display.put_image(300, 341, sprite, PutMode::Or);
+       }},
+      {"put Xor at the top", [&] { display.put_image(0, 0, sprite, PutMode::Xor); }},
+      {"fill", [&] { display.fill_box(1, 300, 150, 320, 9); }},
+      {"fill past the screen", [&] { display.fill_box(-20, 345, 700, 400, 11); }},
+      {"text",
+       [&] {
+         text.locate(23, 60);
+         text.print_text("LIVES: ", false);
+         text.print_integer(7, true);
+       }},
+      {"text that scrolls",
+       [&] {
+         text.locate(24, 1);
+         text.print_text("bottom", true);
+       }},
+      {"capture only", [&] { display.get_image(1, 130, 60, 140, capture); }},
+      {"captured picture put back elsewhere",
+       [&] { display.put_image(400, 200, capture, PutMode::Copy); }},
+      {"nothing", [] {}},
+      {"clear", [&] { display.clear_screen(); }},
+      {"fill after clear", [&] { display.fill_box(5, 5, 6, 6, 14); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.draw();
+    display.copy_page(1, 0);
+    EXPECT_TRUE(std::ranges::equal(pages.page(0), pages.page(1)));
+    EXPECT_TRUE(std::ranges::equal(machine.shown().pixels, pages.page(0)));
+    // Drawn on the shown page, then covered again by the copy of page 1.
+    display.set_screen_mode(9, 0, 0);
+    display.fill_box(200, 20 + 10 * static_cast<int>(&step - steps.data()), 260, 25, 12);
+    EXPECT_TRUE(std::ranges::equal(machine.shown().pixels, pages.page(0)));
+    display.set_screen_mode(9, 1, 0);
+    display.copy_page(1, 0);
+    EXPECT_TRUE(std::ranges::equal(pages.page(0), pages.page(1)));
+    EXPECT_TRUE(std::ranges::equal(machine.shown().pixels, pages.page(0)));
+  }
+
+  // A page written through its writable span: nobody can tell which rows.
+  display.page(1)[349 * 640 + 639] = 13;
+  display.page(1)[0] = 2;
+  display.copy_page(1, 0);
+  EXPECT_TRUE(std::ranges::equal(pages.page(0), pages.page(1)));
+  EXPECT_TRUE(std::ranges::equal(machine.shown().pixels, pages.page(0)));
+}
+
+// Two displays on one monitor: a picture that follows one display's last
+// one must not be taken as following the other's.
+TEST_F(DisplayTest, TwoDisplaysOnOneMonitorEachShowWhole) {
+  Display other(machine, failures);
+  set_mode9();
+  other.set_screen_mode(9, 1, 0);
+  const Display& mine = display;
+  const Display& theirs = other;
+  display.fill_box(0, 0, 639, 349, 3);
+  display.copy_page(1, 0);
+  other.fill_box(0, 0, 10, 10, 5);
+  other.copy_page(1, 0);
+  EXPECT_TRUE(std::ranges::equal(machine.shown().pixels, theirs.page(0)));
+  display.fill_box(0, 0, 10, 10, 7);
+  display.copy_page(1, 0);
+  EXPECT_TRUE(std::ranges::equal(machine.shown().pixels, mine.page(0)));
+  other.fill_box(20, 20, 30, 30, 4);
+  other.copy_page(1, 0);
+  EXPECT_TRUE(std::ranges::equal(machine.shown().pixels, theirs.page(0)));
 }
 
 TEST_F(DisplayTest, ClearScreenLeavesTheVisiblePage) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ class Presenter {
  public:
   struct Options {
     bool fullscreen = false;
-    bool sharp = false;  // nearest-neighbour all the way
+    bool sharp = false;                // nearest-neighbour all the way
+    std::optional<WindowSize> window;  // the first size; none: what fits the desktop
   };
 
   // Opens the window; null, with the reason in `error`, when there is no

@@ -59,7 +59,7 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
   wake_event_ = SDL_RegisterEvents(1);
   if (sdl_.video()) {
     std::string problem;
-    presenter_ = Presenter::open({options.fullscreen, options.sharp}, problem);
+    presenter_ = Presenter::open({options.fullscreen, options.sharp, options.window}, problem);
     if (!presenter_) std::cerr << "velota: cannot open a window: " << problem << std::endl;
   } else {
     std::cerr << "velota: cannot open a window: " << sdl_.video_problem() << std::endl;
@@ -76,6 +76,7 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
     std::string problem;
     sound_ = SpeakerOutput::open([this] { return now(); }, problem);
     if (!sound_) std::cerr << "velota: no sound: " << problem << std::endl;
+    if (sound_) sound_->set_volume(options.volume);
   }
 }
 

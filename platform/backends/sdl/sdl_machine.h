@@ -31,6 +31,8 @@ struct DesktopOptions {
   bool fullscreen = false;
   bool sharp = false;  // nearest-neighbour scaling only
   bool mute = false;
+  int volume = 100;                  // percent of the speaker's full level
+  std::optional<WindowSize> window;  // the first size; none: what fits the desktop
 };
 
 // Watches the way of keys and pictures through the machine, for figures.

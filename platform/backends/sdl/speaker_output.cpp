@@ -100,7 +100,17 @@ void SpeakerOutput::fill(std::span<std::int16_t> out) {
     renderer_->render(scratch_);
     stretch(scratch_, out);
   }
+  if (volume_ != kFullVolume) {
+    for (std::int16_t& sample : out) {
+      sample = static_cast<std::int16_t>(sample * volume_ / kFullVolume);
+    }
+  }
   forget_past(renderer_->rendered_until());
+}
+
+void SpeakerOutput::set_volume(int percent) {
+  const std::scoped_lock lock(mutex_);
+  volume_ = std::clamp(percent, 0, kFullVolume);
 }
 
 void SpeakerOutput::reanchor(Nanoseconds at) {

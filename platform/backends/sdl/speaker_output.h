@@ -35,6 +35,9 @@ class SpeakerOutput {
 
   // Like Machine::speaker (any thread).
   void schedule(std::span<const SpeakerChange> changes);
+  // The level in percent of the full one, which is the default (any thread).
+  static constexpr int kFullVolume = 100;
+  void set_volume(int percent);
 
   // What the device gave: samples per buffer, and the time from a change on
   // the machine clock to its sound leaving the device (the renderer's delay
@@ -61,6 +64,7 @@ class SpeakerOutput {
   std::unique_ptr<SpeakerRenderer> renderer_;
   std::vector<SpeakerChange> changes_;  // still to be rendered, and the one in force
   std::vector<std::int16_t> scratch_;
+  int volume_ = kFullVolume;
 };
 
 }  // namespace velota

@@ -40,10 +40,28 @@ void SimMachine::send_keyboard_bytes(std::span<const std::uint8_t> bytes) {
 void SimMachine::show(const Picture& picture) {
   // Leaving the graphics modes keeps their last picture; while they last,
   // shown_ is that picture and nothing is copied twice.
-  if (picture.width == 0 && shown_.width > 0) std::swap(last_graphics_, shown_);
-  shown_.width = picture.width;
-  shown_.height = picture.height;
-  shown_.pixels.assign(picture.pixels.begin(), picture.pixels.end());
+  if (picture.width == 0 && shown_.width > 0) {
+    std::swap(last_graphics_, shown_);
+    shown_number_ = 0;
+  }
+  // A picture that follows the one kept differs from it only in the rows it names.
+  const bool follows = picture.follows != 0 && picture.follows == shown_number_ &&
+                       picture.width == shown_.width && picture.height == shown_.height &&
+                       picture.pixels.size() == shown_.pixels.size() &&
+                       picture.changed_rows.size() == static_cast<std::size_t>(picture.height);
+  if (follows) {
+    const auto stride = static_cast<std::size_t>(picture.width);
+    for (std::size_t row = 0; row < picture.changed_rows.size(); ++row) {
+      if (!picture.changed_rows[row]) continue;
+      std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(row * stride), stride,
+                  shown_.pixels.begin() + static_cast<std::ptrdiff_t>(row * stride));
+    }
+  } else {
+    shown_.width = picture.width;
+    shown_.height = picture.height;
+    shown_.pixels.assign(picture.pixels.begin(), picture.pixels.end());
+  }
+  shown_number_ = picture.number;
   shown_.palette.assign(picture.palette.begin(), picture.palette.end());
   if (observer_) observer_(shown_);
 }

@@ -1,0 +1,165 @@
+// velota in a real window: Xvfb with openbox as the window manager, the
+// program started as a player starts it, looked at with xdotool and
+// ImageMagick's import. The settings file is read from a configuration
+// folder of the test's own.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/game_data.h"
+#include "tests/support/x_session.h"
+#include "tools/png/png_io.h"
+
+namespace velota {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::Not;
+namespace fs = std::filesystem;
+
+constexpr auto kWindowLimit = 20s;
+constexpr auto kEndLimit = 10s;
+
+class DesktopX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(x.problem(), "");
+    testing::write_game_data(data.path());
+    fs::create_directories(config.path() / "velota");
+  }
+
+  void write_settings(const std::string& text) {
+    testing::write_file(config.path() / "velota" / "velota.conf", text);
+  }
+
+  // velota in the data directory, with no sound device.
+  std::unique_ptr<testing::ChildProcess> start(const std::vector<std::string>& options) {
+    std::vector<std::string> argv = {VELOTA_DESKTOP_PATH};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return std::make_unique<testing::ChildProcess>(
+        argv,
+        testing::ChildProcess::Environment{
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
+            {"LSAN_OPTIONS", "suppressions=" VELOTA_LEAK_SUPPRESSIONS},
+            {"XDG_CONFIG_HOME", config.path().string()},
+            {"HOME", config.path().string()}},
+        data.path(), "velota");
+  }
+
+  // The window's picture once the game has drawn into it.
+  std::optional<RgbaImage> capture(const std::string& window) {
+    const fs::path shot = data.path() / "window.png";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (testing::run_command({"import", "-window", window, shot.string()})) {
+        std::optional<RgbaImage> image = read_png_rgba(shot);
+        if (image && colours(*image).size() > 2) return image;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    return std::nullopt;
+  }
+
+  static std::set<std::uint32_t> colours(const RgbaImage& image) {
+    std::set<std::uint32_t> found;
+    for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+      found.insert(image.rgba[i] << 16 | image.rgba[i + 1] << 8 | image.rgba[i + 2]);
+    }
+    return found;
+  }
+
+  static void end(testing::ChildProcess& velota) {
+    velota.signal(SIGINT);
+    const std::optional<int> code = velota.ended_within(kEndLimit);
+    ASSERT_TRUE(code.has_value()) << "still running after Ctrl+C";
+    EXPECT_EQ(*code, 0) << velota.err();
+  }
+
+  testing::XSession x;
+  testing::TempDir data;
+  testing::TempDir config;
+};
+
+// Nearest-neighbour scaling keeps the 16 colours of the 640x350 page; the
+// filter that brings the rows to the exact size blends neighbours.
+TEST_F(DesktopX11, SharpInTheSettingsFileGivesThePictureOfSharpOnTheCommandLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string settings;
+    bool sharp;
+  };
+  const std::vector<Case> cases = {
+      {"--sharp", {"--sharp"}, "", true},
+      {"sharp = yes", {}, "sharp = yes\n", true},
+      {"neither", {}, "", false},
+      {"the command line wins", {"--no-sharp"}, "sharp = yes\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_settings(c.settings);
+    auto velota = start(c.options);
+    const std::optional<std::string> window = testing::find_window(velota->pid(), kWindowLimit);
+    ASSERT_TRUE(window.has_value()) << velota->err();
+    const std::optional<RgbaImage> picture = capture(*window);
+    ASSERT_TRUE(picture.has_value());
+    const std::size_t count = colours(*picture).size();
+    if (c.sharp) {
+      EXPECT_LE(count, 17u) << "16 colours and the black around the picture";
+    } else {
+      EXPECT_GT(count, 17u) << "blended rows";
+    }
+    EXPECT_EQ(velota->err(), "") << "nothing to warn about";
+    end(*velota);
+  }
+}
+
+TEST_F(DesktopX11, ABadSettingsLineWarnsOnceAndTheGameStarts) {
+  write_settings("# mine\nsharp = yes\nvolume = loud\nscale = 1\n");
+  auto velota = start({});
+  const std::optional<std::string> window = testing::find_window(velota->pid(), kWindowLimit);
+  ASSERT_TRUE(window.has_value()) << velota->err();
+  EXPECT_EQ(testing::window_size(*window), std::pair(640, 480)) << "the good lines are taken";
+  ASSERT_TRUE(capture(*window).has_value());
+  const std::string file = (config.path() / "velota" / "velota.conf").string();
+  EXPECT_EQ(velota->err(), "velota: " + file +
+                               ":3: volume wants a whole number from 0 to 100, not 'loud'; "
+                               "line skipped\n");
+  end(*velota);
+}
+
+TEST_F(DesktopX11, TheWindowTakesTheSizeAskedFor) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string settings;
+    std::pair<int, int> size;
+  };
+  const std::vector<Case> cases = {
+      {{}, "", {1280, 960}},
+      {{"--scale", "1"}, "", {640, 480}},
+      {{"--window", "800x500"}, "", {800, 500}},
+      {{}, "window = 720x540\n", {720, 540}},
+      {{"--scale=1"}, "window = 720x540\n", {640, 480}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options) + " " + c.settings);
+    write_settings(c.settings);
+    auto velota = start(c.options);
+    const std::optional<std::string> window = testing::find_window(velota->pid(), kWindowLimit);
+    ASSERT_TRUE(window.has_value()) << velota->err();
+    EXPECT_EQ(testing::window_size(*window), c.size);
+    end(*velota);
+  }
+}
+
+}  // namespace
+}  // namespace velota

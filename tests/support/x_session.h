@@ -1,0 +1,74 @@
+// A real X display for desktop tests: Xvfb on a free display number, with
+// openbox as its window manager, and the programs such a test starts
+// (velota, xdotool, import) as child processes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velota::testing {
+
+// A program started with extra environment variables, in a directory, with
+// its standard output and error going to files there.
+class ChildProcess {
+ public:
+  using Environment = std::vector<std::pair<std::string, std::string>>;
+  ChildProcess(const std::vector<std::string>& argv, const Environment& environment,
+               const std::filesystem::path& dir, const std::string& log_name);
+  ~ChildProcess();  // kills it if it still runs
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool running();
+  void signal(int number);
+  // The exit code (128 + signal when killed), once it ended within `limit`.
+  std::optional<int> ended_within(std::chrono::milliseconds limit);
+  std::string out() const;
+  std::string err() const;
+
+ private:
+  bool reap(int flags);
+  std::filesystem::path out_, err_;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int exit_code_ = -1;
+};
+
+// The display, for as long as the object lives. Sets DISPLAY for this
+// process (so children inherit it); the problem is empty when it runs.
+class XSession {
+ public:
+  explicit XSession(bool window_manager = true, const std::string& screen = "1600x1200x24");
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  const std::string& problem() const { return problem_; }
+  const std::string& display() const { return display_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::string display_;
+  std::string problem_;
+  pid_t server_ = -1;
+  std::optional<ChildProcess> manager_;
+};
+
+// Runs a command to its end with DISPLAY as set; its standard output, or
+// nullopt when it failed.
+std::optional<std::string> run_command(const std::vector<std::string>& argv);
+
+// The first window of this process id that xdotool finds, waiting for it
+// up to `limit`.
+std::optional<std::string> find_window(pid_t pid, std::chrono::milliseconds limit);
+// The size of a window as xdotool reports it.
+std::optional<std::pair<int, int>> window_size(const std::string& window);
+
+}  // namespace velota::testing
