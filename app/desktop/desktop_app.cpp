@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "app/desktop/window_icon.h"
+
 namespace velota {
 
 namespace {
@@ -37,6 +39,7 @@ DesktopApp::DesktopApp(const DesktopOptions& options, std::filesystem::path data
 }
 
 int DesktopApp::run(GameHooks* hooks) {
+  set_window_icon(machine_.window());
   std::exception_ptr broken;
   std::thread game([&] {
     pthread_setname_np(pthread_self(), "velota-game");
