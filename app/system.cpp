@@ -32,8 +32,10 @@ RunResult System::run(GameHooks* hooks) {
     machine.record_end({end.reason});
   }
   const Ending ending = machine.ending().value_or(Ending{});
+  // Taken before the termination steps close the file.
+  RunResult result{0, ending.reason, ending.failure, files.file_in_hand()};
   terminate(after_report);
-  return RunResult{0, ending.reason, ending.failure};
+  return result;
 }
 
 void System::terminate(bool after_report) {
