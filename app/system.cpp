@@ -29,7 +29,9 @@ System::System(Machine& m)
       keyboard(m, failures) {}
 
 System::System(Machine& m, std::filesystem::path data_dir)
-    : System(with_directory(m, std::move(data_dir))) {}
+    : System(with_directory(m, data_dir)) {
+  data_directory = std::move(data_dir);
+}
 
 Services System::services() {
   return Services{failures, display, text, tone, clock, random, files, keyboard};
@@ -45,8 +47,10 @@ RunResult System::run(GameHooks* hooks) {
     machine.record_end({end.reason});
   }
   const Ending ending = machine.ending().value_or(Ending{});
+  // Taken before the termination steps close the file.
+  RunResult result{0, ending.reason, ending.failure, files.file_in_hand()};
   terminate(after_report);
-  return RunResult{0, ending.reason, ending.failure};
+  return result;
 }
 
 void System::terminate(bool after_report) {

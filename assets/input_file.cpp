@@ -59,6 +59,7 @@ InputFiles::InputFiles(Failures& failures, DataFiles& files) : failures_(failure
 
 void InputFiles::open_input_file(std::string_view name) {
   if (reader_) failures_.raise(failure::file_already_open);
+  in_hand_ = name;
   check_name(failures_, name);
   {
     const OpenFile file(failures_, files_, name);
@@ -75,6 +76,7 @@ std::int16_t InputFiles::read_integer() {
 }
 
 void InputFiles::close_input_file() {
+  in_hand_.clear();
   reader_.reset();
   contents_.clear();
 }
@@ -82,6 +84,8 @@ void InputFiles::close_input_file() {
 void InputFiles::load_memory_image(std::string_view name, std::uint16_t segment,
                                    std::uint16_t offset, Display& display) {
   if (segment != kMemory13Segment) failures_.raise(failure::illegal_function_call);
+  const std::string open_before = in_hand_;
+  in_hand_ = name;
   check_name(failures_, name);
   std::vector<std::uint8_t> image(kMemoryImageHeaderBytes);
   int read_error = 0;
@@ -103,6 +107,7 @@ void InputFiles::load_memory_image(std::string_view name, std::uint16_t segment,
   if (copy.body_bytes_copied > 0) display.memory_written();
   if (read_error != 0) failures_.raise(read_error);
   if (!copy.complete) failures_.raise(failure::bad_file_mode);
+  in_hand_ = open_before;
 }
 
 }  // namespace velota

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -62,6 +63,10 @@ class InputFiles {
   void load_memory_image(std::string_view name, std::uint16_t segment, std::uint16_t offset,
                          Display& display);
 
+  // The name of the file an operation is at: the open file, or the one an
+  // open or a load was given while it fails; empty once it is closed or
+  // loaded. What a failure's plain message names.
+  const std::string& file_in_hand() const { return in_hand_; }
   Failures& failures() { return failures_; }
 
  private:
@@ -69,6 +74,7 @@ class InputFiles {
   DataFiles& files_;
   std::vector<std::uint8_t> contents_;  // of the open file; its room is kept between files
   std::optional<ValueReader> reader_;
+  std::string in_hand_;
 };
 
 // Reads `count` values of a data file into words 0 .. count-1 of buffer

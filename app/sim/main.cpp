@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/data_directory.h"
+#include "app/plain_failure.h"
 #include "app/sim/bad_input.h"
 #include "app/sim/driver.h"
 #include "app/sim/key_script.h"
@@ -30,6 +31,7 @@ constexpr int kExitBadInput = 2;
 constexpr int kExitGaveUp = 3;
 
 void say(const std::string& message) { std::fprintf(stderr, "velota-sim: %s\n", message.c_str()); }
+void say_plainly(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 KeyScript read_key_script(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -92,7 +94,10 @@ int run(const SimOptions& options, const DataDirectory& data, const KeyScript& s
 
   int status = 0;
   try {
-    system.run(&driver);
+    // Its own exit status says how the run went; an end through a failure
+    // gets the plain line the desktop program gives.
+    const RunResult result = system.run(&driver);
+    if (const auto line = plain_failure_line("velota-sim", result, data.path)) say_plainly(*line);
   } catch (const SimGaveUp& gave_up) {
     say(gave_up_message(gave_up, driver.frame(), options.max_wait));
     status = kExitGaveUp;
