@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/data_directory.h"
+#include "app/plain_failure.h"
 #include "app/sim/bad_input.h"
 #include "app/sim/driver.h"
 #include "app/sim/key_script.h"
@@ -31,6 +32,7 @@ constexpr int kExitUsage = 2;
 constexpr int kExitGaveUp = 3;
 
 void say(const std::string& message) { std::fprintf(stderr, "velota-sim: %s\n", message.c_str()); }
+void say_plainly(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 // The data directory must be one; every look at it with an error code, so
 // that a loop of links or a name too long is a message.
@@ -111,7 +113,10 @@ int run(const SimOptions& options, const DataDirectory& data, const KeyScript& s
 
   int status = 0;
   try {
-    system.run(&driver);
+    // Its own exit status says how the run went; an end through a failure
+    // gets the plain line the desktop program gives.
+    const RunResult result = system.run(&driver);
+    if (const auto line = plain_failure_line("velota-sim", result, data.path)) say_plainly(*line);
   } catch (const SimGaveUp& gave_up) {
     say(gave_up_message(gave_up, driver.frame(), options.max_wait));
     status = kExitGaveUp;

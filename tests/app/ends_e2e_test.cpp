@@ -43,7 +43,7 @@ TEST(EndsTest, EscapeEndsTheRunAfterThePassThatSawIt) {
   }
 }
 
-TEST(EndsTest, AMissingBackgroundAtALevelChangeEndsSilently) {
+TEST(EndsTest, AMissingBackgroundAtALevelChangeEndsWithoutAReport) {
   constexpr double kStart = 43200.0;
   DefenceChoices choices;
   choices.frames = 800;
@@ -59,6 +59,9 @@ TEST(EndsTest, AMissingBackgroundAtALevelChangeEndsSilently) {
   const SimRun result = workspace.run(plan.script(), {"--start-time", seconds_text(kStart)});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, "");  // no report
+  // The game says nothing, the runner one plain line; its status stays 0.
+  EXPECT_EQ(result.err, "velota-sim: cannot read \"egypt\" in " + workspace.data().string() +
+                            ": File not found\n");
   const StateLog state = workspace.state();
   EXPECT_EQ(state.end_reason(), "trapped");
   // The next pass moves to level 2 and fails loading the picture, before its frame.
@@ -74,7 +77,8 @@ TEST(EndsTest, AMissingPictureAtStartUpPrintsTheReportOnStandardOutput) {
       result.out, std::regex("\r\nFile not found in line 70 of module VELOTA   at address "
                              "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
       << result.out;
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "velota-sim: cannot read \"spri\" in " + workspace.data().string() +
+                            ": File not found\n");
   const StateLog state = workspace.state();
   EXPECT_EQ(state.end_reason(), "failure");
   EXPECT_TRUE(state.frames.empty());

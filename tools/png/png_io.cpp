@@ -47,28 +47,57 @@ std::vector<std::uint8_t> encode(PngImage& image, const void* pixels, const void
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_png_rgb(int width, int height,
-                                         const std::vector<std::uint8_t>& rgb, std::string* error) {
-  if (width <= 0 || height <= 0 || rgb.size() != static_cast<std::size_t>(width) * height * 3) {
+namespace {
+
+// Direct colour, `channels` bytes a pixel in the image's format.
+std::vector<std::uint8_t> encode_direct(int width, int height,
+                                        const std::vector<std::uint8_t>& pixels, png_uint_32 format,
+                                        std::string* error) {
+  const std::size_t channels = PNG_IMAGE_PIXEL_CHANNELS(format);
+  if (width <= 0 || height <= 0 ||
+      pixels.size() != static_cast<std::size_t>(width) * height * channels) {
     if (error) *error = "bad picture size";
     return {};
   }
   PngImage image;
   image->width = static_cast<png_uint_32>(width);
   image->height = static_cast<png_uint_32>(height);
-  image->format = PNG_FORMAT_RGB;
-  return encode(image, rgb.data(), nullptr, error);
+  image->format = format;
+  return encode(image, pixels.data(), nullptr, error);
 }
 
-bool write_png_rgb(const std::filesystem::path& path, int width, int height,
-                   const std::vector<std::uint8_t>& rgb, std::string* error) {
-  std::string why;
-  const std::vector<std::uint8_t> bytes = encode_png_rgb(width, height, rgb, &why);
+bool write_encoded(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                   const std::string& why, std::string* error) {
   if (bytes.empty()) {
     if (error) *error = "cannot write " + path.string() + ": " + why;
     return false;
   }
   return write_whole_file(path, bytes, error);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_png_rgb(int width, int height,
+                                         const std::vector<std::uint8_t>& rgb, std::string* error) {
+  return encode_direct(width, height, rgb, PNG_FORMAT_RGB, error);
+}
+
+bool write_png_rgb(const std::filesystem::path& path, int width, int height,
+                   const std::vector<std::uint8_t>& rgb, std::string* error) {
+  std::string why;
+  return write_encoded(path, encode_png_rgb(width, height, rgb, &why), why, error);
+}
+
+std::vector<std::uint8_t> encode_png_rgba(int width, int height,
+                                          const std::vector<std::uint8_t>& rgba,
+                                          std::string* error) {
+  return encode_direct(width, height, rgba, PNG_FORMAT_RGBA, error);
+}
+
+bool write_png_rgba(const std::filesystem::path& path, int width, int height,
+                    const std::vector<std::uint8_t>& rgba, std::string* error) {
+  std::string why;
+  return write_encoded(path, encode_png_rgba(width, height, rgba, &why), why, error);
 }
 
 std::vector<std::uint8_t> encode_png_indexed(int width, int height,

@@ -25,6 +25,12 @@ std::vector<std::uint8_t> encode_png_rgb(int width, int height,
 // nothing; false on failure, with `error` naming the path.
 bool write_png_rgb(const std::filesystem::path& path, int width, int height,
                    const std::vector<std::uint8_t>& rgb, std::string* error = nullptr);
+// 8-bit RGBA (4 bytes a pixel, not premultiplied), encoded and written as above.
+std::vector<std::uint8_t> encode_png_rgba(int width, int height,
+                                          const std::vector<std::uint8_t>& rgba,
+                                          std::string* error = nullptr);
+bool write_png_rgba(const std::filesystem::path& path, int width, int height,
+                    const std::vector<std::uint8_t>& rgba, std::string* error = nullptr);
 // Colour indices (1 byte a pixel) with their palette (3 bytes an entry,
 // red, green, blue; 1 to 256 entries, every index inside it), quickly rather
 // than small: for the many screenshots of a run. Encoded, and written as
