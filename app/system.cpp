@@ -1,22 +1,37 @@
 #include "app/system.h"
 
+#include <memory>
 #include <utility>
+
+#include "platform/backends/posix/posix_data_files.h"
 
 namespace velota {
 
 namespace {
+
 constexpr double kPromptDelayPasses = 200.0 * 1000.0;
+
+Machine& with_directory(Machine& machine, std::filesystem::path data_dir) {
+  machine.set_data_files(std::make_unique<PosixDataFiles>(std::move(data_dir)));
+  return machine;
 }
 
-System::System(Machine& m, std::filesystem::path data_dir)
+}  // namespace
+
+System::System(Machine& m)
     : machine(m),
       failures(m),
       display(m, failures),
       text(display, failures),
       tone(m, failures),
       clock(m),
-      files(failures, std::move(data_dir)),
+      files(failures, m.data_files()),
       keyboard(m, failures) {}
+
+System::System(Machine& m, std::filesystem::path data_dir)
+    : System(with_directory(m, data_dir)) {
+  data_directory = std::move(data_dir);
+}
 
 Services System::services() {
   return Services{failures, display, text, tone, clock, random, files, keyboard};

@@ -29,6 +29,9 @@ struct RunResult {
 
 class System {
  public:
+  // On the data files the machine has (Machine::set_data_files).
+  explicit System(Machine& machine);
+  // Gives the machine the data files of this directory first.
   System(Machine& machine, std::filesystem::path data_dir);
 
   Services services();
@@ -49,6 +52,9 @@ class System {
   Random random;
   InputFiles files;
   Keyboard keyboard;
+  // The directory the data files are read from, when they are a
+  // directory's (what a failure's message names); empty otherwise.
+  std::filesystem::path data_directory;
 };
 
 }  // namespace velota

@@ -80,7 +80,7 @@ int DesktopApp::run(GameHooks* hooks) {
   result.end = ending.reason;
   result.failure = ending.failure;
   const std::optional<std::string> line =
-      plain_failure_line("velota", result, system_.files.directory());
+      plain_failure_line("velota", result, system_.data_directory);
   // Without a window the machine has already said why on standard error.
   if (line && machine_.window()) std::cerr << *line << std::endl;
   show_report_box(line && machine_.window() ? *line : std::string());
