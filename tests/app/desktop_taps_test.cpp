@@ -315,6 +315,22 @@ TEST(DesktopTaps, HeldUpKeepsItsRhythmAndStopsWhenLetGo) {
   });
 }
 
+TEST(DesktopTaps, F12AndF11NeverReachTheGame) {
+  testing::TempDir pictures;
+  setenv("XDG_PICTURES_DIR", pictures.path().c_str(), 1);
+  play([](SdlMachine& machine, Watcher& watcher) {
+    ASSERT_TRUE(watcher.wait_frames(2));
+    tap(machine, SDL_SCANCODE_F12);
+    tap(machine, SDL_SCANCODE_F11);
+    tap(machine, SDL_SCANCODE_LEFT);  // a key the game gets, behind them
+    ASSERT_TRUE(watcher.wait_until([&] { return watcher.bytes_taken() >= 2; }));
+    ASSERT_TRUE(watcher.wait_frames(3));
+    EXPECT_EQ(watcher.bytes_taken(), 4) << "Left's press and release (E0 4B, E0 CB) alone";
+  });
+  unsetenv("XDG_PICTURES_DIR");
+  EXPECT_FALSE(std::filesystem::is_empty(pictures.path())) << "the screenshot";
+}
+
 // As a player taps: keys of 30 ms through the X server's test extension
 // (xdotool) into the window that has the focus, under a window manager.
 TEST(DesktopTaps, UnderXThirtyMillisecondTapsOfUpAltAndPActEveryTime) {
