@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 
+#include "platform/data_files.h"
 #include "platform/speaker_change.h"
 
 namespace velota {
@@ -108,6 +110,11 @@ class Machine {
   // Waits for one key at the console, without echo.
   virtual void read_key() = 0;
 
+  // The data files (platform/data_files.h), as the host set them up at
+  // start; a machine without any finds no file.
+  DataFiles& data_files();
+  void set_data_files(std::unique_ptr<DataFiles> files);
+
   // How the program ended: empty until it has. Recorded where the end
   // happens (the failure trap and the report in Failures, the normal ends
   // in System::run as end_program sends them, the host's own ends in the
@@ -122,6 +129,7 @@ class Machine {
   }
 
  private:
+  std::unique_ptr<DataFiles> data_files_;
   std::optional<Ending> ending_;
 };
 

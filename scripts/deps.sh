@@ -4,13 +4,17 @@
 set -euo pipefail
 
 play_packages=(cmake ninja-build g++ pkgconf libsdl2-dev libpng-dev zlib1g-dev console-setup-linux)
+# The install test and the package check use the desktop's and Debian's own
+# tools: the validators, groff for the manual pages, dpkg-shlibdeps and file
+# for the package's dependencies, lintian.
+install_packages=(desktop-file-utils appstream groff-base gzip file dpkg-dev lintian)
 # The web page: the host programs that make the font table and the artwork,
 # emscripten, node (its build and the page's server), and the browser its
 # tests drive.
 web_packages=(cmake ninja-build g++ pkgconf libpng-dev zlib1g-dev console-setup-linux emscripten
               nodejs python3 chromium)
 test_packages=("${play_packages[@]}" clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb openbox xdotool imagemagick "${web_packages[@]}")
+  xvfb openbox xdotool imagemagick "${install_packages[@]}" "${web_packages[@]}")
 
 case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;
