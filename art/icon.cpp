@@ -20,8 +20,12 @@ struct Vec {
   float x, y;
 };
 
-// A shape by its signed distance in grid units: below 0 inside.
-using Shape = std::function<float(Vec)>;
+// A shape by its signed distance in grid units (below 0 inside), and the
+// box it lies in, so that painting looks only at the pixels there.
+struct Shape {
+  std::function<float(Vec)> distance;
+  Vec min, max;
+};
 
 float segment_distance(Vec p, Vec a, Vec b) {
   const float dx = b.x - a.x, dy = b.y - a.y;
@@ -31,48 +35,68 @@ float segment_distance(Vec p, Vec a, Vec b) {
 
 Shape polygon(std::initializer_list<Vec> corners) {
   const std::vector<Vec> pts(corners);
-  return [pts](Vec p) {
-    float nearest = 1e9f;
-    bool inside = false;
-    for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
-      nearest = std::min(nearest, segment_distance(p, pts[j], pts[i]));
-      if ((pts[i].y > p.y) != (pts[j].y > p.y) &&
-          p.x < pts[j].x + (p.y - pts[j].y) * (pts[i].x - pts[j].x) / (pts[i].y - pts[j].y))
-        inside = !inside;
-    }
-    return inside ? -nearest : nearest;
-  };
+  Vec min = pts.front(), max = pts.front();
+  for (const Vec& c : pts) {
+    min = {std::min(min.x, c.x), std::min(min.y, c.y)};
+    max = {std::max(max.x, c.x), std::max(max.y, c.y)};
+  }
+  return {[pts](Vec p) {
+            float nearest = 1e9f;
+            bool inside = false;
+            for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+              nearest = std::min(nearest, segment_distance(p, pts[j], pts[i]));
+              if ((pts[i].y > p.y) != (pts[j].y > p.y) &&
+                  p.x < pts[j].x + (p.y - pts[j].y) * (pts[i].x - pts[j].x) / (pts[i].y - pts[j].y))
+                inside = !inside;
+            }
+            return inside ? -nearest : nearest;
+          },
+          min, max};
 }
 
 Shape circle(Vec c, float r) {
-  return [c, r](Vec p) { return std::hypot(p.x - c.x, p.y - c.y) - r; };
+  return {[c, r](Vec p) { return std::hypot(p.x - c.x, p.y - c.y) - r; },
+          {c.x - r, c.y - r},
+          {c.x + r, c.y + r}};
 }
 
 Shape rounded_box(Vec from, Vec to, float radius) {
   const Vec centre{(from.x + to.x) / 2, (from.y + to.y) / 2};
   const Vec half{(to.x - from.x) / 2 - radius, (to.y - from.y) / 2 - radius};
-  return [=](Vec p) {
-    const float qx = std::abs(p.x - centre.x) - half.x, qy = std::abs(p.y - centre.y) - half.y;
-    const float outside = std::hypot(std::max(qx, 0.f), std::max(qy, 0.f));
-    return outside + std::min(std::max(qx, qy), 0.f) - radius;
-  };
+  return {[=](Vec p) {
+            const float qx = std::abs(p.x - centre.x) - half.x,
+                        qy = std::abs(p.y - centre.y) - half.y;
+            const float outside = std::hypot(std::max(qx, 0.f), std::max(qy, 0.f));
+            return outside + std::min(std::max(qx, qy), 0.f) - radius;
+          },
+          from, to};
 }
 
 Shape box(Vec from, Vec to) { return rounded_box(from, to, 0); }
 
-Shape grown(Shape s, float by) {
-  return [s = std::move(s), by](Vec p) { return s(p) - by; };
+Shape grown(const Shape& s, float by) {
+  return {[d = s.distance, by](Vec p) { return d(p) - by; },
+          {s.min.x - by, s.min.y - by},
+          {s.max.x + by, s.max.y + by}};
 }
 Shape joined(std::initializer_list<Shape> shapes) {
   const std::vector<Shape> all(shapes);
-  return [all](Vec p) {
-    float d = 1e9f;
-    for (const Shape& s : all) d = std::min(d, s(p));
-    return d;
-  };
+  Vec min = all.front().min, max = all.front().max;
+  for (const Shape& s : all) {
+    min = {std::min(min.x, s.min.x), std::min(min.y, s.min.y)};
+    max = {std::max(max.x, s.max.x), std::max(max.y, s.max.y)};
+  }
+  return {[all](Vec p) {
+            float d = 1e9f;
+            for (const Shape& s : all) d = std::min(d, s.distance(p));
+            return d;
+          },
+          min, max};
 }
-Shape within(Shape s, Shape clip) {
-  return [s = std::move(s), clip = std::move(clip)](Vec p) { return std::max(s(p), clip(p)); };
+Shape within(const Shape& s, const Shape& clip) {
+  return {[d = s.distance, c = clip.distance](Vec p) { return std::max(d(p), c(p)); },
+          {std::max(s.min.x, clip.min.x), std::max(s.min.y, clip.min.y)},
+          {std::min(s.max.x, clip.max.x), std::min(s.max.y, clip.max.y)}};
 }
 
 class IconCanvas {
@@ -84,13 +108,15 @@ class IconCanvas {
   void fill(const Shape& shape, const std::function<Rgba(Vec)>& paint) {
     constexpr int kSamples = 4;
     const float unit = kGrid / size_;
-    for (int y = 0; y < size_; ++y) {
-      for (int x = 0; x < size_; ++x) {
+    const auto first = [&](float at) { return std::clamp(int(std::floor(at / unit)), 0, size_); };
+    const auto last = [&](float at) { return std::clamp(int(std::ceil(at / unit)), 0, size_); };
+    for (int y = first(shape.min.y); y < last(shape.max.y); ++y) {
+      for (int x = first(shape.min.x); x < last(shape.max.x); ++x) {
         int hits = 0;
         for (int sy = 0; sy < kSamples; ++sy)
           for (int sx = 0; sx < kSamples; ++sx)
-            if (shape({(x + (sx + 0.5f) / kSamples) * unit, (y + (sy + 0.5f) / kSamples) * unit}) <
-                0)
+            if (shape.distance(
+                    {(x + (sx + 0.5f) / kSamples) * unit, (y + (sy + 0.5f) / kSamples) * unit}) < 0)
               ++hits;
         if (hits == 0) continue;
         const Rgba c = paint({(x + 0.5f) * unit, (y + 0.5f) * unit});

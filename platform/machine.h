@@ -88,6 +88,11 @@ class Machine {
   // ProgramEnd as wait does, for the same reason: a game can poll the
   // keyboard in a loop of its own without ever waiting.
   virtual std::optional<std::uint8_t> keyboard_byte() = 0;
+  // The game has just read the key table's entry of this scan code. A host
+  // holds a key's release back until then (KeyBytes does it), so that a tap
+  // shorter than a frame still reaches the game; the simulated machine
+  // plays its script as written and ignores it.
+  virtual void key_entry_read(int code) = 0;
 
   // Whether the monitor can show a graphics mode of this size (a desktop
   // without a display cannot); asked when a mode is set.

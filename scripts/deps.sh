@@ -14,7 +14,7 @@ install_packages=(desktop-file-utils appstream groff-base gzip file dpkg-dev lin
 web_packages=(cmake ninja-build g++ pkgconf libpng-dev zlib1g-dev console-setup-linux emscripten
               nodejs python3 chromium)
 test_packages=("${play_packages[@]}" clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb openbox xdotool imagemagick "${install_packages[@]}" "${web_packages[@]}")
+  xvfb openbox xdotool x11-utils imagemagick "${install_packages[@]}" "${web_packages[@]}")
 
 case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;

@@ -32,6 +32,8 @@ std::string box_text(const std::string& report) {
 
 DesktopApp::DesktopApp(const DesktopOptions& options, std::filesystem::path data_dir)
     : machine_(options), system_(machine_, std::move(data_dir)) {
+  // As soon as the window is there, so a task bar rarely shows it without.
+  set_window_icon(machine_.window());
   signals_.watch([this] {
     // After the game, only the report's message box is left to close.
     if (game_done_.load()) std::_Exit(0);
@@ -40,7 +42,6 @@ DesktopApp::DesktopApp(const DesktopOptions& options, std::filesystem::path data
 }
 
 int DesktopApp::run(GameHooks* hooks) {
-  set_window_icon(machine_.window());
   std::exception_ptr broken;
   RunResult result;
   std::thread game([&] {

@@ -54,6 +54,8 @@ class SimMachine : public Machine {
   double start_time_of_day() override { return options_.start_time_of_day; }
   void wait(Nanoseconds deadline, WaitFor why, int key = 0) override;
   std::optional<std::uint8_t> keyboard_byte() override;
+  // The script says when each key goes up: nothing is held back.
+  void key_entry_read(int /*code*/) override {}
   void show(const Picture& picture) override;
   void speaker(std::span<const SpeakerChange> changes) override;
   void write_output(std::string_view bytes) override;

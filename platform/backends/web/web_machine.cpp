@@ -71,7 +71,11 @@ bool WebMachine::key(std::string_view code, bool down) {
   return game_reads(*pc);
 }
 
-void WebMachine::release_all() { push(held_.release_all()); }
+void WebMachine::release_all() {
+  // Every release goes at once, a tap's held one too.
+  keys_.let_go(held_.release_all());
+  page::wake();
+}
 
 void WebMachine::push(const std::vector<std::uint8_t>& bytes) {
   if (bytes.empty()) return;

@@ -37,6 +37,8 @@ class WebMachine : public Machine {
   double start_time_of_day() override { return start_time_of_day_; }
   void wait(Nanoseconds deadline, WaitFor why, int key = 0) override;
   std::optional<std::uint8_t> keyboard_byte() override;
+  // A tap's release waits for this (KeyBytes).
+  void key_entry_read(int code) override { keys_.entry_read(code); }
   void show(const Picture& picture) override;
   void speaker(std::span<const SpeakerChange> changes) override;
   void write_output(std::string_view bytes) override { output_.append(bytes); }
