@@ -150,7 +150,9 @@ const cases = [
     const playing = await loudestOver(page, 1000);
     check(playing > 0.05, `loudest sample ${playing} during play (the footsteps)`);
     await page.key('down', 'KeyP');
-    await pause(300); // past a frame, within the pause's own delay
+    // Past the next frame, which sees P and pauses, and let go within the
+    // pause's own half second, which a P still held would end.
+    await pause(400);
     await page.key('up', 'KeyP');
     await pause(300); // the last footstep dies away
     const pausedAt = await frameNow(page);
