@@ -156,6 +156,8 @@ class Watcher : public GameHooks, public DesktopObserver {
         shots_[k] = s.shot_x[k];
       }
       frames_.push_back({frame, s.jump_phase, new_shots});
+      throws_ += new_shots;
+      if (s.jump_phase == 1) ++jumps_;
     }
     changed_.notify_all();
   }
@@ -192,6 +194,8 @@ class Watcher : public GameHooks, public DesktopObserver {
   // Under the lock, for wait_until.
   const std::vector<FrameSeen>& frames_locked() const { return frames_; }
   int bytes_taken() const { return bytes_taken_; }
+  int jumps() const { return jumps_; }
+  int throws() const { return throws_; }
   std::size_t pauses() const { return paused_in_.size(); }
   int current_frame() const { return current_; }
 
@@ -202,6 +206,8 @@ class Watcher : public GameHooks, public DesktopObserver {
   std::array<std::int16_t, 4> shots_{};
   std::vector<FrameSeen> frames_;
   int bytes_taken_ = 0;
+  int jumps_ = 0;   // frames in the first phase of a jump
+  int throws_ = 0;  // bombs that took a slot
   std::set<int> paused_in_;
 };
 
@@ -233,38 +239,33 @@ void play(const std::function<void(SdlMachine&, Watcher&)>& drive,
 
 constexpr int kTaps = 5;
 
+// Each tap is awaited until the game acts on it; one it never acts on fails
+// the test after a long while, however slowly a busy machine runs it.
 TEST(DesktopTaps, EveryTapOfUpStartsAJump) {
   play([](SdlMachine& machine, Watcher& watcher) {
     ASSERT_TRUE(watcher.wait_frames(2));
-    for (int i = 0; i < kTaps; ++i) {
+    for (int i = 1; i <= kTaps; ++i) {
       SCOPED_TRACE(i);
-      const std::size_t before = watcher.frames().size();
       ASSERT_EQ(watcher.frames().back().jump_phase, 0) << "on the road";
       tap(machine, SDL_SCANCODE_UP);
-      // The jump's first frame, within the frame that reads the tap.
-      ASSERT_TRUE(watcher.wait_frames(2));
-      bool jumped = false;
-      for (std::size_t f = before; f < watcher.frames().size(); ++f) {
-        jumped = jumped || watcher.frames()[f].jump_phase == 1;
-      }
-      EXPECT_TRUE(jumped);
+      ASSERT_TRUE(watcher.wait_until([&] { return watcher.jumps() == i; })) << "jumped";
       ASSERT_TRUE(watcher.wait_frames(4)) << "back on the road";
     }
+    EXPECT_EQ(watcher.jumps(), kTaps) << "no jump of its own";
   });
 }
 
 TEST(DesktopTaps, EveryTapOfAltThrows) {
   play([](SdlMachine& machine, Watcher& watcher) {
     ASSERT_TRUE(watcher.wait_frames(2));
-    int throws = 0;
-    for (int i = 0; i < kTaps; ++i) {
+    for (int i = 1; i <= kTaps; ++i) {
+      SCOPED_TRACE(i);
       tap(machine, SDL_SCANCODE_LALT);
-      ASSERT_TRUE(watcher.wait_frames(2));
-      // Let the bomb fly off before the next throw.
-      ASSERT_TRUE(watcher.wait_frames(5));
+      ASSERT_TRUE(watcher.wait_until([&] { return watcher.throws() == i; })) << "thrown";
+      // Let the bomb fly off, so that a slot is free for the next.
+      ASSERT_TRUE(watcher.wait_frames(7));
     }
-    for (const Watcher::FrameSeen& f : watcher.frames()) throws += f.new_shots;
-    EXPECT_EQ(throws, kTaps);
+    EXPECT_EQ(watcher.throws(), kTaps);
   });
 }
 
@@ -346,23 +347,18 @@ TEST(DesktopTaps, UnderXThirtyMillisecondTapsOfUpAltAndPActEveryTime) {
         ASSERT_TRUE(window.has_value());
         ASSERT_TRUE(testing::run_command({"xdotool", "windowactivate", "--sync", *window}));
         ASSERT_TRUE(watcher.wait_frames(2));
-        int jumps = 0;
-        for (int i = 0; i < kTaps; ++i) {
-          const std::size_t before = watcher.frames().size();
+        for (int i = 1; i <= kTaps; ++i) {
+          SCOPED_TRACE(i);
           ASSERT_TRUE(xtap("Up"));
-          ASSERT_TRUE(watcher.wait_frames(2));
-          const std::vector<Watcher::FrameSeen> frames = watcher.frames();
-          for (std::size_t f = before; f < frames.size(); ++f) jumps += frames[f].jump_phase == 1;
-          ASSERT_TRUE(watcher.wait_frames(4));
+          ASSERT_TRUE(watcher.wait_until([&] { return watcher.jumps() == i; })) << "jumped";
+          ASSERT_TRUE(watcher.wait_frames(4)) << "back on the road";
         }
-        EXPECT_EQ(jumps, kTaps);
-        for (int i = 0; i < kTaps; ++i) {
+        for (int i = 1; i <= kTaps; ++i) {
+          SCOPED_TRACE(i);
           ASSERT_TRUE(xtap("Alt_L"));
-          ASSERT_TRUE(watcher.wait_frames(6));
+          ASSERT_TRUE(watcher.wait_until([&] { return watcher.throws() == i; })) << "thrown";
+          ASSERT_TRUE(watcher.wait_frames(7));
         }
-        int throws = 0;
-        for (const Watcher::FrameSeen& f : watcher.frames()) throws += f.new_shots;
-        EXPECT_EQ(throws, kTaps);
         for (std::size_t i = 1; i <= kTaps; ++i) {
           SCOPED_TRACE(i);
           ASSERT_TRUE(xtap("p"));
