@@ -151,10 +151,16 @@ class Watcher : public GameHooks, public DesktopObserver {
     {
       const std::scoped_lock lock(mutex_);
       int new_shots = 0;
+      bool vanished = false;
       for (std::size_t k = 1; k < s.shot_x.size(); ++k) {
         if (s.shot_x[k] != 0 && shots_[k] == 0) ++new_shots;
+        if (s.shot_x[k] == 0 && shots_[k] != 0) vanished = true;
         shots_[k] = s.shot_x[k];
       }
+      // A bomb thrown at a taxi right in front burns it in the same frame
+      // and frees its slot at once: only the taxi's 10 points tell.
+      if (new_shots == 0 && !vanished && s.score - score_ >= 10.0f) new_shots = 1;
+      score_ = s.score;
       frames_.push_back({frame, s.jump_phase, new_shots});
       throws_ += new_shots;
       if (s.jump_phase == 1) ++jumps_;
@@ -204,6 +210,7 @@ class Watcher : public GameHooks, public DesktopObserver {
   std::condition_variable changed_;
   int current_ = 0;
   std::array<std::int16_t, 4> shots_{};
+  float score_ = 0;
   std::vector<FrameSeen> frames_;
   int bytes_taken_ = 0;
   int jumps_ = 0;   // frames in the first phase of a jump
