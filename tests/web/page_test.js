@@ -64,9 +64,10 @@ function siteWithout(missing) {
 
 // ---- The page, as a player meets it ----
 
-// A fresh tab at the page, past its cover: started by a tap, as a player does.
+// A fresh tab at the page, past its cover: started by a tap, as a player
+// does. The same start time every run, so the same taxis and hazards come.
 async function startedPage(browser, url, before = '') {
-  const page = await browser.open(url);
+  const page = await browser.open(url.includes('?') ? url : `${url}?start-time=43200`);
   await page.until('velotaPage.state === "ready"', 'the cover to invite a key or tap');
   if (before) await page.evaluate(before);
   await page.tap(640, 480);
@@ -140,7 +141,8 @@ const cases = [
           `player at ${before.playerX}, then at ${walked.playerX} after three frames of Right`);
     const stopped = await framesPass(page, 2);
     const still = await framesPass(page, 2);
-    check(still.playerX === stopped.playerX,
+    // No further right (a taxi that reaches him puts him back at the left).
+    check(still.playerX <= stopped.playerX,
           `player still walking after Right went up (${stopped.playerX}, then ${still.playerX})`);
   }],
 
@@ -222,7 +224,7 @@ const cases = [
   }],
 
   ['a touch screen\'s buttons walk the player through the same keys', async (browser, url) => {
-    const page = await browser.open(url);
+    const page = await browser.open(`${url}?start-time=43200`);
     await page.until('velotaPage.state === "ready"', 'the cover');
     const touch = (type, x, y) => page.send('Input.dispatchTouchEvent', {
       type, touchPoints: type === 'touchEnd' ? [] : [{x, y}],
@@ -244,7 +246,7 @@ const cases = [
           `player at ${before.playerX}, then at ${walked.playerX} with Right touched`);
     const stopped = await framesPass(page, 2);
     const still = await framesPass(page, 2);
-    check(still.playerX === stopped.playerX, 'player still walking after the touch ended');
+    check(still.playerX <= stopped.playerX, 'player still walking after the touch ended');
   }],
 
   // The two ways a page loses the keyboard: the window's focus goes to
@@ -263,7 +265,7 @@ const cases = [
       const stopped = await framesPass(page, 1);
       const still = await framesPass(page, 2);
       await page.key('up', 'ArrowRight');
-      check(still.playerX === stopped.playerX,
+      check(still.playerX <= stopped.playerX,
             `player still walking (${stopped.playerX}, then ${still.playerX})`);
     }]),
 ];
