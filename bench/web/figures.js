@@ -18,7 +18,7 @@ const {serve} = require('../../app/web/serve');
 
 const [siteDir, secondsText, query] = process.argv.slice(2);
 if (!siteDir) {
-  console.error('usage: node bench/web/figures.js SITE_DIR [SECONDS]');
+  console.error('usage: node bench/web/figures.js SITE_DIR [SECONDS [QUERY]]');
   process.exit(2);
 }
 const runSeconds = Number(secondsText || 120);
@@ -36,7 +36,9 @@ function download() {
   return {raw, packed};
 }
 
-// Processor time (user + system, in seconds) of a process and all its descendants.
+// Processor time (user + system, in seconds) of a process and all its
+// descendants, in all and by Chromium's process type (renderer, gpu-process,
+// utility for the sound, the browser itself).
 function treeCpuSeconds(root) {
   const parents = new Map();
   const times = new Map();
@@ -52,17 +54,27 @@ function treeCpuSeconds(root) {
     parents.set(Number(entry), Number(fields[1]));
     times.set(Number(entry), Number(fields[11]) + Number(fields[12]));
   }
-  let ticks = 0;
+  const byType = {};
+  let all = 0;
   for (const [pid, time] of times) {
     for (let p = pid; p > 1; p = parents.get(p)) {
       if (p === root) {
-        ticks += time;
+        let type = 'browser';
+        try {
+          const line = fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1');
+          const found = /--type=([a-z-]+)/.exec(line);
+          if (found) type = found[1];
+        } catch {
+          // gone meanwhile
+        }
+        byType[type] = (byType[type] || 0) + time / 100; // USER_HZ
+        all += time / 100;
         break;
       }
       if (!parents.has(p)) break;
     }
   }
-  return ticks / 100; // USER_HZ
+  return {all, byType};
 }
 
 async function startedPage(browser, url) {
@@ -120,7 +132,8 @@ async function main() {
     const cpuBefore = treeCpuSeconds(browser.child.pid);
     const wallBefore = Date.now();
     await play(page, runSeconds);
-    const cpu = treeCpuSeconds(browser.child.pid) - cpuBefore;
+    const cpuAfter = treeCpuSeconds(browser.child.pid);
+    const cpu = cpuAfter.all - cpuBefore.all;
     const wall = (Date.now() - wallBefore) / 1000;
     const after = await page.evaluate('({news: velotaPage.lastFrame, sound: velotaPage.sound, state: velotaPage.state, timers: velotaPage.timers})');
     const n = after.news;
@@ -131,7 +144,10 @@ async function main() {
     console.log(`timers: ${after.timers.count}, late by whole ms ${late}; ${after.timers.yields} yields`);
     console.log(`sound: ${after.sound.underruns - before.sound.underruns} underruns, ` +
                 `${after.sound.cuts - before.sound.cuts} cuts of a grown queue`);
-    console.log(`processor: ${((100 * cpu) / wall).toFixed(1)}% of a core for all of Chromium's processes`);
+    const share = (seconds) => `${((100 * seconds) / wall).toFixed(1)}%`;
+    const parts = Object.keys(cpuAfter.byType).map((type) =>
+      `${type} ${share(cpuAfter.byType[type] - (cpuBefore.byType[type] || 0))}`);
+    console.log(`processor: ${share(cpu)} of a core for all of Chromium's processes (${parts.join(', ')})`);
   } finally {
     await browser.close();
     server.s.close();
