@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those missing, through
-# sudo when not root. Usage: scripts/deps.sh play|test
+# sudo when not root. Usage: scripts/deps.sh play|test|bench
 set -euo pipefail
 
 play_packages=(cmake ninja-build g++ pkgconf libsdl2-dev libpng-dev zlib1g-dev console-setup-linux)
 test_packages=("${play_packages[@]}" clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb openbox xdotool imagemagick)
+  xvfb openbox xdotool imagemagick libx11-dev libxtst-dev)
+# bench/desktop/latency.sh: a sound server, its recorder, and the emulator it compares with.
+bench_packages=("${test_packages[@]}" pulseaudio pulseaudio-utils dosbox)
 
 case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 play|test" >&2; exit 2 ;;
+  bench) wanted=("${bench_packages[@]}") ;;
+  *) echo "usage: $0 play|test|bench" >&2; exit 2 ;;
 esac
 
 missing=()
