@@ -1,22 +1,37 @@
 #include "app/system.h"
 
+#include <memory>
 #include <utility>
+
+#include "platform/backends/posix/posix_data_files.h"
 
 namespace velota {
 
 namespace {
+
 constexpr double kPromptDelayPasses = 200.0 * 1000.0;
+
+Machine& with_directory(Machine& machine, std::filesystem::path data_dir) {
+  machine.set_data_files(std::make_unique<PosixDataFiles>(std::move(data_dir)));
+  return machine;
 }
 
-System::System(Machine& m, std::filesystem::path data_dir)
+}  // namespace
+
+System::System(Machine& m)
     : machine(m),
       failures(m),
       display(m, failures),
       text(display, failures),
       tone(m, failures),
       clock(m),
-      files(failures, std::move(data_dir)),
+      files(failures, m.data_files()),
       keyboard(m, failures) {}
+
+System::System(Machine& m, std::filesystem::path data_dir)
+    : System(with_directory(m, data_dir)) {
+  data_directory = std::move(data_dir);
+}
 
 Services System::services() {
   return Services{failures, display, text, tone, clock, random, files, keyboard};
@@ -32,8 +47,10 @@ RunResult System::run(GameHooks* hooks) {
     machine.record_end({end.reason});
   }
   const Ending ending = machine.ending().value_or(Ending{});
+  // Taken before the termination steps close the file.
+  RunResult result{0, ending.reason, ending.failure, files.file_in_hand()};
   terminate(after_report);
-  return RunResult{0, ending.reason, ending.failure};
+  return result;
 }
 
 void System::terminate(bool after_report) {

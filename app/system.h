@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "assets/input_file.h"
 #include "game/main_program.h"
@@ -22,11 +23,15 @@ namespace velota {
 struct RunResult {
   int exit_code = 0;
   EndReason end = EndReason::escape;
-  int failure = 0;  // the failure's number for trapped and failure
+  int failure = 0;   // the failure's number for trapped and failure
+  std::string file;  // the data file the program was at when it ended, if any
 };
 
 class System {
  public:
+  // On the data files the machine has (Machine::set_data_files).
+  explicit System(Machine& machine);
+  // Gives the machine the data files of this directory first.
   System(Machine& machine, std::filesystem::path data_dir);
 
   Services services();
@@ -47,6 +52,9 @@ class System {
   Random random;
   InputFiles files;
   Keyboard keyboard;
+  // The directory the data files are read from, when they are a
+  // directory's (what a failure's message names); empty otherwise.
+  std::filesystem::path data_directory;
 };
 
 }  // namespace velota

@@ -1,24 +1,24 @@
-// The data files of the game's current directory: one open at a time, read
-// value by value with read_integer. Names are matched without regard to
-// letter case; nothing outside the directory is ever opened.
+// The data files of the game: one open at a time, read value by value with
+// read_integer. The files themselves are the machine's (platform/
+// data_files.h): names matched without regard to letter case in its data
+// directory; nothing outside it is ever opened.
 //
 // A name is one entry of the directory: a name holding '/', '\\', a 0x00
 // byte or "..", and the name ".", fail with "Bad file name" (64); an empty
 // one with "Bad file name or number" (52). An entry of exactly the name wins;
 // otherwise, of the entries that differ from it only in letter case, the one
-// whose name sorts first byte by byte. A symbolic link placed in the
-// directory is followed, like any other entry.
+// whose name sorts first byte by byte.
 //
 // Opening reads the whole file at once (the game's files hold at most a few
-// hundred kilobytes) and closes it at the system again; the values are then
+// hundred kilobytes) and closes it at the host again; the values are then
 // read from memory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +26,7 @@
 
 namespace velota {
 
+class DataFiles;
 class Failures;
 class Display;
 
@@ -34,16 +35,17 @@ class InputFiles {
   // A file larger than this cannot be held: "Out of memory".
   static constexpr std::size_t kMaxFileBytes = 64u << 20;
 
-  InputFiles(Failures& failures, std::filesystem::path directory);
+  InputFiles(Failures& failures, DataFiles& files);
   InputFiles(const InputFiles&) = delete;
   InputFiles& operator=(const InputFiles&) = delete;
 
   // Failures: "File already open" (55) while a file is open; the name
-  // checks above; "Path not found" (76) when the directory is not there;
-  // "File not found" (53); "Path/File access error" (75) when the system
-  // refuses (no permission, a directory, not a regular file); "Permission
-  // denied" (70) when another program holds a write lock on the file;
-  // "Device I/O error" (57) when the disk cannot be read.
+  // checks above; then those of DataFiles::open: "Path not found" (76)
+  // when the directory is not there; "File not found" (53); "Path/File
+  // access error" (75) when the system refuses (no permission, a directory,
+  // not a regular file); "Permission denied" (70) when another program
+  // holds a write lock on the file; "Device I/O error" (57) when the disk
+  // cannot be read.
   void open_input_file(std::string_view name);
   // The next value; "Bad file name or number" (52) when no file is open,
   // "Input past end of file" (62) and "Overflow" (6) from the reader.
@@ -61,17 +63,18 @@ class InputFiles {
   void load_memory_image(std::string_view name, std::uint16_t segment, std::uint16_t offset,
                          Display& display);
 
-  const std::filesystem::path& directory() const { return directory_; }
+  // The name of the file an operation is at: the open file, or the one an
+  // open or a load was given while it fails; empty once it is closed or
+  // loaded. What a failure's plain message names.
+  const std::string& file_in_hand() const { return in_hand_; }
   Failures& failures() { return failures_; }
 
  private:
-  // The directory entry for a name, matched without regard to case.
-  std::filesystem::path find(std::string_view name);
-
   Failures& failures_;
-  std::filesystem::path directory_;
+  DataFiles& files_;
   std::vector<std::uint8_t> contents_;  // of the open file; its room is kept between files
   std::optional<ValueReader> reader_;
+  std::string in_hand_;
 };
 
 // Reads `count` values of a data file into words 0 .. count-1 of buffer

@@ -22,6 +22,7 @@ class BlindMachine : public Machine {
   double start_time_of_day() override { return 0; }
   void wait(Nanoseconds, WaitFor, int) override {}
   std::optional<std::uint8_t> keyboard_byte() override { return std::nullopt; }
+  void key_entry_read(int /*code*/) override {}
   void show(const Picture& picture) override { benchmark::DoNotOptimize(picture.pixels.data()); }
   void speaker(std::span<const SpeakerChange>) override {}
   void write_output(std::string_view) override {}

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/input_file.h"
+#include "platform/backends/posix/posix_data_files.h"
 #include "platform/backends/sim/sim_machine.h"
 #include "platform/failure.h"
 #include "tests/support/game_data.h"
@@ -93,7 +94,8 @@ void BM_LoadListThroughFiles(benchmark::State& state) {
   }
   velota::SimMachine machine;
   velota::Failures failures(machine);
-  velota::InputFiles files(failures, dir);
+  velota::PosixDataFiles host(dir);
+  velota::InputFiles files(failures, host);
   std::vector<std::int16_t> buffer(32002);
   for (auto _ : state) {
     for (std::size_t f = 0; f < counts.size(); ++f) {

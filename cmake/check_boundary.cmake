@@ -1,7 +1,10 @@
-# Fails when host-only headers appear outside platform/backends/ and app/,
-# or when the hosts' shared part (platform/backends/shared/) takes on what a
-# single-threaded host without SDL cannot compile.
-set(forbidden "SDL|backends/|<chrono>|<ctime>|<time\\.h>|<sys/time\\.h>|<thread>|<unistd\\.h>|<termios\\.h>")
+# Fails when host-only code appears outside platform/backends/ and app/: SDL,
+# the wall clock, threads, the file system (files are the machine's data
+# files), or a call that opens a file; or when the hosts' shared part
+# (platform/backends/shared/) takes on what a single-threaded host without
+# SDL cannot compile. ROOT names the tree to check.
+set(forbidden_headers "SDL|backends/|<chrono>|<ctime>|<time\\.h>|<sys/time\\.h>|<thread>|<unistd\\.h>|<termios\\.h>|<fcntl\\.h>|<filesystem>|<fstream>|<dirent\\.h>|<sys/stat\\.h>")
+set(forbidden_calls "(^|[^A-Za-z0-9_])(fopen|freopen|fdopen|opendir)[ \t]*\\(")
 set(forbidden_in_shared "SDL|backends/sdl/|backends/sim/|<thread>|<mutex>|<shared_mutex>|<condition_variable>|<future>|<atomic>|<pthread\\.h>")
 file(GLOB_RECURSE sources
   ${ROOT}/game/*.h ${ROOT}/game/*.cpp
@@ -11,18 +14,26 @@ file(GLOB_RECURSE sources
 set(bad "")
 foreach(f IN LISTS sources)
   if(f MATCHES "/platform/backends/shared/")
-    set(rule "${forbidden_in_shared}")
+    set(headers "${forbidden_in_shared}")
+    set(calls "")
   elseif(f MATCHES "/platform/backends/")
     continue()
   else()
-    set(rule "${forbidden}")
+    set(headers "${forbidden_headers}")
+    set(calls "${forbidden_calls}")
   endif()
   file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include")
   foreach(line IN LISTS lines)
-    if(line MATCHES "${rule}")
+    if(line MATCHES "${headers}")
       string(APPEND bad "  ${f}: ${line}\n")
     endif()
   endforeach()
+  if(calls)
+    file(STRINGS ${f} lines REGEX "${calls}")
+    foreach(line IN LISTS lines)
+      string(APPEND bad "  ${f}: ${line}\n")
+    endforeach()
+  endif()
 endforeach()
 if(bad)
   message(FATAL_ERROR "host code outside the backends:\n${bad}")

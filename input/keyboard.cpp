@@ -80,8 +80,10 @@ std::int16_t Keyboard::key_state(std::int16_t code) {
     }
     return 0;
   }
-  if (code >= 1 && code <= kLastKeyCode) return table_[static_cast<std::size_t>(code)];
-  return 0;
+  if (code < 1 || code > kLastKeyCode) return 0;
+  const std::int16_t down = table_[static_cast<std::size_t>(code)];
+  machine_.key_entry_read(code);
+  return down;
 }
 
 void Keyboard::wait_for_space() { wait_for_key(kSpace); }

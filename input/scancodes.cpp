@@ -163,7 +163,8 @@ const KeyInfo& info(Key key) { return kKeys[static_cast<std::size_t>(key)]; }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   const auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; };
-  return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // digits, and one trailing blank, so that a shorter number printed over a
 // longer one leaves no stray digit.
 #include <array>
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -25,15 +25,15 @@ struct Decimal {
 
 Decimal to_decimal(float magnitude) {
   if (magnitude == 0.0f) return {"0", 0};
-  // d.ddddddddddddddde±xx: 16 significant digits.
+  // d.ddddddddddddddde±xx: 16 significant digits. printf, not to_chars:
+  // the web's C++ library has no floating-point to_chars; both C libraries
+  // print the exact, correctly rounded expansion.
   std::array<char, 64> text{};
-  const auto [end, error] =
-      std::to_chars(text.data(), text.data() + text.size(), static_cast<double>(magnitude),
-                    std::chars_format::scientific, kExpansionDigits - 1);
-  (void)error;  // 64 characters hold any double in this form
+  std::snprintf(text.data(), text.size(), "%.*e", kExpansionDigits - 1,
+                static_cast<double>(magnitude));
   std::string digits;
   const char* p = text.data();
-  for (; p != end && *p != 'e'; ++p) {
+  for (; *p != '\0' && *p != 'e'; ++p) {
     if (*p != '.') digits.push_back(*p);
   }
   int exponent = std::atoi(p + 1);  // of the first digit

@@ -13,14 +13,17 @@ namespace velota {
 namespace {
 
 // For every plane byte, the eight pixels it covers as eight bytes of 0 or 1,
-// leftmost pixel (bit 7) at the lowest address. The bytes are assembled in
-// memory order, so the table is right whatever the host's byte order.
+// leftmost pixel (bit 7) at the lowest address. Each pixel's byte goes where
+// the host's byte order keeps that address, so the table is right on both.
 constexpr std::array<std::uint64_t, 256> make_spread_table() {
   std::array<std::uint64_t, 256> table{};
   for (int value = 0; value < 256; ++value) {
-    std::array<std::uint8_t, 8> lanes{};
-    for (int pixel = 0; pixel < 8; ++pixel) lanes[pixel] = (value >> (7 - pixel)) & 1;
-    table[value] = std::bit_cast<std::uint64_t>(lanes);
+    std::uint64_t word = 0;
+    for (int pixel = 0; pixel < 8; ++pixel) {
+      const int lane = std::endian::native == std::endian::little ? pixel : 7 - pixel;
+      word |= static_cast<std::uint64_t>((value >> (7 - pixel)) & 1) << (8 * lane);
+    }
+    table[value] = word;
   }
   return table;
 }

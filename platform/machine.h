@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 
+#include "platform/data_files.h"
 #include "platform/speaker_change.h"
 
 namespace velota {
@@ -86,6 +88,11 @@ class Machine {
   // ProgramEnd as wait does, for the same reason: a game can poll the
   // keyboard in a loop of its own without ever waiting.
   virtual std::optional<std::uint8_t> keyboard_byte() = 0;
+  // The game has just read the key table's entry of this scan code. A host
+  // holds a key's release back until then (KeyBytes does it), so that a tap
+  // shorter than a frame still reaches the game; the simulated machine
+  // plays its script as written and ignores it.
+  virtual void key_entry_read(int code) = 0;
 
   // Whether the monitor can show a graphics mode of this size (a desktop
   // without a display cannot); asked when a mode is set.
@@ -108,6 +115,11 @@ class Machine {
   // Waits for one key at the console, without echo.
   virtual void read_key() = 0;
 
+  // The data files (platform/data_files.h), as the host set them up at
+  // start; a machine without any finds no file.
+  DataFiles& data_files();
+  void set_data_files(std::unique_ptr<DataFiles> files);
+
   // How the program ended: empty until it has. Recorded where the end
   // happens (the failure trap and the report in Failures, the normal ends
   // in System::run as end_program sends them, the host's own ends in the
@@ -122,6 +134,7 @@ class Machine {
   }
 
  private:
+  std::unique_ptr<DataFiles> data_files_;
   std::optional<Ending> ending_;
 };
 

@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those missing, through
-# sudo when not root. Usage: scripts/deps.sh play|test|bench
+# sudo when not root. Usage: scripts/deps.sh play|test|web|bench
 set -euo pipefail
 
 play_packages=(cmake ninja-build g++ pkgconf libsdl2-dev libpng-dev zlib1g-dev console-setup-linux)
+# The install test and the package check use the desktop's and Debian's own
+# tools: the validators, groff for the manual pages, dpkg-shlibdeps and file
+# for the package's dependencies, lintian.
+install_packages=(desktop-file-utils appstream groff-base gzip file dpkg-dev lintian)
+# The web page: the host programs that make the font table and the artwork,
+# emscripten, node (its build and the page's server), and the browser its
+# tests drive.
+web_packages=(cmake ninja-build g++ pkgconf libpng-dev zlib1g-dev console-setup-linux emscripten
+              nodejs python3 chromium)
 test_packages=("${play_packages[@]}" clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb openbox xdotool imagemagick libx11-dev libxtst-dev)
+  xvfb openbox xdotool x11-utils imagemagick libx11-dev libxtst-dev "${install_packages[@]}"
+  "${web_packages[@]}")
 # bench/desktop/latency.sh: a sound server, its recorder, and the emulator it compares with.
 bench_packages=("${test_packages[@]}" pulseaudio pulseaudio-utils dosbox)
 
 case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
+  web) wanted=("${web_packages[@]}") ;;
   bench) wanted=("${bench_packages[@]}") ;;
-  *) echo "usage: $0 play|test|bench" >&2; exit 2 ;;
+  *) echo "usage: $0 play|test|web|bench" >&2; exit 2 ;;
 esac
 
 missing=()

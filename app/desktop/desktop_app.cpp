@@ -8,6 +8,9 @@
 #include <string>
 #include <thread>
 
+#include "app/desktop/window_icon.h"
+#include "app/plain_failure.h"
+
 namespace velota {
 
 namespace {
@@ -29,6 +32,8 @@ std::string box_text(const std::string& report) {
 
 DesktopApp::DesktopApp(const DesktopOptions& options, std::filesystem::path data_dir)
     : machine_(options), system_(machine_, std::move(data_dir)) {
+  // As soon as the window is there, so a task bar rarely shows it without.
+  set_window_icon(machine_.window());
   signals_.watch([this] {
     // After the game, only the report's message box is left to close.
     if (game_done_.load()) std::_Exit(0);
@@ -38,10 +43,11 @@ DesktopApp::DesktopApp(const DesktopOptions& options, std::filesystem::path data
 
 int DesktopApp::run(GameHooks* hooks) {
   std::exception_ptr broken;
+  RunResult result;
   std::thread game([&] {
     pthread_setname_np(pthread_self(), "velota-game");
     try {
-      system_.run(hooks);
+      result = system_.run(hooks);
     } catch (const ProgramEnd&) {
       // The forced end reached the game during its termination steps:
       // finish them.
@@ -68,13 +74,23 @@ int DesktopApp::run(GameHooks* hooks) {
     }
     return 1;
   }
-  show_report_box();
-  return 0;
+  // The machine has the last word on the end, also when a forced end cut
+  // the run short.
+  const Ending ending = machine_.ending().value_or(Ending{});
+  result.end = ending.reason;
+  result.failure = ending.failure;
+  const std::optional<std::string> line =
+      plain_failure_line("velota", result, system_.data_directory);
+  // Without a window the machine has already said why on standard error.
+  if (line && machine_.window()) std::cerr << *line << std::endl;
+  show_report_box(line && machine_.window() ? *line : std::string());
+  return exit_code_for(result.end);
 }
 
-void DesktopApp::show_report_box() {
+void DesktopApp::show_report_box(const std::string& line) {
   if (machine_.console().output_is_terminal()) return;
-  const std::string text = box_text(machine_.console().written());
+  std::string text = box_text(machine_.console().written());
+  if (!line.empty()) text += (text.empty() ? "" : "\n\n") + line;
   if (text.empty()) return;
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Velota", text.c_str(), machine_.window());
 }

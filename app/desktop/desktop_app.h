@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string>
 
 #include "app/desktop/end_signals.h"
 #include "app/system.h"
@@ -16,16 +17,17 @@ class DesktopApp {
   // The signals are taken over first, before SDL starts threads of its own.
   DesktopApp(const DesktopOptions& options, std::filesystem::path data_dir);
 
-  // Runs the game to its end and returns the exit code (0 at every end of
-  // the game). When standard output is not a terminal, a failure report
-  // is also shown in a message box.
+  // Runs the game to its end and returns the exit code: 1 when it ended
+  // through a failure, which also leaves one plain line on standard error;
+  // else 0. When standard output is not a terminal, the failure report and
+  // that line are also shown in a message box.
   int run(GameHooks* hooks = nullptr);
 
   SdlMachine& machine() { return machine_; }
   System& system() { return system_; }
 
  private:
-  void show_report_box();
+  void show_report_box(const std::string& line);
 
   EndSignals signals_;
   std::atomic<bool> game_done_{false};

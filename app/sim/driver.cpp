@@ -1,6 +1,9 @@
 #include "app/sim/driver.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "app/sim/bad_input.h"
@@ -47,24 +50,45 @@ std::string double_text(double value) {
 
 }  // namespace
 
+SimMachine::Options machine_options(const SimOptions& options) {
+  SimMachine::Options machine;
+  machine.start_time_of_day = options.start_time;
+  machine.max_wait = static_cast<Nanoseconds>(std::llround(options.max_wait * 1e9));
+  machine.interactive = false;
+  machine.keep_speaker_schedule = options.wav_file.has_value();
+  machine.keys_only_between_frames = true;  // the driver's hooks send them
+  return machine;
+}
+
 SimDriver::SimDriver(SimMachine& machine, System& system, const SimOptions& options,
                      const KeyScript& script)
     : machine_(machine), system_(system), options_(options), keys_(script) {
   if (options.state_file) state_ = open_for_writing("--state", *options.state_file);
   if (options.tones_file) tones_ = open_for_writing("--tones", *options.tones_file);
-  if (options.screens_dir) {
-    std::error_code error;
-    std::filesystem::create_directories(*options.screens_dir, error);
-    if (!std::filesystem::is_directory(*options.screens_dir)) {
-      throw BadInput("--screens: cannot make the directory " + options.screens_dir->string());
-    }
-  }
+  if (options.screens_dir) make_screens_directory(*options.screens_dir);
+}
+
+void SimDriver::make_screens_directory(const std::filesystem::path& dir) {
+  // Every look at the path with an error code: a name too long or a loop of
+  // links is a message, not an exception out of the runner.
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  std::error_code look;
+  const bool is_directory = std::filesystem::is_directory(dir, look);
+  if (is_directory) return;
+  const std::error_code why = error ? error : look;
+  throw FileFailure("--screens: cannot make the directory " + dir.string() + ": " +
+                    (why ? why.message() : "a file of that name is in the way"));
 }
 
 SimDriver::File SimDriver::open_for_writing(std::string_view option,
                                             const std::filesystem::path& path) {
+  errno = 0;
   File file(std::fopen(path.c_str(), "wb"));
-  if (!file) throw BadInput(std::string(option) + ": cannot write " + path.string());
+  if (!file) {
+    throw FileFailure(std::string(option) + ": cannot write " + path.string() + ": " +
+                      std::strerror(errno));
+  }
   std::setvbuf(file.get(), nullptr, _IOFBF, kFileBuffer);
   return file;
 }
@@ -75,9 +99,13 @@ void SimDriver::write(const File& file, std::string_view text) {
 
 std::optional<std::string> SimDriver::close(File& file, const std::filesystem::path& path) {
   if (!file) return std::nullopt;
+  errno = 0;
   const bool failed = std::ferror(file.get()) != 0;
   const bool close_failed = std::fclose(file.release()) != 0;
-  if (failed || close_failed) return "cannot write " + path.string();
+  if (failed || close_failed) {
+    return "cannot write " + path.string() +
+           (errno != 0 ? ": " + std::string(std::strerror(errno)) : "");
+  }
   return std::nullopt;
 }
 
@@ -163,8 +191,7 @@ std::optional<std::string> SimDriver::write_sound() {
   SpeakerRenderer renderer(kSampleRate, 0);
   const std::vector<SpeakerChange>& schedule = machine_.speaker_schedule();
   if (!schedule.empty()) renderer.schedule(schedule);
-  const std::int64_t samples =
-      (machine_.now() * kSampleRate + 999'999'999) / 1'000'000'000 + kSoundTailSamples;
+  const std::int64_t samples = samples_until(machine_.now(), kSampleRate) + kSoundTailSamples;
   std::string error;
   if (!write_wav(
           *options_.wav_file, kSampleRate, samples,

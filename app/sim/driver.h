@@ -19,10 +19,14 @@
 
 namespace velota::sim {
 
+// The machine a run of these options needs: its clock, its limit on waits,
+// and the speaker's schedule only when the sound is written.
+SimMachine::Options machine_options(const SimOptions& options);
+
 class SimDriver : public GameHooks, public ToneObserver {
  public:
-  // Opens the outputs the options name; throws BadInput for one it cannot
-  // write. The script must outlive the driver.
+  // Opens the outputs the options name; throws FileFailure for one it
+  // cannot write. The script must outlive the driver.
   SimDriver(SimMachine& machine, System& system, const SimOptions& options,
             const KeyScript& script);
 
@@ -46,6 +50,7 @@ class SimDriver : public GameHooks, public ToneObserver {
   };
   using File = std::unique_ptr<std::FILE, FileCloser>;
 
+  static void make_screens_directory(const std::filesystem::path& dir);
   static File open_for_writing(std::string_view option, const std::filesystem::path& path);
   static void write(const File& file, std::string_view text);
   static std::optional<std::string> close(File& file, const std::filesystem::path& path);

@@ -6,7 +6,9 @@
 // code 1..127, sent as that make code without a prefix.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,17 @@ struct ScriptLine {
 
 // Throws BadInput naming the word that is not a key.
 ScriptKey parse_script_key(std::string_view word);
+
+// A key script is read whole before the run, so it has a limit, as the
+// data files have: a script of a million frames that changes keys every
+// frame takes about 16 bytes a frame.
+inline constexpr std::size_t kMostKeyScriptBytes = 16u << 20;
+
+// The text of a key script: a regular file, or a pipe or FIFO read until
+// its writer closes it (a FIFO that nothing writes to is refused rather
+// than waited for), of at most kMostKeyScriptBytes. Throws FileFailure
+// naming the path and what is wrong.
+std::string read_key_script_text(const std::filesystem::path& path);
 
 class KeyScript {
  public:

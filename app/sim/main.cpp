@@ -2,17 +2,19 @@
 // virtual time. Standard output carries exactly what the game writes there;
 // the runner's own messages go to standard error.
 //
-// Exit status: 0 when the program ended; 1 when an output could not be
-// written; 2 for a bad option or key script; 3 when a wait could not end.
+// Exit status: 0 when the program ended; 1 when an input could not be read
+// or an output could not be opened or written (standard output included);
+// 2 for a bad option or key script; 3 when a wait could not end.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/data_directory.h"
+#include "app/plain_failure.h"
 #include "app/sim/bad_input.h"
 #include "app/sim/driver.h"
 #include "app/sim/key_script.h"
@@ -25,21 +27,44 @@ namespace {
 using namespace velota;
 using namespace velota::sim;
 
-constexpr int kExitOutputFailed = 1;
-constexpr int kExitBadInput = 2;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
 constexpr int kExitGaveUp = 3;
 
 void say(const std::string& message) { std::fprintf(stderr, "velota-sim: %s\n", message.c_str()); }
+void say_plainly(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
-KeyScript read_key_script(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in || std::filesystem::is_directory(path)) {
-    throw BadInput("--keys: cannot read " + path.string());
+// The data directory must be one; every look at it with an error code, so
+// that a loop of links or a name too long is a message.
+void check_data_directory(const DataDirectory& data) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(data.path, error);
+  const std::string named = std::string(describe(data.from)) + ": " + data.path.string();
+  if (error && status.type() != std::filesystem::file_type::not_found) {
+    throw FileFailure(named + ": " + error.message());
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return KeyScript::parse(text.str(), path.string());
+  if (!std::filesystem::is_directory(status)) throw FileFailure(named + " is not a directory");
 }
+
+// What the game wrote to standard output must have got there.
+class StandardOutput {
+ public:
+  void write(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && error_ == 0) {
+      error_ = errno != 0 ? errno : EIO;
+    }
+  }
+  // After the run: empty when everything was written.
+  std::optional<std::string> finish() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    if (error_ == 0) return std::nullopt;
+    return std::string("cannot write standard output: ") + std::strerror(error_);
+  }
+
+ private:
+  int error_ = 0;
+};
 
 std::string key_described(int code) {
   struct Named {
@@ -78,13 +103,9 @@ std::string gave_up_message(const SimGaveUp& gave_up, int frame, double max_wait
 }
 
 int run(const SimOptions& options, const DataDirectory& data, const KeyScript& script) {
-  SimMachine::Options machine_options;
-  machine_options.start_time_of_day = options.start_time;
-  machine_options.max_wait = static_cast<Nanoseconds>(std::llround(options.max_wait * 1e9));
-  machine_options.interactive = false;
-  SimMachine machine(machine_options);
-  machine.forward_output(
-      [](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); });
+  SimMachine machine(machine_options(options));
+  StandardOutput out;
+  machine.forward_output([&out](std::string_view bytes) { out.write(bytes); });
 
   System system(machine, data.path);
   SimDriver driver(machine, system, options, script);
@@ -92,15 +113,22 @@ int run(const SimOptions& options, const DataDirectory& data, const KeyScript& s
 
   int status = 0;
   try {
-    system.run(&driver);
+    // Its own exit status says how the run went; an end through a failure
+    // gets the plain line the desktop program gives.
+    const RunResult result = system.run(&driver);
+    if (const auto line = plain_failure_line("velota-sim", result, data.path)) say_plainly(*line);
   } catch (const SimGaveUp& gave_up) {
     say(gave_up_message(gave_up, driver.frame(), options.max_wait));
     status = kExitGaveUp;
   }
-  std::fflush(stdout);
-  if (auto problem = driver.finish(machine.ending())) {
+  std::optional<std::string> lost = out.finish();
+  if (std::optional<std::string> problem = driver.finish(machine.ending())) {
     say(*problem);
-    if (status == 0) status = kExitOutputFailed;
+    if (status == 0) status = kExitFailed;
+  }
+  if (lost) {
+    say(*lost);
+    if (status == 0) status = kExitFailed;
   }
   system.tone.set_observer(nullptr);
   return status;
@@ -112,21 +140,30 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   try {
     const SimOptions options = parse_options(args);
-    if (options.help) {
-      std::fputs(usage().c_str(), stdout);
-      return 0;
+    if (options.help || options.version) {
+      std::fputs(options.help ? usage().c_str() : version().c_str(), stdout);
+      if (std::fflush(stdout) == 0) return 0;
+      say(std::string("cannot write standard output: ") + std::strerror(errno));
+      return kExitFailed;
     }
     const DataDirectory data =
         choose_data_directory(data_directory_sources(options.data_dir, argv[0]));
-    if (!std::filesystem::is_directory(data.path)) {
-      throw BadInput(std::string(describe(data.from)) + ": " + data.path.string() +
-                     " is not a directory");
-    }
-    const KeyScript script = options.keys_file ? read_key_script(*options.keys_file) : KeyScript{};
+    check_data_directory(data);
+    const KeyScript script = options.keys_file
+                                 ? KeyScript::parse(read_key_script_text(*options.keys_file),
+                                                    options.keys_file->string())
+                                 : KeyScript{};
     return run(options, data, script);
   } catch (const BadInput& bad) {
     say(bad.what());
-    std::fputs(usage().c_str(), stderr);
-    return kExitBadInput;
+    std::fputs("Try 'velota-sim --help' for the options.\n", stderr);
+    return kExitUsage;
+  } catch (const FileFailure& failure) {
+    say(failure.what());
+    return kExitFailed;
+  } catch (const std::filesystem::filesystem_error& error) {
+    // A path the checks above did not foresee; named, not an abort.
+    say(error.path1().string() + ": " + error.code().message());
+    return kExitFailed;
   }
 }

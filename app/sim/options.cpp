@@ -5,6 +5,10 @@
 
 #include "app/sim/bad_input.h"
 
+#ifndef VELOTA_VERSION
+#define VELOTA_VERSION "unknown"
+#endif
+
 namespace velota::sim {
 
 namespace {
@@ -32,8 +36,35 @@ std::filesystem::path parse_path(std::string_view option, std::string_view text)
 std::string usage() {
   return "usage: velota-sim [--data DIR] [--keys FILE] [--frames N] [--start-time S]\n"
          "                  [--state FILE] [--tones FILE] [--screens DIR [--screen-frames LIST]]\n"
-         "                  [--wav FILE] [--max-wait S]\n";
+         "                  [--wav FILE] [--max-wait S]\n"
+         "Plays the game on a simulated machine in virtual time, driven by a key script.\n"
+         "\n"
+         "  --data DIR           the pictures (default: VELOTA_DATA, else the installed data)\n"
+         "  --keys FILE          the key script: a regular file or a pipe, at most 16 MiB\n"
+         "  --frames N           press Escape after frame N\n"
+         "  --start-time S       the time of day at the start, 0 to 86399.99 s (default\n"
+         "                       43200); it seeds the random numbers\n"
+         "  --state FILE         the game state after every frame, as JSON Lines\n"
+         "  --tones FILE         every tone queued and stopped, as JSON Lines\n"
+         "  --screens DIR        a PNG of the screen after every frame, and end.png\n"
+         "  --screen-frames LIST only these frames: N, A-B, separated by commas\n"
+         "  --wav FILE           the speaker's sound, 16-bit mono at 48 kHz\n"
+         "  --max-wait S         give up on a wait longer than S virtual seconds (default\n"
+         "                       600, at most 1e9)\n"
+         "  --help               show this text\n"
+         "  --version            show the version\n"
+         "Options take their value as the next argument or after '='.\n"
+         "\n"
+         "A key script holds one line per run of frames: 'A[-B] KEY...' holds the keys\n"
+         "in frames A to B (counted from 1). A KEY is esc, p, alt, space, up, left,\n"
+         "right or another key name, or a scan code 1..127; '#' starts a comment.\n"
+         "\n"
+         "Exit status: 0 the game ended; 1 an input could not be read or an output\n"
+         "could not be opened or written; 2 a usage error (a bad option or key\n"
+         "script); 3 a wait could not end (a key the script never presses).\n";
 }
+
+std::string version() { return std::string("velota-sim ") + VELOTA_VERSION + "\n"; }
 
 SimOptions parse_options(std::span<const std::string_view> args) {
   SimOptions options;
@@ -41,6 +72,10 @@ SimOptions parse_options(std::span<const std::string_view> args) {
     std::string_view option = args[i];
     if (option == "--help" || option == "-h") {
       options.help = true;
+      continue;
+    }
+    if (option == "--version") {
+      options.version = true;
       continue;
     }
     if (!option.starts_with("--"))

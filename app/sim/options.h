@@ -27,11 +27,15 @@ struct SimOptions {
   std::optional<std::filesystem::path> wav_file;
   double max_wait = 600.0;  // virtual seconds
   bool help = false;
+  bool version = false;
 };
 
 // Throws BadInput naming the option that is wrong.
 SimOptions parse_options(std::span<const std::string_view> args);
 
+// --help: every option, what a key script holds, and the exit status.
 std::string usage();
+// --version: "velota-sim 0.1.0".
+std::string version();
 
 }  // namespace velota::sim

@@ -1,8 +1,11 @@
 #include "app/sim/wav.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
+#include <string_view>
 #include <vector>
+
+#include "tools/files/output_file.h"
 
 namespace velota::sim {
 
@@ -25,15 +28,30 @@ void put_tag(std::vector<char>& out, const char (&tag)[5]) { out.insert(out.end(
 
 }  // namespace
 
+std::int64_t samples_until(std::int64_t nanoseconds, int sample_rate) {
+  // Whole seconds and the rest apart: nanoseconds times the rate would pass
+  // 64 bits after about 192,000 s at 48 kHz.
+  constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+  const std::int64_t seconds = nanoseconds / kNsPerSecond;
+  const std::int64_t rest = nanoseconds % kNsPerSecond;
+  return seconds * sample_rate + (rest * sample_rate + kNsPerSecond - 1) / kNsPerSecond;
+}
+
+std::int64_t most_wav_samples() { return (0xFFFFFFFFll - kHeaderBytes) / 2; }
+
 bool write_wav(const std::filesystem::path& path, int sample_rate, std::int64_t sample_count,
                const std::function<void(std::span<std::int16_t>)>& fill, std::string* error) {
-  const auto fail = [&](const std::string& what) {
-    if (error) *error = what + " " + path.string();
+  if (sample_count < 0 || sample_count > most_wav_samples()) {
+    if (error) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    ": %.0f s of sound is more than a WAV file holds (%.0f s at %d Hz)",
+                    static_cast<double>(sample_count) / sample_rate,
+                    static_cast<double>(most_wav_samples()) / sample_rate, sample_rate);
+      *error = "cannot write " + path.string() + text;
+    }
     return false;
-  };
-  // The sizes in the header are 32-bit.
-  const std::int64_t max_samples = (0xFFFFFFFFll - kHeaderBytes) / 2;
-  if (sample_count < 0 || sample_count > max_samples) return fail("too much sound for");
+  }
   const auto data_bytes = static_cast<std::uint32_t>(sample_count * 2);
 
   std::vector<char> header;
@@ -51,24 +69,22 @@ bool write_wav(const std::filesystem::path& path, int sample_rate, std::int64_t 
   put_tag(header, "data");
   put32(header, data_bytes);
 
-  std::ofstream out(path, std::ios::binary);
-  if (!out) return fail("cannot write");
-  out.write(header.data(), static_cast<std::streamsize>(header.size()));
-
+  OutputFile out(path);
+  out.write(std::string_view(header.data(), header.size()));
   std::vector<std::int16_t> block;
   std::vector<char> bytes;
-  for (std::int64_t done = 0; done < sample_count;) {
+  for (std::int64_t done = 0; done < sample_count && out.ok();) {
     const std::int64_t n = std::min(kBlockSamples, sample_count - done);
     block.assign(static_cast<std::size_t>(n), 0);
     fill(block);
     bytes.clear();
     for (const std::int16_t s : block) put16(bytes, static_cast<std::uint16_t>(s));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.write(std::string_view(bytes.data(), bytes.size()));
     done += n;
   }
-  out.flush();
-  if (!out) return fail("cannot write");
-  return true;
+  if (out.commit()) return true;
+  if (error) *error = out.error();
+  return false;
 }
 
 }  // namespace velota::sim

@@ -1,16 +1,19 @@
 // Runs the velota program itself, headless (SDL's dummy video and sound
 // drivers), in a directory of small game data: it must play until told to
-// stop and then end cleanly with exit code 0.
+// stop and then end cleanly with exit code 0, or to end through a failure
+// with its report, a plain line on standard error and exit code 1.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -123,8 +126,9 @@ class DesktopSmoke : public ::testing::Test {
   testing::TempDir data;
 };
 
-TEST_F(DesktopSmoke, PlaysUntilCtrlCOrSigtermAndEndsCleanly) {
-  for (const int signal : {SIGINT, SIGTERM}) {
+TEST_F(DesktopSmoke, PlaysUntilCtrlCSigtermOrSighupAndEndsCleanly) {
+  // SIGHUP: the terminal it was started from went away.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     Velota velota(data.path(), {});
     std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -160,13 +164,27 @@ TEST_F(DesktopSmoke, StartedFromTheRootWithoutOptionsItFindsItsDataAndPlays) {
   EXPECT_THAT(ended->out, IsEmpty()) << "no failure report";
 }
 
-TEST_F(DesktopSmoke, AMissingPictureIsReportedOnStandardOutput) {
+TEST_F(DesktopSmoke, AMissingPictureIsReportedPlainlyAndExitsWithOne) {
   fs::remove(data.path() / "spri");
   Velota velota(data.path(), {});
   const std::optional<Ended> ended = velota.ended_within(kEndLimit);
   ASSERT_TRUE(ended.has_value()) << "a report without a console waits for no key";
-  EXPECT_EQ(ended->exit_code, 0);
+  EXPECT_EQ(ended->exit_code, 1);
   EXPECT_THAT(ended->out, HasSubstr("File not found in line 70 of module VELOTA"));
+  EXPECT_THAT(ended->err, HasSubstr("velota: cannot read \"spri\" in " + data.path().string() +
+                                    ": File not found\n"));
+}
+
+TEST_F(DesktopSmoke, AMissingDataDirectoryGivesTheReportByteForByteAndThePlainLine) {
+  Velota velota(data.path(), {"--data", "/nonexistent"});
+  const std::optional<Ended> ended = velota.ended_within(kEndLimit);
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(ended->exit_code, 1);
+  EXPECT_TRUE(std::regex_match(
+      ended->out, std::regex("\r\nPath not found in line 70 of module VELOTA   at address "
+                             "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+      << ended->out;
+  EXPECT_EQ(ended->err, "velota: cannot read \"spri\" in /nonexistent: Path not found\n");
 }
 
 TEST_F(DesktopSmoke, WithoutADisplayTheModeIsRefusedAndTheReasonGiven) {
@@ -174,9 +192,11 @@ TEST_F(DesktopSmoke, WithoutADisplayTheModeIsRefusedAndTheReasonGiven) {
   Velota velota(data.path(), {}, "x11");
   const std::optional<Ended> ended = velota.ended_within(kEndLimit);
   ASSERT_TRUE(ended.has_value());
-  EXPECT_EQ(ended->exit_code, 0);
+  EXPECT_EQ(ended->exit_code, 1);
   EXPECT_THAT(ended->out, HasSubstr("Illegal function call"));
+  // The one line that says why, and no other.
   EXPECT_THAT(ended->err, HasSubstr("velota: cannot open a window: "));
+  EXPECT_EQ(std::count(ended->err.begin(), ended->err.end(), '\n'), 1) << ended->err;
 }
 
 TEST_F(DesktopSmoke, UnknownOptionsAreRefused) {

@@ -3,10 +3,13 @@
 // for bad options and scripts, and the sound of a run.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <regex>
 
 #include "tests/app/sim_harness.h"
+#include "tests/support/child_process.h"
 
 namespace velota::testing {
 namespace {
@@ -40,7 +43,7 @@ TEST(EndsTest, EscapeEndsTheRunAfterThePassThatSawIt) {
   }
 }
 
-TEST(EndsTest, AMissingBackgroundAtALevelChangeEndsSilently) {
+TEST(EndsTest, AMissingBackgroundAtALevelChangeEndsWithoutAReport) {
   constexpr double kStart = 43200.0;
   DefenceChoices choices;
   choices.frames = 800;
@@ -56,6 +59,9 @@ TEST(EndsTest, AMissingBackgroundAtALevelChangeEndsSilently) {
   const SimRun result = workspace.run(plan.script(), {"--start-time", seconds_text(kStart)});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, "");  // no report
+  // The game says nothing, the runner one plain line; its status stays 0.
+  EXPECT_EQ(result.err, "velota-sim: cannot read \"egypt\" in " + workspace.data().string() +
+                            ": File not found\n");
   const StateLog state = workspace.state();
   EXPECT_EQ(state.end_reason(), "trapped");
   // The next pass moves to level 2 and fails loading the picture, before its frame.
@@ -71,7 +77,8 @@ TEST(EndsTest, AMissingPictureAtStartUpPrintsTheReportOnStandardOutput) {
       result.out, std::regex("\r\nFile not found in line 70 of module VELOTA   at address "
                              "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
       << result.out;
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "velota-sim: cannot read \"spri\" in " + workspace.data().string() +
+                            ": File not found\n");
   const StateLog state = workspace.state();
   EXPECT_EQ(state.end_reason(), "failure");
   EXPECT_TRUE(state.frames.empty());
@@ -80,32 +87,119 @@ TEST(EndsTest, AMissingPictureAtStartUpPrintsTheReportOnStandardOutput) {
   EXPECT_EQ(state.header.at("seed").d(), double{start_seed(3600.0)});
 }
 
-TEST(EndsTest, BadOptionsAndScriptsExitWithTwoNamingThem) {
+TEST(EndsTest, EachFaultHasItsExitStatusAndAMessageNamingIt) {
   SimWorkspace workspace;
   const std::string data = workspace.data().string();
+  const auto at = [&](const std::string& name) { return workspace.file(name).string(); };
   write_file(workspace.file("bad.txt"), "1-5 right\n\n7 left jump\n");
+  write_file(workspace.file("plain"), "");
+  std::filesystem::create_symlink("loop", workspace.file("loop"));
+  ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+  // Larger than a key script may be, without taking the room (a sparse file).
+  write_file(workspace.file("huge.txt"), "");
+  std::filesystem::resize_file(workspace.file("huge.txt"), (16u << 20) + 1);
+  const std::string too_long = at(std::string(300, 'n'));
+  std::filesystem::create_directory(workspace.file("nospri"));
   struct Case {
     std::vector<std::string> args;
+    int code;
     std::string message;
+    std::string stdout_file = {};  // else captured
   } cases[] = {
-      {{"--speed", "2"}, "velota-sim: unknown option '--speed'"},
-      {{"--frames", "many"}, "velota-sim: --frames: 'many' is not a frame count"},
-      {{"--frames", "0"}, "velota-sim: --frames: '0' is not a frame count"},
-      {{"--data", data, "--keys", workspace.file("bad.txt").string()},
-       "velota-sim: " + workspace.file("bad.txt").string() + ":3: unknown key 'jump'"},
-      {{"--data", data, "--keys", workspace.file("none.txt").string()},
-       "velota-sim: --keys: cannot read"},
-      {{"--data", workspace.file("nowhere").string()}, "is not a directory"},
-      {{"--data", data, "--state", workspace.file("no/such/dir.jsonl").string()},
-       "velota-sim: --state: cannot write"},
+      // Usage: 2.
+      {{"--speed", "2"}, 2, "unknown option '--speed'"},
+      {{"--frames", "many"}, 2, "--frames: 'many' is not a frame count"},
+      {{"--frames", "0"}, 2, "--frames: '0' is not a frame count"},
+      {{"--data", data, "--keys", at("bad.txt")}, 2, at("bad.txt") + ":3: unknown key 'jump'"},
+      // An input that cannot be read: 1.
+      {{"--data", data, "--keys", at("none.txt")},
+       1,
+       "--keys: cannot read " + at("none.txt") + ": No such file"},
+      {{"--data", data, "--keys", "/dev/zero"},
+       1,
+       "--keys: cannot read /dev/zero: not a regular file or a pipe"},
+      {{"--data", data, "--keys", at("fifo")},
+       1,
+       "--keys: cannot read " + at("fifo") + ": a pipe with nothing in it and no writer"},
+      {{"--data", data, "--keys", at("huge.txt")},
+       1,
+       "--keys: cannot read " + at("huge.txt") + ": larger than the 16 MiB"},
+      {{"--data", at("nowhere")}, 1, "--data: " + at("nowhere") + " is not a directory"},
+      {{"--data", at("plain")}, 1, "--data: " + at("plain") + " is not a directory"},
+      {{"--data", at("loop")}, 1, "--data: " + at("loop") + ": Too many levels of symbolic links"},
+      {{"--data", too_long}, 1, "--data: " + too_long + ": File name too long"},
+      // An output that cannot be opened or written: 1.
+      {{"--data", data, "--state", at("no/such/dir.jsonl")},
+       1,
+       "--state: cannot write " + at("no/such/dir.jsonl") + ": No such file"},
+      {{"--data", data, "--tones", data}, 1, "--tones: cannot write " + data + ": Is a directory"},
+      {{"--data", data, "--screens", at("loop") + "/shots"},
+       1,
+       "--screens: cannot make the directory " + at("loop") + "/shots: Too many levels"},
+      {{"--data", data, "--screens", too_long},
+       1,
+       "--screens: cannot make the directory " + too_long + ": File name too long"},
+      {{"--data", data, "--screens", at("plain")},
+       1,
+       "--screens: cannot make the directory " + at("plain")},
+      {{"--data", data, "--frames", "2", "--wav", data}, 1, "cannot write " + data + ": Is a"},
+      {{"--data", data, "--frames", "2", "--state", "/dev/full"},
+       1,
+       "cannot write /dev/full: No space left on device"},
+      // The failure report that standard output could not take.
+      {{"--data", at("nospri")}, 1, "cannot write standard output: No space left", "/dev/full"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0]);
-    const SimRun result = run_sim(c.args, workspace.path());
-    EXPECT_EQ(result.exit_code, 2);
-    EXPECT_THAT(result.err, HasSubstr(c.message));
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> argv{VELOTA_SIM_PATH};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ChildOptions options;
+    if (!c.stdout_file.empty()) options.stdout_file = c.stdout_file;
+    const ChildRun result = run_child(argv, options);
+    EXPECT_EQ(result.exit_code, c.code);
+    EXPECT_THAT(result.err, HasSubstr("velota-sim: " + c.message));
     EXPECT_EQ(result.out, "");
   }
+}
+
+TEST(EndsTest, AKeyScriptMayComeThroughAPipe) {
+  SimWorkspace workspace;
+  const std::string command = "printf '1-3 right\\n' | '" + std::string(VELOTA_SIM_PATH) +
+                              "' --data '" + workspace.data().string() + "' --frames 3 --state '" +
+                              workspace.file("state.jsonl").string() + "' --keys /dev/stdin";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const StateLog state = workspace.state();
+  ASSERT_EQ(state.frames.size(), 3u);
+  EXPECT_GT(state.get(3, "player_x"), state.get(1, "player_x"));
+}
+
+TEST(EndsTest, HelpAndVersion) {
+  SimWorkspace workspace;
+  const SimRun help = run_sim({"--help"}, workspace.path());
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* option :
+       {"--data", "--keys", "--frames", "--start-time", "--state", "--tones", "--screens",
+        "--screen-frames", "--wav", "--max-wait", "--version", "Exit status: 0"}) {
+    EXPECT_THAT(help.out, HasSubstr(option));
+  }
+  const SimRun version = run_sim({"--version"}, workspace.path());
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_THAT(version.out, StartsWith("velota-sim "));
+}
+
+TEST(EndsTest, ALongWaitGivesUpAtOnceAndSoundTooLongForAWavIsRefused) {
+  // Without keys the game is lost and waits for Space, which never comes:
+  // the run gives up after 200,000 virtual seconds, more sound than a WAV
+  // file holds.
+  SimWorkspace workspace;
+  const std::filesystem::path wav = workspace.file("run.wav");
+  const SimRun result = workspace.run("", {"--max-wait", "200000", "--wav", wav.string()});
+  EXPECT_EQ(result.exit_code, 3);
+  EXPECT_THAT(result.err, HasSubstr(": waited 200000 s for Space (scan code 57)\n"));
+  EXPECT_THAT(result.err, HasSubstr("velota-sim: cannot write " + wav.string() + ": 2000"));
+  EXPECT_THAT(result.err,
+              HasSubstr(" s of sound is more than a WAV file holds (44739 s at 48000 Hz)"));
+  EXPECT_FALSE(std::filesystem::exists(wav));
 }
 
 TEST(EndsTest, TheSoundOfARunIsAWavFileOfItsWholeLength) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/sim/bad_input.h"
+#include "app/sim/driver.h"
 #include "app/sim/frame_set.h"
 #include "app/sim/json_lines.h"
 #include "app/sim/options.h"
@@ -109,6 +110,49 @@ TEST(WavTest, MonoSixteenBitPcmWithItsSizes) {
   EXPECT_EQ(last, static_cast<std::int16_t>(-5 + count - 1));
 
   EXPECT_FALSE(write_wav(dir.path() / "no" / "such.wav", 48000, 1, [](auto) {}));
+}
+
+TEST(WavTest, TheLengthOfALongRunIsExactAndTooMuchSoundIsRefused) {
+  struct Case {
+    std::int64_t nanoseconds;
+    std::int64_t samples;
+  } cases[] = {
+      {0, 0},
+      {1, 1},  // rounded up
+      {20'833, 1},
+      {20'834, 2},
+      {1'000'000'000, 48000},
+      // Past the 192,000 s where nanoseconds times 48000 leave 64 bits.
+      {200'000'000'000'000, 9'600'000'000},
+      {400'000'000'000'000 + 1, 19'200'000'001},
+      {9'000'000'000'000'000'000, 432'000'000'000'000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(samples_until(c.nanoseconds, 48000), c.samples);
+
+  velota::testing::TempDir dir;
+  const auto path = dir.path() / "long.wav";
+  const auto silence = [](std::span<std::int16_t>) {};
+  std::string error;
+  EXPECT_FALSE(write_wav(path, 48000, most_wav_samples() + 1, silence, &error));
+  EXPECT_EQ(error, "cannot write " + path.string() +
+                       ": 44739 s of sound is more than a WAV file holds (44739 s at 48000 Hz)");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(write_wav(path, 48000, samples_until(200'000'000'000'000, 48000), silence, &error));
+  EXPECT_EQ(error, "cannot write " + path.string() +
+                       ": 200000 s of sound is more than a WAV file holds (44739 s at 48000 Hz)");
+}
+
+TEST(MachineOptionsTest, TheRunKeepsTheSpeakerOnlyForItsSound) {
+  SimOptions options;
+  options.start_time = 3600.5;
+  options.max_wait = 2.5;
+  const SimMachine::Options quiet = machine_options(options);
+  EXPECT_EQ(quiet.start_time_of_day, 3600.5);
+  EXPECT_EQ(quiet.max_wait, 2'500'000'000);
+  EXPECT_FALSE(quiet.keep_speaker_schedule);
+  EXPECT_TRUE(quiet.keys_only_between_frames);
+  options.wav_file = "a.wav";
+  EXPECT_TRUE(machine_options(options).keep_speaker_schedule);
 }
 
 TEST(ScreensTest, PixelsTakeThePaletteColours) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends/posix/posix_data_files.h"
 #include "platform/backends/sim/sim_machine.h"
 #include "platform/failure.h"
 #include "tests/support/game_data.h"
@@ -34,7 +35,8 @@ class InputFilesTest : public ::testing::Test {
     SimMachine machine;
     Failures failures(machine);
     failures.arm_failure_trap();
-    InputFiles files(failures, directory);
+    PosixDataFiles host(directory);
+    InputFiles files(failures, host);
     try {
       call(files);
     } catch (const TrappedFailure& trapped) {
@@ -63,7 +65,8 @@ class InputFilesTest : public ::testing::Test {
   TempDir dir;
   SimMachine machine;
   Failures failures{machine};
-  InputFiles files{failures, dir.path()};
+  PosixDataFiles host{dir.path()};
+  InputFiles files{failures, host};
 };
 
 TEST_F(InputFilesTest, NamesAreMatchedWithoutRegardToCase) {
@@ -120,7 +123,8 @@ int open_failure_as_user(const fs::path& directory, const std::string& name) {
     SimMachine machine;
     Failures failures(machine);
     failures.arm_failure_trap();
-    InputFiles files(failures, directory);
+    PosixDataFiles host(directory);
+    InputFiles files(failures, host);
     try {
       files.open_input_file(name);
     } catch (const TrappedFailure& trapped) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/input_file.h"
+#include "platform/backends/posix/posix_data_files.h"
 #include "platform/backends/sim/sim_machine.h"
 #include "platform/display.h"
 #include "platform/failure.h"
@@ -111,7 +112,8 @@ class LoadMemoryImageTest : public ::testing::Test {
   SimMachine machine;
   Failures failures{machine};
   Display display{machine, failures};
-  InputFiles files{failures, dir.path()};
+  PosixDataFiles host{dir.path()};
+  InputFiles files{failures, host};
 
   void SetUp() override { failures.arm_failure_trap(); }
 };

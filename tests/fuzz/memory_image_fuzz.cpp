@@ -11,6 +11,7 @@
 
 #include "assets/input_file.h"
 #include "assets/memory_image.h"
+#include "platform/backends/posix/posix_data_files.h"
 #include "platform/backends/sim/sim_machine.h"
 #include "platform/display.h"
 #include "platform/failure.h"
@@ -58,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   failures.arm_failure_trap();
   Display display(machine, failures);
   display.set_screen_mode(13);
-  InputFiles files(failures, dir.path());
+  PosixDataFiles host(dir.path());
+  InputFiles files(failures, host);
   int failed = 0;
   try {
     files.load_memory_image("outro.bas", 0xA000, offset, display);

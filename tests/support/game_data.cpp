@@ -53,7 +53,8 @@ void write_file(const fs::path& path, std::string_view bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-void write_game_data(const fs::path& dir) {
+std::vector<DataFile> game_data() {
+  std::vector<DataFile> data;
   struct File {
     const char* name;
     int width, height, attribute, values;
@@ -61,29 +62,34 @@ void write_game_data(const fs::path& dir) {
   // Sizes inside the places the pictures are drawn at; the counts are the
   // loader's (the files may hold more).
   const File files[] = {
-      {"spri", 40, 60, 7, 2601},   {"spri2", 40, 60, 8, 2601},  {"mask", 40, 60, 0, 2601},
-      {"taxi2", 100, 50, 14, 2601}, {"taxim2", 100, 50, 0, 2601}, {"burn2", 100, 50, 12, 2601},
-      {"burnm", 100, 50, 0, 2601}, {"mol2", 16, 16, 13, 601},    {"molm2", 16, 16, 0, 601},
-      {"road", 80, 100, 4, 2601},  {"roa", 80, 100, 8, 2601},    {"roa2", 80, 100, 7, 2601},
-      {"acropo", 639, 200, 3, 32002}, {"egypt", 639, 200, 5, 32002},
-      {"YORK", 639, 200, 6, 32002},   {"tropic", 639, 200, 10, 32002},
+      {"spri", 40, 60, 7, 2601},       {"spri2", 40, 60, 8, 2601},    {"mask", 40, 60, 0, 2601},
+      {"taxi2", 100, 50, 14, 2601},    {"taxim2", 100, 50, 0, 2601},  {"burn2", 100, 50, 12, 2601},
+      {"burnm", 100, 50, 0, 2601},     {"mol2", 16, 16, 13, 601},     {"molm2", 16, 16, 0, 601},
+      {"road", 80, 100, 4, 2601},      {"roa", 80, 100, 8, 2601},     {"roa2", 80, 100, 7, 2601},
+      {"acropo", 639, 200, 3, 32002},  {"egypt", 639, 200, 5, 32002}, {"YORK", 639, 200, 6, 32002},
+      {"tropic", 639, 200, 10, 32002},
   };
   for (const File& f : files) {
-    write_file(dir / f.name, solid_picture_file(f.width, f.height, f.attribute, f.values));
+    data.push_back({f.name, solid_picture_file(f.width, f.height, f.attribute, f.values)});
   }
   // The closing picture: a 7-byte header and 64000 bytes of a gradient.
   std::string outro = {'\xFD', '\0', '\xA0', '\0', '\0', '\0', '\xFA'};
   outro[5] = static_cast<char>(64000 & 0xFF);
   outro[6] = static_cast<char>(64000 >> 8);
   for (int i = 0; i < 64000; ++i) outro += static_cast<char>(i % 320 * 256 / 320);
-  write_file(dir / "outro.bas", outro);
+  data.push_back({"outro.bas", outro});
   std::string pal;
   for (int i = 0; i < 256; ++i) {
     const int level = i / 4;
     pal += std::to_string(level) + "," + std::to_string(level) + "," + std::to_string(63 - level) +
            "\r\n";
   }
-  write_file(dir / "pal", pal);
+  data.push_back({"pal", pal});
+  return data;
+}
+
+void write_game_data(const fs::path& dir) {
+  for (const DataFile& file : game_data()) write_file(dir / file.name, file.bytes);
 }
 
 }  // namespace velota::testing

@@ -29,7 +29,13 @@ std::string solid_picture_file(int width, int height, int attribute, int values_
 // The words as data-file text, CR LF after each value.
 std::string words_file(const std::vector<std::int16_t>& words);
 
-// Writes all sixteen picture files, "outro.bas" and "pal" into dir.
+// All sixteen picture files, "outro.bas" and "pal": names and contents.
+struct DataFile {
+  std::string name;
+  std::string bytes;
+};
+std::vector<DataFile> game_data();
+// Writes them into dir.
 void write_game_data(const std::filesystem::path& dir);
 // Writes one file.
 void write_file(const std::filesystem::path& path, std::string_view bytes);

@@ -1,15 +1,21 @@
 // velota-img: pictures survive the trip through a data file, the words are
 // the game reader's, and bad input gives one clear line and a failing exit.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/image_buffer.h"
+#include "tests/support/child_process.h"
 #include "tests/support/game_data.h"
 #include "tools/img/data_file.h"
 #include "tools/img/img_commands.h"
@@ -131,11 +137,11 @@ TEST_F(ImgTool, WordsPrintsWhatTheGameReaderReads) {
   EXPECT_EQ(r.code, 0);
   const ToolRun past = run({"words", at("q"), "12"});
   EXPECT_EQ(past.code, 1);
-  EXPECT_EQ(past.err, "Input past end of file\n");
+  EXPECT_EQ(past.err, "velota-img: " + at("q").string() + ": Input past end of file\n");
   testing::write_file(at("big"), "1\r\n32768\r\n");
   const ToolRun overflow = run({"words", at("big"), "2"});
   EXPECT_EQ(overflow.out, "1\n");
-  EXPECT_EQ(overflow.err, "Overflow\n");
+  EXPECT_EQ(overflow.err, "velota-img: " + at("big").string() + ": Overflow\n");
   EXPECT_EQ(overflow.code, 1);
 }
 
@@ -157,47 +163,244 @@ TEST_F(ImgTool, OutroDrawsTheFrameInItsColours) {
             (std::vector<std::uint8_t>{0, 0, 255, 255, 255, 0, 0, 255}));
 }
 
-TEST_F(ImgTool, BadInputGivesOneLineAndAFailingExit) {
+TEST_F(ImgTool, EachFaultHasItsExitStatusAndOneLineNamingWhatWentWrong) {
   testing::write_file(at("not.png"), "this is not a picture");
   write_rgba_png(at("wide.png"), scene_picture(700, 2, 1, false));
   write_rgba_png(at("big.png"), scene_picture(80, 40, 1, false));
   testing::write_file(at("short"), "5\r\n7\r\n");
+  testing::write_file(at("pic"), testing::solid_picture_file(8, 2, 3));
   testing::write_file(at("outro.bas"), std::string("\xFD\0\xA0\0\0\x00\xFA", 7));
   testing::write_file(at("pal"), "1\r\n");
-  const std::vector<std::vector<std::string>> cases = {
-      {"encode", at("not.png"), at("x")},
-      {"encode", at("missing.png"), at("x")},
-      {"encode", at("wide.png"), at("x")},
-      {"encode", at("big.png"), at("x"), "--words", "100"},
-      {"decode", at("short"), "2", at("o.png")},  // 5x7 needs more words than 2
-      {"decode", at("short"), "3", at("o.png")},  // only two values there
-      {"decode", at("short"), "two", at("o.png")},
-      {"words", at("missing"), "1"},
-      {"outro", at("outro.bas"), at("pal"), at("o.png")},  // body shorter than its length
-      {"encode", at("big.png")},
-      {"frobnicate"},
-      {"encode", at("big.png"), at("x"), "--scene", "7"},
+  const std::string nowhere = at("no/such/dir").string();
+  const std::string pic_words = std::to_string(image_words(8, 2));
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string message;
   };
-  for (const auto& args : cases) {
-    const ToolRun r = run(args);
+  const std::vector<Case> cases = {
+      // Usage: 2.
+      {{"encode", at("big.png")}, 2, "encode takes 2 names"},
+      {{"decode", at("pic"), pic_words}, 2, "decode takes 3 names"},
+      {{"frobnicate"}, 2, "unknown command frobnicate"},
+      {{"encode", at("big.png"), at("x"), "--scene", "7"}, 2, "--scene must be"},
+      {{"encode", at("big.png"), at("x"), "--scene"}, 2, "--scene needs a value"},
+      {{"encode", at("big.png"), at("x"), "--fast"}, 2, "unknown option --fast"},
+      {{"decode", at("short"), "two", at("o.png")}, 2, "COUNT must be"},
+      // An input that cannot be read, or whose contents cannot be used: 1.
+      {{"encode", at("not.png"), at("x")}, 1, at("not.png").string() + " is not a readable PNG"},
+      {{"encode", at("missing.png"), at("x")}, 1, at("missing.png").string()},
+      {{"encode", at("wide.png"), at("x")}, 1, at("wide.png").string() + ": a picture of 700x2"},
+      {{"encode", at("big.png"), at("x"), "--words", "100"}, 1, at("big.png").string() + ": a"},
+      {{"decode", at("short"), "2", at("o.png")}, 1, at("short").string() + ": a picture of 5x7"},
+      {{"decode", at("short"), "3", at("o.png")}, 1, at("short").string() + ": Input past end"},
+      {{"words", at("missing"), "1"}, 1, "cannot read " + at("missing").string()},
+      {{"words", dir.path(), "1"}, 1, "cannot read " + dir.path().string() + ": not a regular"},
+      {{"outro", at("outro.bas"), at("pal"), at("o.png")},
+       1,
+       at("outro.bas").string() + ": Bad file mode"},
+      // An output that cannot be written: 1, naming it.
+      {{"encode", at("big.png"), nowhere}, 1, "cannot write " + nowhere + ": No such file"},
+      {{"decode", at("pic"), pic_words, nowhere}, 1, "cannot write " + nowhere + ": No such file"},
+      {{"decode", at("pic"), pic_words, dir.path()},
+       1,
+       "cannot write " + dir.path().string() + ":"},
+      {{"encode", at("big.png"), at("x"), "--sprite", nowhere}, 1, "cannot write " + nowhere},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = run(c.args);
     std::string line;
-    for (const auto& a : args) line += a + " ";
+    for (const auto& a : c.args) line += a + " ";
     SCOPED_TRACE(line);
-    EXPECT_NE(r.code, 0);
-    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.err.rfind("velota-img: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   }
+}
+
+TEST_F(ImgTool, HelpAndVersionGoToStandardOutput) {
+  const ToolRun help = run({"--help"});
+  EXPECT_EQ(help.code, 0);
+  for (const char* option :
+       {"--scene", "--after", "--sprite", "--words", "--version", "Exit status: 0"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  const ToolRun version = run({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.rfind("velota-img ", 0), 0u) << version.out;
+  EXPECT_EQ(version.err, "");
+  const ToolRun nothing = run({});
+  EXPECT_EQ(nothing.code, 2);
+  EXPECT_NE(nothing.err.find("usage:"), std::string::npos);
+}
+
+// A PNG whose header declares a size; the pixel data is a token few bytes.
+std::string png_declaring(std::uint32_t width, std::uint32_t height) {
+  std::string png("\x89PNG\r\n\x1A\n", 8);
+  const auto chunk = [&](const char* type, const std::string& data) {
+    const auto be32 = [](std::uint32_t v) {
+      return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    const std::string body = type + data;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    png += be32(static_cast<std::uint32_t>(data.size())) + body + be32(crc);
+  };
+  std::string header(13, '\0');
+  for (int i = 0; i < 4; ++i) {
+    header[i] = char(width >> (24 - 8 * i));
+    header[4 + i] = char(height >> (24 - 8 * i));
+  }
+  header[8] = 8;  // bits a sample
+  header[9] = 2;  // RGB
+  const std::string zeros(16, '\0');
+  std::string deflated(64, '\0');
+  uLongf size = deflated.size();
+  compress(reinterpret_cast<Bytef*>(deflated.data()), &size,
+           reinterpret_cast<const Bytef*>(zeros.data()), zeros.size());
+  deflated.resize(size);
+  chunk("IHDR", header);
+  chunk("IDAT", deflated);
+  chunk("IEND", "");
+  return png;
+}
+
+TEST_F(ImgTool, APictureTooLargeForTheScreenIsRefusedFromItsHeader) {
+  // Decoding it would take 1.6 GB before the short data ran out.
+  testing::write_file(at("huge.png"), png_declaring(20000, 20000));
+  EXPECT_LT(slurp(at("huge.png")).size(), 100u);
+  const ToolRun r = run({"encode", at("huge.png"), at("x")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "velota-img: " + at("huge.png").string() +
+                       ": a picture of 20000x20000 does not fit on the 640x350 screen\n");
+  EXPECT_FALSE(fs::exists(at("x")));
 }
 
 TEST_F(ImgTool, APictureTooLargeForItsBufferIsRefused) {
   write_rgba_png(at("big.png"), scene_picture(80, 40, 1, false));  // 802 words
   const ToolRun r = run({"encode", at("big.png"), at("mol2")});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err,
-            "velota-img: a picture of 80x40 takes 802 words; the buffer of \"mol2\" holds 601\n");
+  EXPECT_EQ(r.err, "velota-img: " + at("big.png").string() +
+                       ": a picture of 80x40 takes 802 words; the buffer of \"mol2\" holds 601\n");
 }
 
 #ifdef VELOTA_IMG_PATH
+// The names in a directory, the dot files included.
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(ImgTool, NoWriteLosesOrReplacesWhatWasUnderTheName) {
+  testing::write_file(at("pic"), testing::solid_picture_file(16, 8, 3));
+  const std::string count = std::to_string(image_words(16, 8));
+  // A character device that fails every write, as /dev/full; made here when
+  // the system lets us (it needs root), so that losing it costs nothing.
+  const bool have_device = mknod(at("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+  struct Case {
+    const char* name;
+    std::function<fs::path()> prepare;  // the name to write
+    std::optional<std::uint64_t> file_limit;
+    int code;
+    std::function<void(const fs::path&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"a new file",
+       [&] { return at("new.png"); },
+       {},
+       0,
+       [](const fs::path& p) { EXPECT_TRUE(read_png_rgba(p)); }},
+      {"a file replaced, keeping its permissions",
+       [&] {
+         testing::write_file(at("old.png"), "old");
+         fs::permissions(at("old.png"), fs::perms(0640));
+         return at("old.png");
+       },
+       {},
+       0,
+       [](const fs::path& p) {
+         EXPECT_TRUE(read_png_rgba(p));
+         EXPECT_EQ(fs::status(p).permissions(), fs::perms(0640));
+       }},
+      {"a file whose new contents cannot be written",
+       [&] {
+         testing::write_file(at("kept.png"), "the old contents");
+         return at("kept.png");
+       },
+       std::uint64_t{40}, 1, [](const fs::path& p) { EXPECT_EQ(slurp(p), "the old contents"); }},
+      {"a link to a file",
+       [&] {
+         testing::write_file(at("target.png"), "old");
+         fs::create_symlink("target.png", at("link.png"));
+         return at("link.png");
+       },
+       {},
+       0,
+       [&](const fs::path& p) {
+         EXPECT_TRUE(fs::is_symlink(p));
+         EXPECT_TRUE(read_png_rgba(at("target.png")));
+       }},
+      {"a link to a device that fails",
+       [&] {
+         fs::create_symlink("/dev/full", at("full-link.png"));
+         return at("full-link.png");
+       },
+       {},
+       1,
+       [](const fs::path& p) {
+         ASSERT_TRUE(fs::is_symlink(p));
+         EXPECT_EQ(fs::read_symlink(p), "/dev/full");
+       }},
+      {"a device that fails",
+       [&] { return at("full"); },
+       {},
+       1,
+       [](const fs::path& p) { EXPECT_TRUE(fs::is_character_file(fs::symlink_status(p))); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string_view(c.name) == "a device that fails" && !have_device) continue;
+    const fs::path out = c.prepare();
+    std::vector<std::string> expected = names_in(dir.path());
+    if (!fs::exists(fs::symlink_status(out))) expected.push_back(out.filename());
+    std::sort(expected.begin(), expected.end());
+    testing::ChildOptions options;
+    options.file_size_limit = c.file_limit;
+    const testing::ChildRun r =
+        testing::run_child({VELOTA_IMG_PATH, "decode", at("pic"), count, out}, options);
+    EXPECT_EQ(r.exit_code, c.code) << r.err;
+    if (c.code != 0) {
+      EXPECT_EQ(r.err.rfind("velota-img: cannot write " + out.string() + ": ", 0), 0u) << r.err;
+    }
+    c.check(out);
+    // Nothing left behind, nothing taken away.
+    EXPECT_EQ(names_in(dir.path()), expected);
+  }
+}
+
+TEST_F(ImgTool, StandardOutputIsWrittenWhereTheShellLeftIt) {
+  testing::write_file(at("pic"), testing::solid_picture_file(16, 8, 3));
+  // What the shell wrote before stays in front of the picture.
+  const std::string command = "{ printf head; '" + std::string(VELOTA_IMG_PATH) + "' decode '" +
+                              at("pic").string() + "' " + std::to_string(image_words(16, 8)) +
+                              " /dev/stdout; } >'" + at("out").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string bytes = slurp(at("out"));
+  EXPECT_EQ(bytes.substr(0, 8), "head\x89PNG");
+  EXPECT_TRUE(fs::is_regular_file(at("out")));
+
+  // Values that standard output cannot take are no success.
+  testing::ChildOptions full;
+  full.stdout_file = "/dev/full";
+  const testing::ChildRun lost =
+      testing::run_child({VELOTA_IMG_PATH, "words", at("pic"), "3"}, full);
+  EXPECT_EQ(lost.exit_code, 1);
+  EXPECT_EQ(lost.err, "velota-img: cannot write standard output\n");
+}
+
 TEST_F(ImgTool, TheProgramFailsCleanlyOnAFileThatIsNoPng) {
   testing::write_file(at("not.png"), std::string(1000, '\x89'));
   const std::string command = std::string(VELOTA_IMG_PATH) + " encode '" + at("not.png").string() +

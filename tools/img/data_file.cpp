@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string_view>
 
 #include "assets/value_reader.h"
+#include "tools/files/output_file.h"
 
 namespace velota::img {
 
@@ -35,27 +38,34 @@ ValuesRead read_values(std::span<const std::uint8_t> bytes, int count) {
   return read;
 }
 
-std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path) {
+std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path,
+                                                         std::string* error) {
+  const auto fail = [&](const std::string& why) -> std::optional<std::vector<std::uint8_t>> {
+    if (error) *error = "cannot read " + path.string() + ": " + why;
+    return std::nullopt;
+  };
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (ec) return fail(ec.message());
+  // A device or a FIFO could block or never end.
+  if (!std::filesystem::is_regular_file(status)) return fail("not a regular file");
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) return fail(std::strerror(errno));
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  if (in.bad()) return fail(std::strerror(errno));
   return bytes;
 }
 
-bool write_file_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+bool write_file_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                      std::string* error) {
+  return write_whole_file(path, bytes, error);
 }
 
-bool write_file_text(const std::filesystem::path& path, const std::string& text) {
+bool write_file_text(const std::filesystem::path& path, const std::string& text,
+                     std::string* error) {
   return write_file_bytes(
-      path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+      path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error);
 }
 
 std::optional<int> game_buffer_words(const std::filesystem::path& path) {

@@ -20,10 +20,15 @@ struct ValuesRead {
 // Reads `count` values exactly as read_integer does.
 ValuesRead read_values(std::span<const std::uint8_t> bytes, int count);
 
-// Whole files; nullopt / false when the file cannot be read or written.
-std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path);
-bool write_file_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-bool write_file_text(const std::filesystem::path& path, const std::string& text);
+// Whole files; nullopt / false when the file cannot be read or written,
+// with `error` naming the path and the reason. Writing goes through
+// OutputFile: a failed write leaves what was under the name as it was.
+std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path,
+                                                         std::string* error = nullptr);
+bool write_file_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                      std::string* error = nullptr);
+bool write_file_text(const std::filesystem::path& path, const std::string& text,
+                     std::string* error = nullptr);
 
 // Words of the buffer a game file is loaded into ("spri": 2601), matched
 // without regard to case; nullopt for a name the game does not load.

@@ -13,6 +13,10 @@
 #include "tools/img/tool_error.h"
 #include "tools/png/png_io.h"
 
+#ifndef VELOTA_VERSION
+#define VELOTA_VERSION "unknown"
+#endif
+
 namespace velota::img {
 
 namespace {
@@ -24,14 +28,29 @@ constexpr const char* kUsage =
     "       velota-img decode IN COUNT OUT.png [--scene N] [--after M]\n"
     "       velota-img words IN COUNT\n"
     "       velota-img outro OUTRO PAL OUT.png\n"
+    "       velota-img --help | --version\n"
+    "  encode      a PNG picture (at most 640x350) to a data file\n"
+    "  decode      the first COUNT values of a data file to a PNG\n"
+    "  words       the first COUNT values of a data file, one a line\n"
+    "  outro       the closing picture and its colour file to a PNG\n"
     "  --scene N   the palette of scene N (1..4, default 1)\n"
     "  --after M   ... in a game restarted after losing in scene M (2..4)\n"
     "  --sprite    also write the mask of the PNG's transparency to MASK\n"
     "  --words W   the buffer's size in words, and the number of values the\n"
     "              game reads: the file is padded with zeros to it (default:\n"
-    "              the game's buffer of that file name; else 32002, no padding)\n";
+    "              the game's buffer of that file name; else 32002, no padding)\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n"
+    "An output that is a regular file is replaced only once it is wholly written;\n"
+    "a device or a pipe is written in place.\n"
+    "Exit status: 0 done; 1 an input that cannot be read or an output that cannot\n"
+    "be written; 2 a usage error.\n";
 
 constexpr int kLargestBuffer = 32002;
+
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
 
 // A command line already split into words and options.
 struct Arguments {
@@ -47,8 +66,8 @@ int parse_count(const std::string& text, const char* what, int low, int high) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (ec != std::errc() || ptr != end || value < low || value > high) {
-    throw ToolError(std::string(what) + " must be a whole number from " + std::to_string(low) +
-                    " to " + std::to_string(high) + ", not \"" + text + "\"");
+    throw UsageError(std::string(what) + " must be a whole number from " + std::to_string(low) +
+                     " to " + std::to_string(high) + ", not \"" + text + "\"");
   }
   return value;
 }
@@ -58,7 +77,7 @@ Arguments parse(std::span<const std::string> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw ToolError(a + " needs a value");
+      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
       return args[++i];
     };
     if (a == "--scene") {
@@ -70,7 +89,7 @@ Arguments parse(std::span<const std::string> args) {
     } else if (a == "--words") {
       parsed.words = parse_count(value(), "--words", 3, kLargestBuffer);
     } else if (a.size() > 1 && a[0] == '-') {
-      throw ToolError("unknown option " + a);
+      throw UsageError("unknown option " + a);
     } else {
       parsed.positional.push_back(a);
     }
@@ -80,24 +99,39 @@ Arguments parse(std::span<const std::string> args) {
 
 void expect_positional(const Arguments& a, std::size_t count, const char* command) {
   if (a.positional.size() != count) {
-    throw ToolError(std::string(command) + " takes " + std::to_string(count) +
-                    " names; see velota-img --help");
+    throw UsageError(std::string(command) + " takes " + std::to_string(count) +
+                     " names; see velota-img --help");
+  }
+}
+
+// What `read` finds wrong with the contents of a file, said with its name.
+template <typename Read>
+auto about(const fs::path& path, const Read& read) {
+  try {
+    return read();
+  } catch (const UsageError&) {
+    throw;
+  } catch (const ToolError& e) {
+    throw ToolError(path.string() + ": " + e.what());
   }
 }
 
 std::vector<std::uint8_t> read_or_fail(const fs::path& path) {
-  auto bytes = read_file_bytes(path);
-  if (!bytes) throw ToolError("cannot read " + path.string());
+  std::string error;
+  auto bytes = read_file_bytes(path, &error);
+  if (!bytes) throw ToolError(error);
   return *bytes;
 }
 
 void write_or_fail(const fs::path& path, const std::string& text) {
-  if (!write_file_text(path, text)) throw ToolError("cannot write " + path.string());
+  std::string error;
+  if (!write_file_text(path, text, &error)) throw ToolError(error);
 }
 
-RgbaImage read_png_or_fail(const fs::path& path) {
+// `check_size` sees the size the file declares before its pixels are read.
+RgbaImage read_png_or_fail(const fs::path& path, const PngSizeCheck& check_size) {
   std::string error;
-  auto image = read_png_rgba(path, &error);
+  auto image = read_png_rgba(path, &error, check_size);
   if (!image)
     throw ToolError(path.string() + " is not a readable PNG" + (error.empty() ? "" : ": " + error));
   return *image;
@@ -106,9 +140,7 @@ RgbaImage read_png_or_fail(const fs::path& path) {
 void write_png_or_fail(const fs::path& path, int width, int height,
                        const std::vector<std::uint8_t>& rgb) {
   std::string error;
-  if (!write_png_rgb(path, width, height, rgb, &error)) {
-    throw ToolError("cannot write " + path.string() + (error.empty() ? "" : ": " + error));
-  }
+  if (!write_png_rgb(path, width, height, rgb, &error)) throw ToolError(error);
 }
 
 int buffer_words_for(const Arguments& a, const fs::path& out) {
@@ -130,13 +162,20 @@ std::string file_text(ImageBuffer words, const Arguments& a, const fs::path& out
 
 int encode(const Arguments& a) {
   expect_positional(a, 2, "encode");
-  const RgbaImage image = read_png_or_fail(a.positional[0]);
   const fs::path out = a.positional[1];
-  check_fits(image.width, image.height, buffer_words_for(a, out), buffer_name(out));
+  const fs::path in = a.positional[0];
+  const RgbaImage image = read_png_or_fail(in, [&](int width, int height) {
+    about(in, [&] {
+      check_fits(width, height, buffer_words_for(a, out), buffer_name(out));
+      if (a.sprite_mask) {
+        const fs::path mask_path = *a.sprite_mask;
+        check_fits(width, height, buffer_words_for(a, mask_path), buffer_name(mask_path));
+      }
+    });
+  });
   const PaletteRgb palette = palette_rgb(scene_palette(a.scene, a.after));
   if (a.sprite_mask) {
     const fs::path mask_path = *a.sprite_mask;
-    check_fits(image.width, image.height, buffer_words_for(a, mask_path), buffer_name(mask_path));
     const SpriteAndMask sprite = to_sprite(image, palette);
     write_or_fail(out, file_text(sprite.sprite, a, out));
     write_or_fail(mask_path, file_text(sprite.mask, a, mask_path));
@@ -151,14 +190,16 @@ int encode(const Arguments& a) {
 std::vector<std::int16_t> read_count(const fs::path& path, const std::string& count_text) {
   const int count = parse_count(count_text, "COUNT", 1, 1 << 20);
   const ValuesRead read = read_values(read_or_fail(path), count);
-  if (read.failure != 0) throw ToolError(std::string(failure_text(read.failure)));
+  if (read.failure != 0)
+    throw ToolError(path.string() + ": " + std::string(failure_text(read.failure)));
   return read.values;
 }
 
 int decode(const Arguments& a) {
   expect_positional(a, 3, "decode");
-  const std::vector<std::int16_t> words = read_count(a.positional[0], a.positional[1]);
-  const AttributePicture picture = decode_buffer(words);
+  const fs::path in = a.positional[0];
+  const std::vector<std::int16_t> words = read_count(in, a.positional[1]);
+  const AttributePicture picture = about(in, [&] { return decode_buffer(words); });
   const PaletteRgb palette = palette_rgb(scene_palette(a.scene, a.after));
   write_png_or_fail(a.positional[2], picture.width, picture.height, to_rgb(picture, palette));
   return 0;
@@ -171,16 +212,22 @@ int words(const Arguments& a, std::ostream& out, std::ostream& err) {
   for (std::int16_t v : read.values) out << v << '\n';
   out.flush();
   if (read.failure != 0) {
-    err << failure_text(read.failure) << '\n';
-    return 1;
+    err << "velota-img: " << a.positional[0] << ": " << failure_text(read.failure) << '\n';
+    return kExitFailed;
   }
   return 0;
 }
 
 int outro(const Arguments& a) {
   expect_positional(a, 3, "outro");
-  const std::vector<std::uint8_t> frame = frame_of_memory_image(read_or_fail(a.positional[0]));
-  const ColourTable colours = colours_of_colour_file(read_or_fail(a.positional[1]));
+  const fs::path picture = a.positional[0];
+  const fs::path colour_file = a.positional[1];
+  const std::vector<std::uint8_t> image_bytes = read_or_fail(picture);
+  const std::vector<std::uint8_t> frame =
+      about(picture, [&] { return frame_of_memory_image(image_bytes); });
+  const std::vector<std::uint8_t> colour_bytes = read_or_fail(colour_file);
+  const ColourTable colours =
+      about(colour_file, [&] { return colours_of_colour_file(colour_bytes); });
   write_png_or_fail(a.positional[2], kOutroWidth, kOutroHeight, frame_rgb(frame, colours));
   return 0;
 }
@@ -188,22 +235,44 @@ int outro(const Arguments& a) {
 }  // namespace
 
 int run_img(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    (args.empty() ? err : out) << kUsage;
-    return args.empty() ? 2 : 0;
+  if (args.empty()) {
+    err << kUsage;
+    return kExitUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "--version") {
+    if (args[0] == "--version") {
+      out << "velota-img " << VELOTA_VERSION << '\n';
+    } else {
+      out << kUsage;
+    }
+    if (out.flush()) return kExitDone;
+    err << "velota-img: cannot write standard output\n";
+    return kExitFailed;
   }
   try {
     const std::string& command = args[0];
     const Arguments a = parse(args.subspan(1));
-    if (command == "encode") return encode(a);
-    if (command == "decode") return decode(a);
-    if (command == "words") return words(a, out, err);
-    if (command == "outro") return outro(a);
-    err << "velota-img: unknown command " << command << "; see velota-img --help\n";
-    return 2;
+    int status = kExitUsage;
+    if (command == "encode") {
+      status = encode(a);
+    } else if (command == "decode") {
+      status = decode(a);
+    } else if (command == "words") {
+      status = words(a, out, err);
+    } else if (command == "outro") {
+      status = outro(a);
+    } else {
+      throw UsageError("unknown command " + command + "; see velota-img --help");
+    }
+    // Values lost on the way out are no success.
+    if (!out.flush()) throw ToolError("cannot write standard output");
+    return status;
+  } catch (const UsageError& e) {
+    err << "velota-img: " << e.what() << '\n';
+    return kExitUsage;
   } catch (const std::exception& e) {  // a ToolError, or one from the libraries
     err << "velota-img: " << e.what() << '\n';
-    return 1;
+    return kExitFailed;
   }
 }
 

@@ -17,15 +17,15 @@ constexpr Setting kScene2[] = {{1, 30}, {3, 38}};
 constexpr Setting kScene3[] = {{4, 8}, {5, 7}, {6, 24}};
 constexpr Setting kScene4[] = {{1, 32}};
 
-void apply(Palette16& palette, std::span<const Setting> settings) {
+void apply_settings(Palette16& palette, std::span<const Setting> settings) {
   for (const Setting& s : settings) palette[s.attribute] = s.colour;
 }
 
 // Entering scenes 2..last, one after the other.
 void enter_scenes(Palette16& palette, int last) {
-  if (last >= 2) apply(palette, kScene2);
-  if (last >= 3) apply(palette, kScene3);
-  if (last >= 4) apply(palette, kScene4);
+  if (last >= 2) apply_settings(palette, kScene2);
+  if (last >= 3) apply_settings(palette, kScene3);
+  if (last >= 4) apply_settings(palette, kScene4);
 }
 
 constexpr int kVariants1[] = {0, 2, 3, 4};
@@ -39,10 +39,10 @@ Palette16 scene_palette(int scene, int restarted_from) {
   if (restarted_from != 0 && (restarted_from < 2 || restarted_from > kSceneCount))
     throw std::invalid_argument("no such scene to restart from");
   Palette16 palette = default_palette9();
-  apply(palette, kLoadImages);
+  apply_settings(palette, kLoadImages);
   if (restarted_from != 0) {
     enter_scenes(palette, restarted_from);
-    apply(palette, kLoadImages);
+    apply_settings(palette, kLoadImages);
   }
   enter_scenes(palette, scene);
   return palette;

@@ -39,9 +39,26 @@ void KeyQueue::push(std::span<const std::uint8_t> bytes) {
   {
     const std::scoped_lock lock(mutex_);
     bytes_.push(bytes);
-    waiting_bytes_.store(true, std::memory_order_release);
+    waiting_bytes_.store(!bytes_.empty(), std::memory_order_release);
   }
   changed_.notify_all();
+}
+
+void KeyQueue::let_go(std::span<const std::uint8_t> releases) {
+  {
+    const std::scoped_lock lock(mutex_);
+    bytes_.let_go(releases);
+    waiting_bytes_.store(!bytes_.empty(), std::memory_order_release);
+  }
+  changed_.notify_all();
+}
+
+void KeyQueue::entry_read(int code) {
+  // The game's own thread: a release it frees is taken at its next read,
+  // so nobody needs waking.
+  const std::scoped_lock lock(mutex_);
+  bytes_.entry_read(code);
+  waiting_bytes_.store(!bytes_.empty(), std::memory_order_release);
 }
 
 void KeyQueue::end_game() {

@@ -29,10 +29,12 @@ class KeyQueue {
 
   // Any thread.
   void push(std::span<const std::uint8_t> bytes);
+  void let_go(std::span<const std::uint8_t> releases);
   void end_game();
 
   // Game thread.
   std::optional<std::uint8_t> pop();
+  void entry_read(int code);
   void wait(Nanoseconds deadline, WaitFor why);
 
   Nanoseconds now() const;

@@ -87,7 +87,8 @@ SdlMachine::~SdlMachine() {
 
 // ---- The game thread ----
 
-void SdlMachine::wait(Nanoseconds deadline, WaitFor why, int /*key*/) {
+void SdlMachine::wait(Nanoseconds deadline, WaitFor why, int key) {
+  if (why == WaitFor::key && observer_) observer_->waiting_for_key(key);
   try {
     keys_.wait(deadline, why);
   } catch (const ProgramEnd&) {
@@ -221,8 +222,9 @@ void SdlMachine::handle_key(const SDL_KeyboardEvent& key, bool down) {
 void SdlMachine::handle_window(const SDL_WindowEvent& window) {
   switch (window.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      // Keys let go while another window has the keyboard would stay held.
-      keys_.push(held_.release_all());
+      // Keys let go while another window has the keyboard would stay held;
+      // a tap's release held back for the game goes too.
+      keys_.let_go(held_.release_all());
       if (presenter_) presenter_->set_cursor_hidden(false);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:

@@ -42,6 +42,7 @@ class DesktopObserver {
   virtual ~DesktopObserver() = default;
   virtual void key_event(Nanoseconds /*at*/) {}                                // window
   virtual void key_byte_taken(Nanoseconds /*at*/) {}                           // game
+  virtual void waiting_for_key(int /*scan_code*/) {}                           // game
   virtual void frame_presented(const Frame& /*frame*/, Nanoseconds /*at*/) {}  // window
 };
 
@@ -72,6 +73,7 @@ class SdlMachine : public Machine {
   double start_time_of_day() override { return start_time_of_day_; }
   void wait(Nanoseconds deadline, WaitFor why, int key = 0) override;
   std::optional<std::uint8_t> keyboard_byte() override;
+  void key_entry_read(int code) override { keys_.entry_read(code); }
   bool can_show(int width, int height) override;
   void show(const Picture& picture) override;
   void speaker(std::span<const SpeakerChange> changes) override;

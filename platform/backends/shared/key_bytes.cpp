@@ -4,9 +4,9 @@
 
 namespace velota {
 
-void KeyBytes::push(std::span<const std::uint8_t> bytes) {
-  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-}
+void KeyBytes::push(std::span<const std::uint8_t> bytes) { bytes_.push(bytes); }
+
+void KeyBytes::let_go(std::span<const std::uint8_t> releases) { bytes_.let_go(releases); }
 
 void KeyBytes::end_game() { end_ = true; }
 
@@ -22,14 +22,12 @@ void KeyBytes::throw_if_ending(WaitFor why) {
 }
 
 bool KeyBytes::ends_wait(WaitFor why) const {
-  return (wakes_on_keys(why) && !bytes_.empty()) || (can_end(why) && end_);
+  return (wakes_on_keys(why) && bytes_.ready()) || (can_end(why) && end_);
 }
 
 std::optional<std::uint8_t> KeyBytes::pop(Nanoseconds now) {
-  if (bytes_.empty()) return std::nullopt;
-  reset_idle(now);
-  const std::uint8_t byte = bytes_.front();
-  bytes_.pop_front();
+  const std::optional<std::uint8_t> byte = bytes_.pop();
+  if (byte) reset_idle(now);
   return byte;
 }
 

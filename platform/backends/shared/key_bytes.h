@@ -6,6 +6,9 @@
 //   end it) makes the next keyboard read or clock, key or tone wait throw
 //   ProgramEnd, once: the game unwinds to its top and the termination steps
 //   run as usual. A count is the game's own busy loop and always runs out;
+// - a short tap is never lost: a key's release waits until the game has
+//   read the key's entry since the press (TapKeeper), and focus loss lets
+//   go of everything at once;
 // - a game that polls the keyboard in a loop of its own without ever
 //   waiting would keep the processor busy: after a streak of empty reads
 //   fast enough to be such a loop, the host lets each further one sleep a
@@ -15,10 +18,10 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
 
+#include "platform/backends/shared/tap_keeper.h"
 #include "platform/machine.h"
 
 namespace velota {
@@ -29,6 +32,11 @@ class KeyBytes {
   static constexpr Nanoseconds kIdleSleep = 500'000;
 
   void push(std::span<const std::uint8_t> bytes);
+  // The window lost the keyboard: these releases, and every one held back,
+  // go at once.
+  void let_go(std::span<const std::uint8_t> releases);
+  // The game read the key table's entry of this scan code.
+  void entry_read(int code) { bytes_.entry_read(code); }
   void end_game();
 
   // Throws ProgramEnd the first time it is called after end_game().
@@ -41,7 +49,8 @@ class KeyBytes {
   static bool wakes_on_keys(WaitFor why) { return why == WaitFor::clock || why == WaitFor::key; }
   static bool can_end(WaitFor why) { return why != WaitFor::count; }
 
-  bool empty() const { return bytes_.empty(); }
+  // No byte the game may have now (a release held back does not count).
+  bool empty() const { return !bytes_.ready(); }
   bool ending() const { return end_; }
   // The next byte, if one is waiting (throws nothing).
   std::optional<std::uint8_t> pop(Nanoseconds now);
@@ -58,7 +67,7 @@ class KeyBytes {
   static constexpr int kIdleReadsBeforeSleep = 1000;
   static constexpr Nanoseconds kIdleWindow = 5'000'000;
 
-  std::deque<std::uint8_t> bytes_;
+  TapKeeper bytes_;
   bool end_ = false;
   bool thrown_ = false;
   int idle_reads_ = 0;  // empty reads in a row, with no wait between

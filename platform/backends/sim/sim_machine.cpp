@@ -16,7 +16,17 @@ void SimMachine::wait(Nanoseconds deadline, WaitFor why, int key) {
   if (deadline <= now_) return;
   if (why == WaitFor::key && !key_wait_since_) key_wait_since_ = now_;
   const Nanoseconds step = deadline - now_;
-  const Nanoseconds so_far = key_wait_since_ ? now_ - *key_wait_since_ : 0;
+  Nanoseconds so_far = key_wait_since_ ? now_ - *key_wait_since_ : 0;
+  if (why == WaitFor::key && options_.keys_only_between_frames &&
+      step <= options_.max_wait - so_far) {
+    // Nothing can put a key into the empty keyboard while the game waits, so
+    // the game would poll again and again, a step at a time, until the
+    // limit: take those steps at once.
+    const Nanoseconds polls = (options_.max_wait - so_far) / step;
+    now_ += polls * step;
+    waited_[static_cast<int>(why)] += polls * step;
+    so_far += polls * step;
+  }
   if (step > options_.max_wait || so_far + step > options_.max_wait) {
     record_end({EndReason::gave_up});
     throw SimGaveUp{why, key, so_far + step};
@@ -67,7 +77,7 @@ void SimMachine::show(const Picture& picture) {
 }
 
 void SimMachine::speaker(std::span<const SpeakerChange> changes) {
-  replace_from_first(schedule_, changes);
+  if (options_.keep_speaker_schedule) replace_from_first(schedule_, changes);
 }
 
 void SimMachine::write_output(std::string_view bytes) {

@@ -38,6 +38,13 @@ class SimMachine : public Machine {
     double start_time_of_day = 43200.0;
     Nanoseconds max_wait = 600'000'000'000;
     bool interactive = false;  // what console_is_interactive() answers
+    // The speaker's changes are kept for speaker_schedule() (about 100 bytes
+    // a frame); a run whose sound nobody renders drops them.
+    bool keep_speaker_schedule = true;
+    // Keys come only between frames, as velota-sim's driver sends them (not
+    // from inside a wait, as a machine made for a test may): a key wait on
+    // an empty keyboard can then never end, and goes straight to the limit.
+    bool keys_only_between_frames = false;
   };
 
   SimMachine();
@@ -47,6 +54,8 @@ class SimMachine : public Machine {
   double start_time_of_day() override { return options_.start_time_of_day; }
   void wait(Nanoseconds deadline, WaitFor why, int key = 0) override;
   std::optional<std::uint8_t> keyboard_byte() override;
+  // The script says when each key goes up: nothing is held back.
+  void key_entry_read(int /*code*/) override {}
   void show(const Picture& picture) override;
   void speaker(std::span<const SpeakerChange> changes) override;
   void write_output(std::string_view bytes) override;

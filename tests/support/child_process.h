@@ -1,0 +1,29 @@
+// A program run as a child process, as a shell would start it: its
+// standard output and error captured (or standard output sent to a file),
+// optionally with a limit on the size of the files it writes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velota::testing {
+
+struct ChildRun {
+  int exit_code = -1;  // 128 + the signal for a child that a signal ended
+  std::string out;     // empty when standard output went to a file
+  std::string err;
+};
+
+struct ChildOptions {
+  std::optional<std::filesystem::path> stdout_file;  // opened for writing, not truncated
+  // Writes past this size fail with "File too large" (SIGXFSZ is ignored).
+  std::optional<std::uint64_t> file_size_limit;
+};
+
+// argv[0] is the program's path.
+ChildRun run_child(const std::vector<std::string>& argv, const ChildOptions& options = {});
+
+}  // namespace velota::testing

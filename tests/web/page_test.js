@@ -1,0 +1,308 @@
+// The page in a real headless Chromium, served on 127.0.0.1, driven as a
+// player would: keys and taps through the browser's own input events, the
+// picture read back from the page's canvas, the sound from the page's
+// sound node, the end from the page's own words.
+//
+//   node tests/web/page_test.js SITE_DIR HOST_BUILD_DIR
+//
+// HOST_BUILD_DIR holds app/velota-sim and data/ (the pictures the page was
+// packed with). Prints one line per case; exit status 1 when any failed.
+'use strict';
+
+const {execFileSync} = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const {Chromium} = require('./chromium');
+const {readPng} = require('./png');
+const {serve} = require('../../app/web/serve');
+
+const [siteDir, hostBuild] = process.argv.slice(2);
+if (!siteDir || !hostBuild) {
+  console.error('usage: node page_test.js SITE_DIR HOST_BUILD_DIR');
+  process.exit(2);
+}
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velota-page-test-'));
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// ---- Fixtures ----
+
+// velota-sim's screen after frame 1 of a run from this time of day.
+function simFirstFrame(startTime) {
+  const screens = path.join(scratch, `sim-${startTime}`);
+  execFileSync(path.join(hostBuild, 'app', 'velota-sim'), [
+    '--data', path.join(hostBuild, 'data'), '--start-time', String(startTime), '--frames', '1',
+    '--screens', screens, '--screen-frames', '1',
+  ]);
+  return readPng(path.join(screens, 'frame-000001.png'));
+}
+
+// A copy of the site whose data package lacks one file.
+function siteWithout(missing) {
+  const site = path.join(scratch, `site-without-${missing}`);
+  const data = path.join(scratch, `data-without-${missing}`);
+  fs.mkdirSync(site);
+  fs.mkdirSync(data);
+  for (const file of fs.readdirSync(siteDir)) {
+    if (!file.startsWith('velota-data') && !file.endsWith('.data')) {
+      fs.copyFileSync(path.join(siteDir, file), path.join(site, file));
+    }
+  }
+  const source = path.join(hostBuild, 'data');
+  for (const file of fs.readdirSync(source)) {
+    if (file !== missing) fs.copyFileSync(path.join(source, file), path.join(data, file));
+  }
+  // Packed to the same place in the page's file system as the real package.
+  const packed = fs.readFileSync(path.join(siteDir, 'velota-data.js'), 'latin1');
+  const mount = /"filename":\s*"([^"]*)\/spri"/.exec(packed)[1];
+  const packager = process.env.VELOTA_FILE_PACKAGER || '/usr/share/emscripten/tools/file_packager.py';
+  execFileSync('python3', [packager, path.join(site, 'velota.data'), '--preload',
+                           `${data}@${mount}`, `--js-output=${path.join(site, 'velota-data.js')}`],
+               {stdio: 'ignore'});
+  return site;
+}
+
+// ---- The page, as a player meets it ----
+
+// A fresh tab at the page, past its cover: started by a tap, as a player
+// does. The same start time every run, so the same taxis and hazards come.
+async function startedPage(browser, url, before = '') {
+  const page = await browser.open(url.includes('?') ? url : `${url}?start-time=43200`);
+  await page.until('velotaPage.state === "ready"', 'the cover to invite a key or tap');
+  if (before) await page.evaluate(before);
+  await page.tap(640, 480);
+  // A game that cannot start ends at once.
+  await page.until('["playing", "ended"].includes(velotaPage.state)', 'the game to start');
+  return page;
+}
+
+const frameNow = (page) => page.evaluate('velotaPage.lastFrame ? velotaPage.lastFrame.frame : 0');
+async function frameAfter(page, frame) {
+  await page.until(`velotaPage.lastFrame && velotaPage.lastFrame.frame > ${frame}`,
+                   `a frame after frame ${frame}`);
+  return page.evaluate('velotaPage.lastFrame');
+}
+async function framesPass(page, count) {
+  let news = await page.evaluate('velotaPage.lastFrame');
+  for (let i = 0; i < count; i += 1) news = await frameAfter(page, news ? news.frame : 0);
+  return news;
+}
+// The loudest sample the page's sound node played over the next `ms`.
+async function loudestOver(page, ms) {
+  const from = await page.evaluate('velotaPage.sound.reports.length');
+  await pause(ms);
+  return page.evaluate(`Math.max(0, ...velotaPage.sound.reports.slice(${from}).map((r) => r.peak))`);
+}
+
+function check(condition, problem) {
+  if (!condition) throw new Error(problem);
+}
+
+// ---- The cases ----
+
+const cases = [
+  ['frame 1 on the canvas equals velota-sim\'s frame 1, pixel for pixel', async (browser, url) => {
+    const expected = simFirstFrame(43200);
+    const page = await startedPage(browser, `${url}?start-time=43200`, `
+      window.firstFrame = new Promise((resolve) => velotaPage.watchFrames((news) => {
+        if (news.frame !== 1) return;
+        const screen = document.getElementById('screen');
+        const pixels = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+        let text = '';
+        for (let i = 0; i < pixels.length; i += 0x8000) {
+          text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+        }
+        resolve({width: screen.width, height: screen.height, rgba: btoa(text)});
+      }));
+      true`);
+    const shot = await page.evaluate('window.firstFrame');
+    check(shot.width === expected.width && shot.height === expected.height,
+          `canvas ${shot.width}x${shot.height}, velota-sim ${expected.width}x${expected.height}`);
+    const rgba = Buffer.from(shot.rgba, 'base64');
+    let differing = 0;
+    let first = -1;
+    for (let i = 0; i < rgba.length; i += 4) {
+      if (rgba.compare(expected.rgba, i, i + 4, i, i + 4) !== 0) {
+        differing += 1;
+        if (first < 0) first = i / 4;
+      }
+    }
+    check(differing === 0, `${differing} pixels differ, the first at ` +
+          `(${first % shot.width}, ${Math.floor(first / shot.width)})`);
+  }],
+
+  ['holding Right walks the player right; letting go stops him', async (browser, url) => {
+    const page = await startedPage(browser, url);
+    const before = await framesPass(page, 1);
+    await page.key('down', 'ArrowRight');
+    const walked = await framesPass(page, 3);
+    await page.key('up', 'ArrowRight');
+    check(walked.playerX >= before.playerX + 40,
+          `player at ${before.playerX}, then at ${walked.playerX} after three frames of Right`);
+    const stopped = await framesPass(page, 2);
+    const still = await framesPass(page, 2);
+    // No further right (a taxi that reaches him puts him back at the left).
+    check(still.playerX <= stopped.playerX,
+          `player still walking after Right went up (${stopped.playerX}, then ${still.playerX})`);
+  }],
+
+  ['a tap on Alt, down and up at once, throws a fire bomb', async (browser, url) => {
+    const page = await startedPage(browser, url);
+    const before = await framesPass(page, 1);
+    check(before.shotsInFlight === 0, 'a fire bomb in flight before Alt');
+    await page.key('down', 'AltLeft');
+    await page.key('up', 'AltLeft');
+    let thrown = false;
+    for (let i = 0; i < 3 && !thrown; i += 1) thrown = (await framesPass(page, 1)).shotsInFlight > 0;
+    check(thrown, 'no fire bomb in flight in the three frames after the tap');
+  }],
+
+  ['the speaker sounds during play and is silent in a pause', async (browser, url) => {
+    const page = await startedPage(browser, url);
+    await framesPass(page, 1);
+    const playing = await loudestOver(page, 1000);
+    check(playing > 0.05, `loudest sample ${playing} during play (the footsteps)`);
+    await page.key('down', 'KeyP');
+    // Past the next frame, which sees P and pauses, and let go within the
+    // pause's own half second, which a P still held would end.
+    await pause(400);
+    await page.key('up', 'KeyP');
+    await pause(300); // the last footstep dies away
+    const pausedAt = await frameNow(page);
+    const paused = await loudestOver(page, 1000);
+    check(paused < 0.001, `loudest sample ${paused} in the pause`);
+    check(await frameNow(page) === pausedAt, 'frames went on in the pause');
+  }],
+
+  ['Escape ends the program and the page says so', async (browser, url) => {
+    const page = await startedPage(browser, url);
+    await framesPass(page, 1);
+    await page.key('down', 'Escape');
+    await page.key('up', 'Escape');
+    await page.until('velotaPage.state === "ended"', 'the end after a tap on Escape');
+    const words = await page.evaluate(`({
+      shown: !document.getElementById('ending').hidden,
+      title: document.getElementById('ending-title').textContent,
+      report: document.getElementById('report').textContent,
+      again: document.getElementById('again').textContent,
+      how: velotaPage.end.how})`);
+    check(words.shown && words.how === 'escape', `ending ${JSON.stringify(words)}`);
+    check(words.title === 'The game has ended.' && words.report === '' && words.again === 'Play again',
+          `the page says ${JSON.stringify(words)}`);
+  }],
+
+  ['a page packed without "spri" shows the failure report', async (browser, url, servers) => {
+    const site = siteWithout('spri');
+    const broken = await servers.start(site);
+    const page = await startedPage(browser, broken);
+    await page.until('velotaPage.state === "ended"', 'the end after the failure');
+    const words = await page.evaluate(`({
+      how: velotaPage.end.how,
+      title: document.getElementById('ending-title').textContent,
+      report: document.getElementById('report').textContent})`);
+    check(words.how === 'failure', `ended by ${words.how}`);
+    check(/^File not found in line 70 of module VELOTA {3}at address [0-9A-F]{4}:[0-9A-F]{4}$/
+              .test(words.report), `report ${JSON.stringify(words.report)}`);
+    check(words.title === 'The game stopped with a failure:', `title ${JSON.stringify(words.title)}`);
+  }],
+
+  ['the game\'s keys have no browser action; other keys keep theirs', async (browser, url) => {
+    const page = await startedPage(browser, url, `
+      window.refused = {};
+      window.addEventListener('keydown', (e) => { window.refused[e.code] = e.defaultPrevented; });
+      true`);
+    await framesPass(page, 1);
+    const table = [['ArrowUp', true], ['ArrowLeft', true], ['ArrowRight', true], ['Space', true],
+                   ['AltLeft', true], ['KeyP', true], ['ShiftLeft', false]];
+    for (const [code] of table) {
+      await page.key('down', code);
+      await page.key('up', code);
+    }
+    const refused = await page.evaluate('window.refused');
+    const wrong = table.filter(([code, expected]) => refused[code] !== expected);
+    check(wrong.length === 0, `default actions refused: ${JSON.stringify(refused)}`);
+  }],
+
+  ['a touch screen\'s buttons walk the player through the same keys', async (browser, url) => {
+    const page = await browser.open(`${url}?start-time=43200`);
+    await page.until('velotaPage.state === "ready"', 'the cover');
+    const touch = (type, x, y) => page.send('Input.dispatchTouchEvent', {
+      type, touchPoints: type === 'touchEnd' ? [] : [{x, y}],
+    });
+    await touch('touchStart', 640, 300);
+    await touch('touchEnd');
+    await page.until('velotaPage.state === "playing"', 'the game to start on a touch');
+    const button = await page.evaluate(`(() => {
+      const shown = !document.getElementById('touch').hidden;
+      const box = document.querySelector('#touch [data-code="ArrowRight"]').getBoundingClientRect();
+      return {shown, x: box.x + box.width / 2, y: box.y + box.height / 2};
+    })()`);
+    check(button.shown, 'no on-screen buttons after a touch');
+    const before = await framesPass(page, 1);
+    await touch('touchStart', button.x, button.y);
+    const walked = await framesPass(page, 3);
+    await touch('touchEnd');
+    check(walked.playerX >= before.playerX + 40,
+          `player at ${before.playerX}, then at ${walked.playerX} with Right touched`);
+    const stopped = await framesPass(page, 2);
+    const still = await framesPass(page, 2);
+    check(still.playerX <= stopped.playerX, 'player still walking after the touch ended');
+  }],
+
+  // The two ways a page loses the keyboard: the window's focus goes to
+  // another, or the tab is hidden.
+  ...[['the window losing the focus', 'window.dispatchEvent(new FocusEvent("blur"))'],
+      ['the tab being hidden', `
+        Object.defineProperty(document, 'hidden', {value: true, configurable: true});
+        Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});
+        document.dispatchEvent(new Event('visibilitychange'))`]].map(([how, lose]) => [
+    `${how} lets go of a held key`, async (browser, url) => {
+      const page = await startedPage(browser, url);
+      await framesPass(page, 1);
+      await page.key('down', 'ArrowRight');
+      await framesPass(page, 1);
+      await page.evaluate(`${lose}; true`);
+      const stopped = await framesPass(page, 1);
+      const still = await framesPass(page, 2);
+      await page.key('up', 'ArrowRight');
+      check(still.playerX <= stopped.playerX,
+            `player still walking (${stopped.playerX}, then ${still.playerX})`);
+    }]),
+];
+
+// ---- Running them ----
+
+async function main() {
+  const servers = {
+    list: [],
+    start(folder) {
+      return new Promise((resolve) => this.list.push(serve(folder, 0, resolve)));
+    },
+  };
+  const url = await servers.start(siteDir);
+  const browser = await Chromium.launch();
+  let failed = 0;
+  try {
+    for (const [name, run] of cases) {
+      try {
+        await run(browser, url, servers);
+        console.log(`ok - ${name}`);
+      } catch (problem) {
+        failed += 1;
+        console.log(`not ok - ${name}: ${problem.message}`);
+      }
+    }
+  } finally {
+    await browser.close();
+    for (const server of servers.list) server.close();
+    fs.rmSync(scratch, {recursive: true, force: true});
+  }
+  console.log(failed === 0 ? `all ${cases.length} page tests passed`
+                           : `${failed} of ${cases.length} page tests failed`);
+  process.exitCode = failed === 0 ? 0 : 1;
+}
+
+main().catch((problem) => {
+  console.error(problem);
+  process.exitCode = 1;
+});
