@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -228,7 +229,8 @@ TEST_F(ImgTool, HelpAndVersionGoToStandardOutput) {
   }
   const ToolRun version = run({"--version"});
   EXPECT_EQ(version.code, 0);
-  EXPECT_EQ(version.out.rfind("velota-img ", 0), 0u) << version.out;
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("velota-img [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version.out;
   EXPECT_EQ(version.err, "");
   const ToolRun nothing = run({});
   EXPECT_EQ(nothing.code, 2);
