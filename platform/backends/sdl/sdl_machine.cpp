@@ -8,6 +8,7 @@
 
 #include "platform/backends/sdl/quiet_standard_error.h"
 #include "platform/backends/sdl/screenshots.h"
+#include "platform/backends/sdl/x11_window_loss.h"
 #include "platform/failure.h"
 
 namespace velota {
@@ -37,6 +38,7 @@ SdlLibrary::SdlLibrary() {
   const QuietStandardError quiet;
   // Gamepads are a comfort: without them the keyboard plays as ever.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  watch_x11_errors();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     video_problem_ = SDL_GetError();
     return;
@@ -68,6 +70,7 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
     std::cerr << "velota: cannot open a window: " << sdl_.video_problem() << std::endl;
   }
   if (presenter_) {
+    watch_x11_window(presenter_->window());
     SDL_StopTextInput();
     // Never more pictures than the display shows: with vsync that costs no
     // delay, and where vsync is missing or not kept (a virtual display) it
@@ -165,6 +168,8 @@ void SdlMachine::run_window() {
     Gamepads::Effect effect;
     pads_.tick(keys_.now(), held_, effect);
     apply(effect);
+    // Destroyed from outside: ended as when closed.
+    if (x11_window_lost()) request_end();
     if (end_requested_.load() && !end_since_) begin_end();
     step_end();
     present_newest();
@@ -284,7 +289,7 @@ void SdlMachine::present_newest() {
   if (present_interval_ > 0 && presented_any_ && t - last_present_ < present_interval_) return;
   const Frame* frame = frames_.take();
   if (!frame) return;
-  if (presenter_) presenter_->show(*frame);
+  if (presenter_ && !x11_window_lost()) presenter_->show(*frame);
   shown_ = frame;
   const Nanoseconds shown = keys_.now();
   last_present_ = t;
