@@ -20,6 +20,9 @@ namespace {
 // next wait.
 constexpr Nanoseconds kEndGrace = 500'000'000;
 
+// A presenter whose window was destroyed from outside (see ~SdlMachine).
+Presenter* abandoned_presenter = nullptr;
+
 double local_time_of_day(std::chrono::system_clock::time_point at) {
   const std::time_t whole = std::chrono::system_clock::to_time_t(at);
   std::tm local{};
@@ -55,7 +58,9 @@ SdlLibrary::SdlLibrary() {
   video_ = true;
 }
 
-SdlLibrary::~SdlLibrary() { SDL_Quit(); }
+SdlLibrary::~SdlLibrary() {
+  if (!left_running_) SDL_Quit();
+}
 
 SdlMachine::SdlMachine(const DesktopOptions& options)
     : epoch_(std::chrono::steady_clock::now()),
@@ -88,6 +93,15 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
 
 SdlMachine::~SdlMachine() {
   sound_.reset();
+  if (x11_window_lost()) {
+    // SDL hides a window before destroying it and waits for the X server
+    // to say it is unmapped, which a window already gone never is: the
+    // window, and SDL with it, are left to the end of the process (held
+    // here, so they are not leaks).
+    abandoned_presenter = presenter_.release();
+    sdl_.leave_running();
+    return;
+  }
   presenter_.reset();
 }
 
