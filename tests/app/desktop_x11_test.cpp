@@ -210,5 +210,67 @@ TEST_F(DesktopX11, AWindowDestroyedFromOutsideEndsTheGameWithZero) {
   EXPECT_EQ(velota->out(), "") << "no failure report";
 }
 
+// A region of a window's pixels from xwd's dump (its header, its colours,
+// then the rows), as bytes to compare.
+std::string xwd_region(const std::string& dump, int x, int y, int w, int h) {
+  const auto field = [&](int i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(dump.data()) + 4 * i;
+    return static_cast<std::size_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+  };
+  if (dump.size() < 100) return {};
+  const std::size_t start = field(0) + field(19) * 12;
+  const std::size_t bytes_per_pixel = field(11) / 8, bytes_per_line = field(12);
+  std::string region;
+  for (int row = y; row < y + h; ++row) {
+    const std::size_t at = start + static_cast<std::size_t>(row) * bytes_per_line +
+                           static_cast<std::size_t>(x) * bytes_per_pixel;
+    if (at + w * bytes_per_pixel > dump.size()) return {};
+    region.append(dump, at, w * bytes_per_pixel);
+  }
+  return region;
+}
+
+// A bare X server, no window manager: full screen cannot grow the window,
+// and the picture must be laid out for the window as it is, not for the
+// display. The score and lives at the bottom right stand where a window
+// of that size shows them.
+TEST(DesktopBareX11, FullScreenWithoutAWindowManagerLaysOutForTheRealWindow) {
+  testing::XSession bare(/*window_manager=*/false);
+  ASSERT_EQ(bare.problem(), "");
+  testing::TempDir data;
+  testing::write_game_data(data.path());
+  const auto status_corner = [&](const std::vector<std::string>& options) -> std::string {
+    std::vector<std::string> argv = {VELOTA_DESKTOP_PATH};
+    argv.insert(argv.end(), options.begin(), options.end());
+    testing::ChildProcess velota(argv,
+                                 {{"SDL_AUDIODRIVER", "dummy"},
+                                  {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
+                                  {"LSAN_OPTIONS", "suppressions=" VELOTA_LEAK_SUPPRESSIONS},
+                                  {"XDG_CONFIG_HOME", data.path().string()}},
+                                 data.path(), "velota");
+    // SDL may make the window anew once it has chosen how to draw: the one
+    // to look at is the one that stays.
+    std::optional<std::string> window, dump;
+    for (int attempt = 0; attempt < 100 && !dump; ++attempt) {
+      const std::optional<std::string> first = testing::find_window(velota.pid(), kWindowLimit);
+      std::this_thread::sleep_for(300ms);
+      window = testing::find_window(velota.pid(), kWindowLimit);
+      if (window && window == first) {
+        dump = testing::run_command({"xwd", "-silent", "-id", *window});
+      }
+    }
+    EXPECT_TRUE(dump.has_value()) << velota.err();
+    EXPECT_EQ(testing::window_size(window.value_or("")), std::pair(1280, 960));
+    velota.signal(SIGINT);
+    EXPECT_EQ(velota.ended_within(kEndLimit), 0);
+    // Where "SCORE" and "LIVES" stand in a 1280x960 window.
+    return dump ? xwd_region(*dump, 930, 790, 180, 90) : std::string{};
+  };
+  const std::string windowed = status_corner({});
+  const std::string full = status_corner({"--fullscreen"});
+  ASSERT_FALSE(windowed.empty());
+  EXPECT_TRUE(full == windowed) << "the status corner is laid out for another size";
+}
+
 }  // namespace
 }  // namespace velota

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/backends/sdl/window_area.h"
+
 namespace velota {
 
 namespace {
@@ -221,6 +223,9 @@ void Presenter::draw() {
   SDL_RenderClear(r);
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(r, &out_w, &out_h);
+  const VisibleSize seen = visible_output(window_.get(), out_w, out_h);
+  out_w = seen.w;
+  out_h = seen.h;
   if (picture_.width() > 0 && picture_.height() > 0 && source_) {
     const ScalePlan plan =
         plan_scaling(picture_.width(), picture_.height(), out_w, out_h, max_texture_);
@@ -244,9 +249,10 @@ void Presenter::draw_on_surface(bool everything) {
   if (surface != surface_) everything = true;
   surface_ = surface;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  const VisibleSize seen = visible_output(window_.get(), surface->w, surface->h);
   const WindowPixels out{static_cast<std::uint32_t*>(surface->pixels),
-                         surface->pitch / static_cast<int>(sizeof(std::uint32_t)), surface->w,
-                         surface->h, SDL_MapRGBA(surface->format, 0, 0, 0, 255)};
+                         surface->pitch / static_cast<int>(sizeof(std::uint32_t)), seen.w, seen.h,
+                         SDL_MapRGBA(surface->format, 0, 0, 0, 255)};
   const std::vector<PixelRect>& written = painter_.paint(out, everything);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   update_.clear();

@@ -1,0 +1,25 @@
+// Where the window's pixels really are. SDL takes a window to be the size
+// it asked for: gone full screen on a desktop without a window manager, it
+// takes (and reports in its own resize events) the display's size while the
+// window keeps its own, and a picture laid out for the display falls off
+// the window. The window system's word is the truth: SDL's output is used
+// only as far as the window reaches, from its top-left corner.
+#pragma once
+
+#include <SDL.h>
+
+namespace velota {
+
+struct VisibleSize {
+  int w = 0, h = 0;
+};
+
+// The part of an output of this many pixels that the window shows.
+VisibleSize visible_output(SDL_Window* window, int output_width, int output_height);
+
+// The same, where SDL takes the window to be `sdl` in its own units (which
+// are not pixels on a high-density display) and the window system says it
+// is `real`.
+VisibleSize visible_output(VisibleSize output, VisibleSize sdl, VisibleSize real);
+
+}  // namespace velota
