@@ -8,6 +8,7 @@
 
 #include "platform/backends/sdl/quiet_standard_error.h"
 #include "platform/backends/sdl/screenshots.h"
+#include "platform/backends/sdl/x11_window_loss.h"
 #include "platform/failure.h"
 
 namespace velota {
@@ -18,6 +19,9 @@ namespace {
 // tones) cannot miss it; a game that has not ended by then is ended from its
 // next wait.
 constexpr Nanoseconds kEndGrace = 500'000'000;
+
+// A presenter whose window was destroyed from outside (see ~SdlMachine).
+Presenter* abandoned_presenter = nullptr;
 
 double local_time_of_day(std::chrono::system_clock::time_point at) {
   const std::time_t whole = std::chrono::system_clock::to_time_t(at);
@@ -35,6 +39,9 @@ SdlLibrary::SdlLibrary() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_Init(SDL_INIT_EVENTS);
   const QuietStandardError quiet;
+  // Gamepads are a comfort: without them the keyboard plays as ever.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  watch_x11_errors();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     video_problem_ = SDL_GetError();
     return;
@@ -51,7 +58,9 @@ SdlLibrary::SdlLibrary() {
   video_ = true;
 }
 
-SdlLibrary::~SdlLibrary() { SDL_Quit(); }
+SdlLibrary::~SdlLibrary() {
+  if (!left_running_) SDL_Quit();
+}
 
 SdlMachine::SdlMachine(const DesktopOptions& options)
     : epoch_(std::chrono::steady_clock::now()),
@@ -66,6 +75,7 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
     std::cerr << "velota: cannot open a window: " << sdl_.video_problem() << std::endl;
   }
   if (presenter_) {
+    watch_x11_window(presenter_->window());
     SDL_StopTextInput();
     // Never more pictures than the display shows: with vsync that costs no
     // delay, and where vsync is missing or not kept (a virtual display) it
@@ -83,6 +93,15 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
 
 SdlMachine::~SdlMachine() {
   sound_.reset();
+  if (x11_window_lost()) {
+    // SDL hides a window before destroying it and waits for the X server
+    // to say it is unmapped, which a window already gone never is: the
+    // window, and SDL with it, are left to the end of the process (held
+    // here, so they are not leaks).
+    abandoned_presenter = presenter_.release();
+    sdl_.leave_running();
+    return;
+  }
   presenter_.reset();
 }
 
@@ -160,6 +179,11 @@ void SdlMachine::run_window() {
       handle(event);
       while (SDL_PollEvent(&event) != 0) handle(event);
     }
+    Gamepads::Effect effect;
+    pads_.tick(keys_.now(), held_, effect);
+    apply(effect);
+    // Destroyed from outside: ended as when closed.
+    if (x11_window_lost()) request_end();
     if (end_requested_.load() && !end_since_) begin_end();
     step_end();
     present_newest();
@@ -173,6 +197,7 @@ int SdlMachine::next_timeout_ms() const {
     const Nanoseconds next = *end_since_ + kEndGrace;
     if (!game_ended_by_force_) wait = std::min(wait, next - t);
   }
+  if (const std::optional<Nanoseconds> pad = pads_.next_tick()) wait = std::min(wait, *pad - t);
   if (present_interval_ > 0) {
     // A frame may be waiting for its turn.
     const Nanoseconds due = last_present_ + present_interval_ - t;
@@ -199,9 +224,17 @@ void SdlMachine::handle(const SDL_Event& event) {
     case SDL_RENDER_DEVICE_RESET:
       if (presenter_) presenter_->reset_textures();
       break;
-    default:
-      break;  // the wake event: run_window looks at everything after each batch
+    default: {
+      Gamepads::Effect effect;
+      if (pads_.handle(event, keys_.now(), held_, effect)) apply(effect);
+      break;  // else the wake event: run_window looks at everything after each batch
+    }
   }
+}
+
+void SdlMachine::apply(const Gamepads::Effect& effect) {
+  keys_.push(effect.bytes);
+  if (effect.quit) request_end();
 }
 
 void SdlMachine::handle_key(const SDL_KeyboardEvent& key, bool down) {
@@ -230,6 +263,7 @@ void SdlMachine::handle_window(const SDL_WindowEvent& window) {
       // Keys let go while another window has the keyboard would stay held;
       // a tap's release held back for the game goes too.
       keys_.let_go(held_.release_all());
+      pads_.forget_held();
       if (presenter_) presenter_->set_cursor_hidden(false);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -269,7 +303,7 @@ void SdlMachine::present_newest() {
   if (present_interval_ > 0 && presented_any_ && t - last_present_ < present_interval_) return;
   const Frame* frame = frames_.take();
   if (!frame) return;
-  if (presenter_) presenter_->show(*frame);
+  if (presenter_ && !x11_window_lost()) presenter_->show(*frame);
   shown_ = frame;
   const Nanoseconds shown = keys_.now();
   last_present_ = t;

@@ -17,6 +17,7 @@
 
 #include "platform/backends/sdl/console.h"
 #include "platform/backends/sdl/frame_exchange.h"
+#include "platform/backends/sdl/gamepads.h"
 #include "platform/backends/sdl/key_queue.h"
 #include "platform/backends/sdl/key_translation.h"
 #include "platform/backends/sdl/presenter.h"
@@ -55,10 +56,13 @@ class SdlLibrary {
   SdlLibrary& operator=(const SdlLibrary&) = delete;
   bool video() const { return video_; }
   const std::string& video_problem() const { return video_problem_; }
+  // SDL is not shut down at the end (see ~SdlMachine).
+  void leave_running() { left_running_ = true; }
 
  private:
   bool video_ = false;
   std::string video_problem_;
+  bool left_running_ = false;
 };
 
 class SdlMachine : public Machine {
@@ -110,6 +114,7 @@ class SdlMachine : public Machine {
   void handle(const SDL_Event& event);
   void handle_key(const SDL_KeyboardEvent& key, bool down);
   void handle_window(const SDL_WindowEvent& window);
+  void apply(const Gamepads::Effect& effect);
   void begin_end();
   void step_end();
   void present_newest();
@@ -127,7 +132,8 @@ class SdlMachine : public Machine {
   Uint32 wake_event_ = 0;
 
   // Owning thread only.
-  HeldKeys held_;
+  HeldKeys held_;  // the keyboard's keys and the gamepads'
+  Gamepads pads_;
   bool presented_any_ = false;
   const Frame* shown_ = nullptr;  // the frame on the screen, kept by frames_ until the next take
   Nanoseconds last_present_ = 0;
