@@ -196,7 +196,7 @@ void SdlMachine::handle(const SDL_Event& event) {
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-      if (presenter_) presenter_->reset_textures();
+      if (presenter_) presenter_->reset();
       break;
     default:
       break;  // the wake event: run_window looks at everything after each batch
