@@ -88,7 +88,8 @@ std::string usage_text() {
          "~/.config/velota/velota.conf; the options here win over the file.\n"
          "\n"
          "Keys: Left and Right walk, Up jumps, Alt throws, P pauses, Space goes on\n"
-         "after a game over, Escape ends. Closing the window ends the game too.\n";
+         "after a game over, Escape ends. F11 switches full screen; F12 saves a\n"
+         "screenshot into the pictures folder. Closing the window ends the game too.\n";
 }
 
 std::string version_text() { return std::string("velota ") + VELOTA_VERSION + "\n"; }

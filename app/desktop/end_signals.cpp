@@ -14,6 +14,7 @@ sigset_t handled_signals() {
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);  // the terminal went away: an end like any other
   sigaddset(&set, SIGUSR1);
   return set;
 }

@@ -1,7 +1,7 @@
-// Ctrl+C and SIGTERM end the game like closing its window. The signals are
-// blocked for every thread of the program from construction on (so make it
-// before any other thread) and taken by a thread of its own, which calls
-// the handler as ordinary code.
+// Ctrl+C, SIGTERM and SIGHUP end the game like closing its window. The
+// signals are blocked for every thread of the program from construction on
+// (so make it before any other thread) and taken by a thread of its own,
+// which calls the handler as ordinary code.
 #pragma once
 
 #include <csignal>

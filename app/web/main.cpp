@@ -3,12 +3,15 @@
 // browser's rule for sound) and says how it ended.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <string_view>
 
 #include "app/data_directory.h"
 #include "app/system.h"
 #include "game/game_state.h"
+#include "platform/backends/shared/picture_geometry.h"
 #include "platform/backends/web/page_bridge.h"
 #include "platform/backends/web/web_machine.h"
 
@@ -72,6 +75,19 @@ std::string_view end_name(EndReason end) {
 extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_key(WebMachine* machine, const char* code,
                                                    int down) {
   return machine->key(code, down != 0) ? 1 : 0;
+}
+
+// Where the page draws the picture and by what whole factors it enlarges
+// it first: the desktop's own plan. `out` takes the area's x, y, width and
+// height in the output's pixels, then the two factors.
+extern "C" EMSCRIPTEN_KEEPALIVE void velota_web_scale_plan(int picture_width, int picture_height,
+                                                           int output_width, int output_height,
+                                                           int max_texture, int* out) {
+  const ScalePlan plan =
+      plan_scaling(picture_width, picture_height, output_width, output_height, max_texture);
+  const int values[] = {plan.area.x, plan.area.y,   plan.area.w,
+                        plan.area.h, plan.factor_x, plan.factor_y};
+  std::copy(std::begin(values), std::end(values), out);
 }
 
 EM_JS(void, velota_page_machine, (WebMachine * machine), { velotaPage.machineReady(machine); });

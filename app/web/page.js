@@ -18,6 +18,7 @@ const velotaPage = (() => {
     state: 'loading', // then 'ready' (the cover), 'starting', 'playing', 'ended'
     picturesShown: 0,
     lastFrame: null,
+    readyAt: null, // performance.now() when the cover invited a key or tap
     startedAt: null, // performance.now() of the key or tap that started the game
     firstFrameAt: null,
     end: null, // {how, report} once the game has ended
@@ -33,6 +34,8 @@ const velotaPage = (() => {
 
   // ---- Sleeping and waking (the game's waits) ----
 
+  // How late the timers came back, for the figures: counts by whole ms.
+  page.timers = {count: 0, lateByMs: [], yields: 0};
   const loop = new MessageChannel();
   const endSleep = () => {
     const wakeUp = sleeper;
@@ -46,8 +49,15 @@ const velotaPage = (() => {
   page.sleep = (ms, wakeUp) => {
     sleeper = wakeUp;
     if (ms > 0) {
-      sleepTimer = setTimeout(endSleep, ms);
+      const due = performance.now() + ms;
+      sleepTimer = setTimeout(() => {
+        const late = Math.max(0, Math.floor(performance.now() - due));
+        page.timers.count += 1;
+        page.timers.lateByMs[late] = (page.timers.lateByMs[late] || 0) + 1;
+        endSleep();
+      }, ms);
     } else {
+      page.timers.yields += 1;
       loop.port2.postMessage(0);
     }
   };
@@ -76,34 +86,40 @@ const velotaPage = (() => {
     requestAnimationFrame(draw);
   };
 
-  // The largest 4:3 area of the window, the picture enlarged by whole
-  // factors first (nearest pixel) and then brought to the area's size with
-  // a smooth filter, as the desktop does; or nearest pixel all the way.
+  // The desktop's plan (the shared picture geometry, in the game's own
+  // code): the largest 4:3 area of the window, the picture enlarged by
+  // whole factors first (nearest pixel) and then brought to the area's
+  // size with a smooth filter; or nearest pixel all the way.
+  let planMemory = 0;
+  const scalePlan = (outputW, outputH) => {
+    if (!planMemory) planMemory = Module._malloc(6 * 4);
+    Module._velota_web_scale_plan(screen.width, screen.height, outputW, outputH, 4096, planMemory);
+    const [x, y, w, h, factorX, factorY] = Module.HEAP32.subarray(planMemory >> 2, (planMemory >> 2) + 6);
+    return {x, y, w, h, factorX, factorY};
+  };
+
   const draw = () => {
     drawPending = false;
+    if (page.picturesShown === 0) return; // nothing drawn yet, nor the program to plan it
     const scale = window.devicePixelRatio || 1;
-    const w = Math.min(window.innerWidth, Math.floor((window.innerHeight * 4) / 3));
-    const h = Math.floor((w * 3) / 4);
-    const areaW = Math.max(1, Math.round(w * scale));
-    const areaH = Math.max(1, Math.round(h * scale));
-    view.style.width = `${w}px`;
-    view.style.height = `${h}px`;
-    view.style.left = `${Math.floor((window.innerWidth - w) / 2)}px`;
-    view.style.top = `${Math.floor((window.innerHeight - h) / 2)}px`;
-    if (view.width !== areaW || view.height !== areaH) {
-      view.width = areaW;
-      view.height = areaH;
+    const plan = scalePlan(Math.round(window.innerWidth * scale),
+                           Math.round(window.innerHeight * scale));
+    if (plan.w <= 0 || plan.h <= 0) return;
+    view.style.left = `${plan.x / scale}px`;
+    view.style.top = `${plan.y / scale}px`;
+    view.style.width = `${plan.w / scale}px`;
+    view.style.height = `${plan.h / scale}px`;
+    if (view.width !== plan.w || view.height !== plan.h) {
+      view.width = plan.w;
+      view.height = plan.h;
     }
     if (page.sharp) {
       viewContext.imageSmoothingEnabled = false;
-      viewContext.drawImage(screen, 0, 0, areaW, areaH);
+      viewContext.drawImage(screen, 0, 0, plan.w, plan.h);
       return;
     }
-    const most = 4096;
-    const factor = (area, size) =>
-      Math.max(1, Math.min(Math.floor(most / size), Math.ceil(area / size)));
-    const stageW = screen.width * factor(areaW, screen.width);
-    const stageH = screen.height * factor(areaH, screen.height);
+    const stageW = screen.width * plan.factorX;
+    const stageH = screen.height * plan.factorY;
     if (stage.width !== stageW || stage.height !== stageH) {
       stage.width = stageW;
       stage.height = stageH;
@@ -112,7 +128,7 @@ const velotaPage = (() => {
     stageContext.drawImage(screen, 0, 0, stageW, stageH);
     viewContext.imageSmoothingEnabled = true;
     viewContext.imageSmoothingQuality = 'low';
-    viewContext.drawImage(stage, 0, 0, areaW, areaH);
+    viewContext.drawImage(stage, 0, 0, plan.w, plan.h);
   };
   window.addEventListener('resize', requestDraw);
 
@@ -261,10 +277,10 @@ const velotaPage = (() => {
   }
 
   page.loaded = () => {
+    page.readyAt = performance.now();
     page.state = 'ready';
     byId('cover-text').textContent = 'Press a key or tap to play';
   };
-  requestDraw();
   return page;
 })();
 

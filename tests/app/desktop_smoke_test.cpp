@@ -126,8 +126,9 @@ class DesktopSmoke : public ::testing::Test {
   testing::TempDir data;
 };
 
-TEST_F(DesktopSmoke, PlaysUntilCtrlCOrSigtermAndEndsCleanly) {
-  for (const int signal : {SIGINT, SIGTERM}) {
+TEST_F(DesktopSmoke, PlaysUntilCtrlCSigtermOrSighupAndEndsCleanly) {
+  // SIGHUP: the terminal it was started from went away.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     Velota velota(data.path(), {});
     std::this_thread::sleep_for(std::chrono::seconds(3));

@@ -151,11 +151,19 @@ class Watcher : public GameHooks, public DesktopObserver {
     {
       const std::scoped_lock lock(mutex_);
       int new_shots = 0;
+      bool vanished = false;
       for (std::size_t k = 1; k < s.shot_x.size(); ++k) {
         if (s.shot_x[k] != 0 && shots_[k] == 0) ++new_shots;
+        if (s.shot_x[k] == 0 && shots_[k] != 0) vanished = true;
         shots_[k] = s.shot_x[k];
       }
+      // A bomb thrown at a taxi right in front burns it in the same frame
+      // and frees its slot at once: only the taxi's 10 points tell.
+      if (new_shots == 0 && !vanished && s.score - score_ >= 10.0f) new_shots = 1;
+      score_ = s.score;
       frames_.push_back({frame, s.jump_phase, new_shots});
+      throws_ += new_shots;
+      if (s.jump_phase == 1) ++jumps_;
     }
     changed_.notify_all();
   }
@@ -192,6 +200,8 @@ class Watcher : public GameHooks, public DesktopObserver {
   // Under the lock, for wait_until.
   const std::vector<FrameSeen>& frames_locked() const { return frames_; }
   int bytes_taken() const { return bytes_taken_; }
+  int jumps() const { return jumps_; }
+  int throws() const { return throws_; }
   std::size_t pauses() const { return paused_in_.size(); }
   int current_frame() const { return current_; }
 
@@ -200,8 +210,11 @@ class Watcher : public GameHooks, public DesktopObserver {
   std::condition_variable changed_;
   int current_ = 0;
   std::array<std::int16_t, 4> shots_{};
+  float score_ = 0;
   std::vector<FrameSeen> frames_;
   int bytes_taken_ = 0;
+  int jumps_ = 0;   // frames in the first phase of a jump
+  int throws_ = 0;  // bombs that took a slot
   std::set<int> paused_in_;
 };
 
@@ -233,38 +246,33 @@ void play(const std::function<void(SdlMachine&, Watcher&)>& drive,
 
 constexpr int kTaps = 5;
 
+// Each tap is awaited until the game acts on it; one it never acts on fails
+// the test after a long while, however slowly a busy machine runs it.
 TEST(DesktopTaps, EveryTapOfUpStartsAJump) {
   play([](SdlMachine& machine, Watcher& watcher) {
     ASSERT_TRUE(watcher.wait_frames(2));
-    for (int i = 0; i < kTaps; ++i) {
+    for (int i = 1; i <= kTaps; ++i) {
       SCOPED_TRACE(i);
-      const std::size_t before = watcher.frames().size();
       ASSERT_EQ(watcher.frames().back().jump_phase, 0) << "on the road";
       tap(machine, SDL_SCANCODE_UP);
-      // The jump's first frame, within the frame that reads the tap.
-      ASSERT_TRUE(watcher.wait_frames(2));
-      bool jumped = false;
-      for (std::size_t f = before; f < watcher.frames().size(); ++f) {
-        jumped = jumped || watcher.frames()[f].jump_phase == 1;
-      }
-      EXPECT_TRUE(jumped);
+      ASSERT_TRUE(watcher.wait_until([&] { return watcher.jumps() == i; })) << "jumped";
       ASSERT_TRUE(watcher.wait_frames(4)) << "back on the road";
     }
+    EXPECT_EQ(watcher.jumps(), kTaps) << "no jump of its own";
   });
 }
 
 TEST(DesktopTaps, EveryTapOfAltThrows) {
   play([](SdlMachine& machine, Watcher& watcher) {
     ASSERT_TRUE(watcher.wait_frames(2));
-    int throws = 0;
-    for (int i = 0; i < kTaps; ++i) {
+    for (int i = 1; i <= kTaps; ++i) {
+      SCOPED_TRACE(i);
       tap(machine, SDL_SCANCODE_LALT);
-      ASSERT_TRUE(watcher.wait_frames(2));
-      // Let the bomb fly off before the next throw.
-      ASSERT_TRUE(watcher.wait_frames(5));
+      ASSERT_TRUE(watcher.wait_until([&] { return watcher.throws() == i; })) << "thrown";
+      // Let the bomb fly off, so that a slot is free for the next.
+      ASSERT_TRUE(watcher.wait_frames(7));
     }
-    for (const Watcher::FrameSeen& f : watcher.frames()) throws += f.new_shots;
-    EXPECT_EQ(throws, kTaps);
+    EXPECT_EQ(watcher.throws(), kTaps);
   });
 }
 
@@ -315,6 +323,22 @@ TEST(DesktopTaps, HeldUpKeepsItsRhythmAndStopsWhenLetGo) {
   });
 }
 
+TEST(DesktopTaps, F12AndF11NeverReachTheGame) {
+  testing::TempDir pictures;
+  setenv("XDG_PICTURES_DIR", pictures.path().c_str(), 1);
+  play([](SdlMachine& machine, Watcher& watcher) {
+    ASSERT_TRUE(watcher.wait_frames(2));
+    tap(machine, SDL_SCANCODE_F12);
+    tap(machine, SDL_SCANCODE_F11);
+    tap(machine, SDL_SCANCODE_LEFT);  // a key the game gets, behind them
+    ASSERT_TRUE(watcher.wait_until([&] { return watcher.bytes_taken() >= 2; }));
+    ASSERT_TRUE(watcher.wait_frames(3));
+    EXPECT_EQ(watcher.bytes_taken(), 4) << "Left's press and release (E0 4B, E0 CB) alone";
+  });
+  unsetenv("XDG_PICTURES_DIR");
+  EXPECT_FALSE(std::filesystem::is_empty(pictures.path())) << "the screenshot";
+}
+
 // As a player taps: keys of 30 ms through the X server's test extension
 // (xdotool) into the window that has the focus, under a window manager.
 TEST(DesktopTaps, UnderXThirtyMillisecondTapsOfUpAltAndPActEveryTime) {
@@ -330,23 +354,18 @@ TEST(DesktopTaps, UnderXThirtyMillisecondTapsOfUpAltAndPActEveryTime) {
         ASSERT_TRUE(window.has_value());
         ASSERT_TRUE(testing::run_command({"xdotool", "windowactivate", "--sync", *window}));
         ASSERT_TRUE(watcher.wait_frames(2));
-        int jumps = 0;
-        for (int i = 0; i < kTaps; ++i) {
-          const std::size_t before = watcher.frames().size();
+        for (int i = 1; i <= kTaps; ++i) {
+          SCOPED_TRACE(i);
           ASSERT_TRUE(xtap("Up"));
-          ASSERT_TRUE(watcher.wait_frames(2));
-          const std::vector<Watcher::FrameSeen> frames = watcher.frames();
-          for (std::size_t f = before; f < frames.size(); ++f) jumps += frames[f].jump_phase == 1;
-          ASSERT_TRUE(watcher.wait_frames(4));
+          ASSERT_TRUE(watcher.wait_until([&] { return watcher.jumps() == i; })) << "jumped";
+          ASSERT_TRUE(watcher.wait_frames(4)) << "back on the road";
         }
-        EXPECT_EQ(jumps, kTaps);
-        for (int i = 0; i < kTaps; ++i) {
+        for (int i = 1; i <= kTaps; ++i) {
+          SCOPED_TRACE(i);
           ASSERT_TRUE(xtap("Alt_L"));
-          ASSERT_TRUE(watcher.wait_frames(6));
+          ASSERT_TRUE(watcher.wait_until([&] { return watcher.throws() == i; })) << "thrown";
+          ASSERT_TRUE(watcher.wait_frames(7));
         }
-        int throws = 0;
-        for (const Watcher::FrameSeen& f : watcher.frames()) throws += f.new_shots;
-        EXPECT_EQ(throws, kTaps);
         for (std::size_t i = 1; i <= kTaps; ++i) {
           SCOPED_TRACE(i);
           ASSERT_TRUE(xtap("p"));

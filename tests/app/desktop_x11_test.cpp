@@ -161,5 +161,39 @@ TEST_F(DesktopX11, TheWindowTakesTheSizeAskedFor) {
   }
 }
 
+TEST_F(DesktopX11, F12SavesThePictureAtFourByThreeAndSaysWhere) {
+  const fs::path pictures = config.path() / "Pictures";
+  fs::create_directories(pictures);
+  std::vector<std::string> argv = {VELOTA_DESKTOP_PATH};
+  testing::ChildProcess velota(argv,
+                               {{"SDL_AUDIODRIVER", "dummy"},
+                                {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
+                                {"LSAN_OPTIONS", "suppressions=" VELOTA_LEAK_SUPPRESSIONS},
+                                {"XDG_CONFIG_HOME", config.path().string()},
+                                {"XDG_PICTURES_DIR", pictures.string()},
+                                {"HOME", config.path().string()}},
+                               data.path(), "velota");
+  const std::optional<std::string> window = testing::find_window(velota.pid(), kWindowLimit);
+  ASSERT_TRUE(window.has_value()) << velota.err();
+  ASSERT_TRUE(capture(*window).has_value());
+  ASSERT_TRUE(testing::run_command({"xdotool", "windowactivate", "--sync", *window}));
+  ASSERT_TRUE(testing::run_command({"xdotool", "key", "F12"}));
+  for (int i = 0; i < 200 && velota.err().find('\n') == std::string::npos; ++i) {
+    std::this_thread::sleep_for(50ms);
+  }
+  std::vector<fs::path> saved;
+  for (const auto& entry : fs::directory_iterator(pictures)) saved.push_back(entry.path());
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(velota.err(), "velota: screenshot saved to " + saved[0].string() + "\n");
+  EXPECT_THAT(saved[0].filename().string(),
+              ::testing::MatchesRegex("velota-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}\\.png"));
+  const std::optional<RgbaImage> shot = read_png_rgba(saved[0]);
+  ASSERT_TRUE(shot.has_value());
+  EXPECT_EQ(shot->width, 1280);
+  EXPECT_EQ(shot->height, 960);
+  EXPECT_LE(colours(*shot).size(), 16u) << "crisp: the page's colours only";
+  end(velota);
+}
+
 }  // namespace
 }  // namespace velota

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <regex>
@@ -99,12 +100,17 @@ TEST(EndsTest, EachFaultHasItsExitStatusAndAMessageNamingIt) {
   write_file(workspace.file("huge.txt"), "");
   std::filesystem::resize_file(workspace.file("huge.txt"), (16u << 20) + 1);
   const std::string too_long = at(std::string(300, 'n'));
+  // A directory that may not be searched, for a user whom permissions bind.
+  std::filesystem::create_directories(workspace.file("locked/inside"));
+  std::filesystem::permissions(workspace.file("locked"), std::filesystem::perms::none);
+  const std::string locked = at("locked/inside");
   std::filesystem::create_directory(workspace.file("nospri"));
   struct Case {
     std::vector<std::string> args;
     int code;
     std::string message;
     std::string stdout_file = {};  // else captured
+    bool unprivileged = false;
   } cases[] = {
       // Usage: 2.
       {{"--speed", "2"}, 2, "unknown option '--speed'"},
@@ -128,6 +134,7 @@ TEST(EndsTest, EachFaultHasItsExitStatusAndAMessageNamingIt) {
       {{"--data", at("plain")}, 1, "--data: " + at("plain") + " is not a directory"},
       {{"--data", at("loop")}, 1, "--data: " + at("loop") + ": Too many levels of symbolic links"},
       {{"--data", too_long}, 1, "--data: " + too_long + ": File name too long"},
+      {{"--data", locked}, 1, "--data: " + locked + ": Permission denied", "", true},
       // An output that cannot be opened or written: 1.
       {{"--data", data, "--state", at("no/such/dir.jsonl")},
        1,
@@ -139,6 +146,11 @@ TEST(EndsTest, EachFaultHasItsExitStatusAndAMessageNamingIt) {
       {{"--data", data, "--screens", too_long},
        1,
        "--screens: cannot make the directory " + too_long + ": File name too long"},
+      {{"--data", data, "--screens", locked + "/shots"},
+       1,
+       "--screens: cannot make the directory " + locked + "/shots: Permission denied",
+       "",
+       true},
       {{"--data", data, "--screens", at("plain")},
        1,
        "--screens: cannot make the directory " + at("plain")},
@@ -155,7 +167,9 @@ TEST(EndsTest, EachFaultHasItsExitStatusAndAMessageNamingIt) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     ChildOptions options;
     if (!c.stdout_file.empty()) options.stdout_file = c.stdout_file;
+    if (c.unprivileged && geteuid() == 0) options.user = kNobody;
     const ChildRun result = run_child(argv, options);
+    if (result.exit_code == 127 && options.user) continue;  // no such user here
     EXPECT_EQ(result.exit_code, c.code);
     EXPECT_THAT(result.err, HasSubstr("velota-sim: " + c.message));
     EXPECT_EQ(result.out, "");
@@ -184,7 +198,8 @@ TEST(EndsTest, HelpAndVersion) {
   }
   const SimRun version = run_sim({"--version"}, workspace.path());
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_THAT(version.out, StartsWith("velota-sim "));
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("velota-sim [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version.out;
 }
 
 TEST(EndsTest, ALongWaitGivesUpAtOnceAndSoundTooLongForAWavIsRefused) {

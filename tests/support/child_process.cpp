@@ -1,6 +1,7 @@
 #include "tests/support/child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -53,6 +54,10 @@ ChildRun run_child(const std::vector<std::string>& argv, const ChildOptions& opt
       const rlimit limit{*options.file_size_limit, *options.file_size_limit};
       signal(SIGXFSZ, SIG_IGN);  // kept across exec: the write fails instead
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    if (options.user &&
+        (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 || setuid(*options.user) != 0)) {
+      _exit(127);
     }
     std::vector<char*> args;
     std::vector<std::string> copies = argv;

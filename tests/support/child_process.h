@@ -21,7 +21,13 @@ struct ChildOptions {
   std::optional<std::filesystem::path> stdout_file;  // opened for writing, not truncated
   // Writes past this size fail with "File too large" (SIGXFSZ is ignored).
   std::optional<std::uint64_t> file_size_limit;
+  // Run as this user and group (only root may ask), so that permissions
+  // hold for it as they do for a player.
+  std::optional<unsigned> user;
 };
+
+// A user without privileges that the system knows ("nobody").
+inline constexpr unsigned kNobody = 65534;
 
 // argv[0] is the program's path.
 ChildRun run_child(const std::vector<std::string>& argv, const ChildOptions& options = {});

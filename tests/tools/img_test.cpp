@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,11 +138,11 @@ TEST_F(ImgTool, WordsPrintsWhatTheGameReaderReads) {
   EXPECT_EQ(r.code, 0);
   const ToolRun past = run({"words", at("q"), "12"});
   EXPECT_EQ(past.code, 1);
-  EXPECT_EQ(past.err, "Input past end of file\n");
+  EXPECT_EQ(past.err, "velota-img: " + at("q").string() + ": Input past end of file\n");
   testing::write_file(at("big"), "1\r\n32768\r\n");
   const ToolRun overflow = run({"words", at("big"), "2"});
   EXPECT_EQ(overflow.out, "1\n");
-  EXPECT_EQ(overflow.err, "Overflow\n");
+  EXPECT_EQ(overflow.err, "velota-img: " + at("big").string() + ": Overflow\n");
   EXPECT_EQ(overflow.code, 1);
 }
 
@@ -190,13 +191,15 @@ TEST_F(ImgTool, EachFaultHasItsExitStatusAndOneLineNamingWhatWentWrong) {
       // An input that cannot be read, or whose contents cannot be used: 1.
       {{"encode", at("not.png"), at("x")}, 1, at("not.png").string() + " is not a readable PNG"},
       {{"encode", at("missing.png"), at("x")}, 1, at("missing.png").string()},
-      {{"encode", at("wide.png"), at("x")}, 1, "700x2 does not fit"},
-      {{"encode", at("big.png"), at("x"), "--words", "100"}, 1, "holds 100"},
-      {{"decode", at("short"), "2", at("o.png")}, 1, "5x7 needs 16 words"},
-      {{"decode", at("short"), "3", at("o.png")}, 1, "Input past end of file"},
+      {{"encode", at("wide.png"), at("x")}, 1, at("wide.png").string() + ": a picture of 700x2"},
+      {{"encode", at("big.png"), at("x"), "--words", "100"}, 1, at("big.png").string() + ": a"},
+      {{"decode", at("short"), "2", at("o.png")}, 1, at("short").string() + ": a picture of 5x7"},
+      {{"decode", at("short"), "3", at("o.png")}, 1, at("short").string() + ": Input past end"},
       {{"words", at("missing"), "1"}, 1, "cannot read " + at("missing").string()},
       {{"words", dir.path(), "1"}, 1, "cannot read " + dir.path().string() + ": not a regular"},
-      {{"outro", at("outro.bas"), at("pal"), at("o.png")}, 1, "Bad file mode"},
+      {{"outro", at("outro.bas"), at("pal"), at("o.png")},
+       1,
+       at("outro.bas").string() + ": Bad file mode"},
       // An output that cannot be written: 1, naming it.
       {{"encode", at("big.png"), nowhere}, 1, "cannot write " + nowhere + ": No such file"},
       {{"decode", at("pic"), pic_words, nowhere}, 1, "cannot write " + nowhere + ": No such file"},
@@ -226,7 +229,8 @@ TEST_F(ImgTool, HelpAndVersionGoToStandardOutput) {
   }
   const ToolRun version = run({"--version"});
   EXPECT_EQ(version.code, 0);
-  EXPECT_EQ(version.out.rfind("velota-img ", 0), 0u) << version.out;
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("velota-img [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version.out;
   EXPECT_EQ(version.err, "");
   const ToolRun nothing = run({});
   EXPECT_EQ(nothing.code, 2);
@@ -270,7 +274,8 @@ TEST_F(ImgTool, APictureTooLargeForTheScreenIsRefusedFromItsHeader) {
   EXPECT_LT(slurp(at("huge.png")).size(), 100u);
   const ToolRun r = run({"encode", at("huge.png"), at("x")});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "velota-img: a picture of 20000x20000 does not fit on the 640x350 screen\n");
+  EXPECT_EQ(r.err, "velota-img: " + at("huge.png").string() +
+                       ": a picture of 20000x20000 does not fit on the 640x350 screen\n");
   EXPECT_FALSE(fs::exists(at("x")));
 }
 
@@ -278,8 +283,8 @@ TEST_F(ImgTool, APictureTooLargeForItsBufferIsRefused) {
   write_rgba_png(at("big.png"), scene_picture(80, 40, 1, false));  // 802 words
   const ToolRun r = run({"encode", at("big.png"), at("mol2")});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err,
-            "velota-img: a picture of 80x40 takes 802 words; the buffer of \"mol2\" holds 601\n");
+  EXPECT_EQ(r.err, "velota-img: " + at("big.png").string() +
+                       ": a picture of 80x40 takes 802 words; the buffer of \"mol2\" holds 601\n");
 }
 
 #ifdef VELOTA_IMG_PATH
@@ -388,6 +393,14 @@ TEST_F(ImgTool, StandardOutputIsWrittenWhereTheShellLeftIt) {
   const std::string bytes = slurp(at("out"));
   EXPECT_EQ(bytes.substr(0, 8), "head\x89PNG");
   EXPECT_TRUE(fs::is_regular_file(at("out")));
+
+  // Values that standard output cannot take are no success.
+  testing::ChildOptions full;
+  full.stdout_file = "/dev/full";
+  const testing::ChildRun lost =
+      testing::run_child({VELOTA_IMG_PATH, "words", at("pic"), "3"}, full);
+  EXPECT_EQ(lost.exit_code, 1);
+  EXPECT_EQ(lost.err, "velota-img: cannot write standard output\n");
 }
 
 TEST_F(ImgTool, TheProgramFailsCleanlyOnAFileThatIsNoPng) {

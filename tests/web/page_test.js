@@ -64,9 +64,10 @@ function siteWithout(missing) {
 
 // ---- The page, as a player meets it ----
 
-// A fresh tab at the page, past its cover: started by a tap, as a player does.
+// A fresh tab at the page, past its cover: started by a tap, as a player
+// does. The same start time every run, so the same taxis and hazards come.
 async function startedPage(browser, url, before = '') {
-  const page = await browser.open(url);
+  const page = await browser.open(url.includes('?') ? url : `${url}?start-time=43200`);
   await page.until('velotaPage.state === "ready"', 'the cover to invite a key or tap');
   if (before) await page.evaluate(before);
   await page.tap(640, 480);
@@ -140,8 +141,20 @@ const cases = [
           `player at ${before.playerX}, then at ${walked.playerX} after three frames of Right`);
     const stopped = await framesPass(page, 2);
     const still = await framesPass(page, 2);
-    check(still.playerX === stopped.playerX,
+    // No further right (a taxi that reaches him puts him back at the left).
+    check(still.playerX <= stopped.playerX,
           `player still walking after Right went up (${stopped.playerX}, then ${still.playerX})`);
+  }],
+
+  ['a tap on Alt, down and up at once, throws a fire bomb', async (browser, url) => {
+    const page = await startedPage(browser, url);
+    const before = await framesPass(page, 1);
+    check(before.shotsInFlight === 0, 'a fire bomb in flight before Alt');
+    await page.key('down', 'AltLeft');
+    await page.key('up', 'AltLeft');
+    let thrown = false;
+    for (let i = 0; i < 3 && !thrown; i += 1) thrown = (await framesPass(page, 1)).shotsInFlight > 0;
+    check(thrown, 'no fire bomb in flight in the three frames after the tap');
   }],
 
   ['the speaker sounds during play and is silent in a pause', async (browser, url) => {
@@ -150,7 +163,9 @@ const cases = [
     const playing = await loudestOver(page, 1000);
     check(playing > 0.05, `loudest sample ${playing} during play (the footsteps)`);
     await page.key('down', 'KeyP');
-    await pause(300); // past a frame, within the pause's own delay
+    // Past the next frame, which sees P and pauses, and let go within the
+    // pause's own half second, which a P still held would end.
+    await pause(400);
     await page.key('up', 'KeyP');
     await pause(300); // the last footstep dies away
     const pausedAt = await frameNow(page);
@@ -163,8 +178,8 @@ const cases = [
     const page = await startedPage(browser, url);
     await framesPass(page, 1);
     await page.key('down', 'Escape');
-    await page.until('velotaPage.state === "ended"', 'the end after Escape');
     await page.key('up', 'Escape');
+    await page.until('velotaPage.state === "ended"', 'the end after a tap on Escape');
     const words = await page.evaluate(`({
       shown: !document.getElementById('ending').hidden,
       title: document.getElementById('ending-title').textContent,
@@ -208,18 +223,51 @@ const cases = [
     check(wrong.length === 0, `default actions refused: ${JSON.stringify(refused)}`);
   }],
 
-  ['the window losing the focus lets go of a held key', async (browser, url) => {
-    const page = await startedPage(browser, url);
-    await framesPass(page, 1);
-    await page.key('down', 'ArrowRight');
-    await framesPass(page, 1);
-    await page.evaluate('window.dispatchEvent(new FocusEvent("blur")); true');
-    const stopped = await framesPass(page, 1);
+  ['a touch screen\'s buttons walk the player through the same keys', async (browser, url) => {
+    const page = await browser.open(`${url}?start-time=43200`);
+    await page.until('velotaPage.state === "ready"', 'the cover');
+    const touch = (type, x, y) => page.send('Input.dispatchTouchEvent', {
+      type, touchPoints: type === 'touchEnd' ? [] : [{x, y}],
+    });
+    await touch('touchStart', 640, 300);
+    await touch('touchEnd');
+    await page.until('velotaPage.state === "playing"', 'the game to start on a touch');
+    const button = await page.evaluate(`(() => {
+      const shown = !document.getElementById('touch').hidden;
+      const box = document.querySelector('#touch [data-code="ArrowRight"]').getBoundingClientRect();
+      return {shown, x: box.x + box.width / 2, y: box.y + box.height / 2};
+    })()`);
+    check(button.shown, 'no on-screen buttons after a touch');
+    const before = await framesPass(page, 1);
+    await touch('touchStart', button.x, button.y);
+    const walked = await framesPass(page, 3);
+    await touch('touchEnd');
+    check(walked.playerX >= before.playerX + 40,
+          `player at ${before.playerX}, then at ${walked.playerX} with Right touched`);
+    const stopped = await framesPass(page, 2);
     const still = await framesPass(page, 2);
-    await page.key('up', 'ArrowRight');
-    check(still.playerX === stopped.playerX,
-          `player still walking after the blur (${stopped.playerX}, then ${still.playerX})`);
+    check(still.playerX <= stopped.playerX, 'player still walking after the touch ended');
   }],
+
+  // The two ways a page loses the keyboard: the window's focus goes to
+  // another, or the tab is hidden.
+  ...[['the window losing the focus', 'window.dispatchEvent(new FocusEvent("blur"))'],
+      ['the tab being hidden', `
+        Object.defineProperty(document, 'hidden', {value: true, configurable: true});
+        Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});
+        document.dispatchEvent(new Event('visibilitychange'))`]].map(([how, lose]) => [
+    `${how} lets go of a held key`, async (browser, url) => {
+      const page = await startedPage(browser, url);
+      await framesPass(page, 1);
+      await page.key('down', 'ArrowRight');
+      await framesPass(page, 1);
+      await page.evaluate(`${lose}; true`);
+      const stopped = await framesPass(page, 1);
+      const still = await framesPass(page, 2);
+      await page.key('up', 'ArrowRight');
+      check(still.playerX <= stopped.playerX,
+            `player still walking (${stopped.playerX}, then ${still.playerX})`);
+    }]),
 ];
 
 // ---- Running them ----

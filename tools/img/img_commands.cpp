@@ -104,6 +104,18 @@ void expect_positional(const Arguments& a, std::size_t count, const char* comman
   }
 }
 
+// What `read` finds wrong with the contents of a file, said with its name.
+template <typename Read>
+auto about(const fs::path& path, const Read& read) {
+  try {
+    return read();
+  } catch (const UsageError&) {
+    throw;
+  } catch (const ToolError& e) {
+    throw ToolError(path.string() + ": " + e.what());
+  }
+}
+
 std::vector<std::uint8_t> read_or_fail(const fs::path& path) {
   std::string error;
   auto bytes = read_file_bytes(path, &error);
@@ -151,12 +163,15 @@ std::string file_text(ImageBuffer words, const Arguments& a, const fs::path& out
 int encode(const Arguments& a) {
   expect_positional(a, 2, "encode");
   const fs::path out = a.positional[1];
-  const RgbaImage image = read_png_or_fail(a.positional[0], [&](int width, int height) {
-    check_fits(width, height, buffer_words_for(a, out), buffer_name(out));
-    if (a.sprite_mask) {
-      const fs::path mask_path = *a.sprite_mask;
-      check_fits(width, height, buffer_words_for(a, mask_path), buffer_name(mask_path));
-    }
+  const fs::path in = a.positional[0];
+  const RgbaImage image = read_png_or_fail(in, [&](int width, int height) {
+    about(in, [&] {
+      check_fits(width, height, buffer_words_for(a, out), buffer_name(out));
+      if (a.sprite_mask) {
+        const fs::path mask_path = *a.sprite_mask;
+        check_fits(width, height, buffer_words_for(a, mask_path), buffer_name(mask_path));
+      }
+    });
   });
   const PaletteRgb palette = palette_rgb(scene_palette(a.scene, a.after));
   if (a.sprite_mask) {
@@ -175,14 +190,16 @@ int encode(const Arguments& a) {
 std::vector<std::int16_t> read_count(const fs::path& path, const std::string& count_text) {
   const int count = parse_count(count_text, "COUNT", 1, 1 << 20);
   const ValuesRead read = read_values(read_or_fail(path), count);
-  if (read.failure != 0) throw ToolError(std::string(failure_text(read.failure)));
+  if (read.failure != 0)
+    throw ToolError(path.string() + ": " + std::string(failure_text(read.failure)));
   return read.values;
 }
 
 int decode(const Arguments& a) {
   expect_positional(a, 3, "decode");
-  const std::vector<std::int16_t> words = read_count(a.positional[0], a.positional[1]);
-  const AttributePicture picture = decode_buffer(words);
+  const fs::path in = a.positional[0];
+  const std::vector<std::int16_t> words = read_count(in, a.positional[1]);
+  const AttributePicture picture = about(in, [&] { return decode_buffer(words); });
   const PaletteRgb palette = palette_rgb(scene_palette(a.scene, a.after));
   write_png_or_fail(a.positional[2], picture.width, picture.height, to_rgb(picture, palette));
   return 0;
@@ -195,7 +212,7 @@ int words(const Arguments& a, std::ostream& out, std::ostream& err) {
   for (std::int16_t v : read.values) out << v << '\n';
   out.flush();
   if (read.failure != 0) {
-    err << failure_text(read.failure) << '\n';
+    err << "velota-img: " << a.positional[0] << ": " << failure_text(read.failure) << '\n';
     return kExitFailed;
   }
   return 0;
@@ -203,8 +220,14 @@ int words(const Arguments& a, std::ostream& out, std::ostream& err) {
 
 int outro(const Arguments& a) {
   expect_positional(a, 3, "outro");
-  const std::vector<std::uint8_t> frame = frame_of_memory_image(read_or_fail(a.positional[0]));
-  const ColourTable colours = colours_of_colour_file(read_or_fail(a.positional[1]));
+  const fs::path picture = a.positional[0];
+  const fs::path colour_file = a.positional[1];
+  const std::vector<std::uint8_t> image_bytes = read_or_fail(picture);
+  const std::vector<std::uint8_t> frame =
+      about(picture, [&] { return frame_of_memory_image(image_bytes); });
+  const std::vector<std::uint8_t> colour_bytes = read_or_fail(colour_file);
+  const ColourTable colours =
+      about(colour_file, [&] { return colours_of_colour_file(colour_bytes); });
   write_png_or_fail(a.positional[2], kOutroWidth, kOutroHeight, frame_rgb(frame, colours));
   return 0;
 }

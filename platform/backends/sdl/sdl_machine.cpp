@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/backends/sdl/quiet_standard_error.h"
+#include "platform/backends/sdl/screenshots.h"
 #include "platform/failure.h"
 
 namespace velota {
@@ -206,9 +207,13 @@ void SdlMachine::handle(const SDL_Event& event) {
 void SdlMachine::handle_key(const SDL_KeyboardEvent& key, bool down) {
   if (key.repeat != 0) return;  // the game's keyboard repeats nothing
   const SDL_Scancode scancode = key.keysym.scancode;
+  // The desktop's own keys: the game never sees them.
   if (scancode == SDL_SCANCODE_F11) {
-    // The desktop's own key: the game never sees it.
     if (down && presenter_) presenter_->toggle_fullscreen();
+    return;
+  }
+  if (scancode == SDL_SCANCODE_F12) {
+    if (down) std::cerr << save_screenshot(shown_ ? *shown_ : Frame{}) << std::endl;
     return;
   }
   if (down) console_.key_in_window();
@@ -265,6 +270,7 @@ void SdlMachine::present_newest() {
   const Frame* frame = frames_.take();
   if (!frame) return;
   if (presenter_) presenter_->show(*frame);
+  shown_ = frame;
   const Nanoseconds shown = keys_.now();
   last_present_ = t;
   if (observer_) observer_->frame_presented(*frame, shown);

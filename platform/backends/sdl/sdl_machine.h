@@ -129,6 +129,7 @@ class SdlMachine : public Machine {
   // Owning thread only.
   HeldKeys held_;
   bool presented_any_ = false;
+  const Frame* shown_ = nullptr;  // the frame on the screen, kept by frames_ until the next take
   Nanoseconds last_present_ = 0;
   Nanoseconds present_interval_ = 0;  // at least this long between two presents
   std::optional<Nanoseconds> end_since_;

@@ -16,12 +16,12 @@ namespace {
 // event loop.
 constexpr Nanoseconds kShortestTimer = 4'000'000;
 // The longest timer: the sound is rendered at least this often.
-constexpr Nanoseconds kLongestTimer = 8'000'000;
+constexpr Nanoseconds kLongestTimer = 10'000'000;
 // A timer is asked to end this much before the wait's deadline, besides
 // the lateness seen of the timers so far.
-constexpr Nanoseconds kSpareBeforeDeadline = 1'000'000;
-constexpr Nanoseconds kLeastLateness = 500'000;
-constexpr Nanoseconds kMostLateness = 15'000'000;
+constexpr Nanoseconds kSpareBeforeDeadline = 500'000;
+constexpr Nanoseconds kLeastLateness = 100'000;
+constexpr Nanoseconds kMostLateness = 10'000'000;
 
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void* machine) {
   const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
@@ -110,10 +110,15 @@ void WebMachine::sleep_until(Nanoseconds until) {
   }
   page::sleep(static_cast<double>(timer) / 1e6);
   const Nanoseconds late = now() - (start + timer);
-  // The worst lateness of late, forgotten by a thirty-second a timer; a
-  // timer ended early by a key says nothing.
-  timer_lateness_ = std::clamp(std::max(late, timer_lateness_ - timer_lateness_ / 32),
-                               kLeastLateness, kMostLateness);
+  // The usual lateness, a sixteenth of the way to each new one; a timer
+  // ended early by a key says nothing. Not the worst: a timer comes back
+  // very late only behind other work of the page (drawing, input), which a
+  // yield round the event loop would have waited behind as well, and
+  // spinning through every wait for that chance costs a core.
+  if (late >= 0) {
+    timer_lateness_ =
+        std::clamp(timer_lateness_ + (late - timer_lateness_) / 16, kLeastLateness, kMostLateness);
+  }
 }
 
 std::optional<std::uint8_t> WebMachine::keyboard_byte() {

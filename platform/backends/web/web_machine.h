@@ -72,9 +72,9 @@ class WebMachine : public Machine {
   std::vector<std::uint8_t> rgba_;
   std::string output_;
   WaitStats stats_;
-  // How late the browser's timers come back, worst of late, slowly
-  // forgotten: the part of a wait left to the event loop.
-  Nanoseconds timer_lateness_ = 4'000'000;
+  // How late the browser's timers usually come back: with half a
+  // millisecond to spare, the part of a wait left to the event loop.
+  Nanoseconds timer_lateness_ = 1'000'000;
 };
 
 }  // namespace velota
