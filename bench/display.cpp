@@ -1,7 +1,7 @@
 // What one frame costs on the display: the page copy that presents it, the
-// road strip put back with Copy, and a sprite drawn as mask (And) then
-// picture (Or). The monitor is a machine that ignores what it is shown, so
-// the figures are the display's own.
+// road strip put back with Copy (kept decoded, or decoded again), and a
+// sprite drawn as mask (And) then picture (Or). The monitor is a machine that ignores what it is
+// shown, so the figures are the display's own.
 #include "platform/display.h"
 
 #include <benchmark/benchmark.h>
@@ -46,15 +46,40 @@ struct Bench {
   Bench() { display.set_screen_mode(9, 1, 0); }
 };
 
-void BM_CopyPage(benchmark::State& state) {
+// copy_page copies only the rows drawn since the pages were last made
+// equal: the whole page drawn (a fill) and copied, the fill alone, and a
+// copy with nothing drawn.
+void BM_FillAndCopyPage(benchmark::State& state) {
   Bench b;
+  int colour = 0;
   for (auto _ : state) {
+    b.display.fill_box(0, 0, 639, 349, ++colour & 15);
     b.display.copy_page(1, 0);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * 640 * 350);
 }
-BENCHMARK(BM_CopyPage);
+BENCHMARK(BM_FillAndCopyPage);
+
+void BM_FillPage(benchmark::State& state) {
+  Bench b;
+  int colour = 0;
+  for (auto _ : state) {
+    b.display.fill_box(0, 0, 639, 349, ++colour & 15);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 640 * 350);
+}
+BENCHMARK(BM_FillPage);
+
+void BM_CopyPageNothingDrawn(benchmark::State& state) {
+  Bench b;
+  for (auto _ : state) {
+    b.display.copy_page(1, 0);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_CopyPageNothingDrawn);
 
 void BM_MemcpyOfAPage(benchmark::State& state) {
   std::vector<std::uint8_t> from(640 * 350, 3), to(640 * 350);
@@ -76,6 +101,20 @@ void BM_PutRoadStripCopy(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 639 * 121);
 }
 BENCHMARK(BM_PutRoadStripCopy);
+
+// The same with one word of the picture changed before every draw, so that
+// it is decoded again each time (the loaders refill buffers in place).
+void BM_PutRoadStripCopyChanged(benchmark::State& state) {
+  Bench b;
+  ImageBuffer strip = patterned(639, 121, 1);
+  for (auto _ : state) {
+    strip[100] = static_cast<std::int16_t>(strip[100] ^ 1);
+    b.display.put_image(1, 130, strip, PutMode::Copy);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 639 * 121);
+}
+BENCHMARK(BM_PutRoadStripCopyChanged);
 
 void BM_PutSpriteAndThenOr(benchmark::State& state) {
   Bench b;

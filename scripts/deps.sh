@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those missing, through
-# sudo when not root. Usage: scripts/deps.sh play|test|web
+# sudo when not root. Usage: scripts/deps.sh play|test|web|bench
 set -euo pipefail
 
 play_packages=(cmake ninja-build g++ pkgconf libsdl2-dev libpng-dev zlib1g-dev console-setup-linux)
@@ -14,13 +14,17 @@ install_packages=(desktop-file-utils appstream groff-base gzip file dpkg-dev lin
 web_packages=(cmake ninja-build g++ pkgconf libpng-dev zlib1g-dev console-setup-linux emscripten
               nodejs python3 chromium)
 test_packages=("${play_packages[@]}" clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb openbox xdotool x11-utils imagemagick "${install_packages[@]}" "${web_packages[@]}")
+  xvfb openbox xdotool x11-utils imagemagick libx11-dev libxtst-dev "${install_packages[@]}"
+  "${web_packages[@]}")
+# bench/desktop/latency.sh: a sound server, its recorder, and the emulator it compares with.
+bench_packages=("${test_packages[@]}" pulseaudio pulseaudio-utils dosbox)
 
 case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
   web) wanted=("${web_packages[@]}") ;;
-  *) echo "usage: $0 play|test|web" >&2; exit 2 ;;
+  bench) wanted=("${bench_packages[@]}") ;;
+  *) echo "usage: $0 play|test|web|bench" >&2; exit 2 ;;
 esac
 
 missing=()

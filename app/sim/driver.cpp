@@ -155,11 +155,14 @@ void SimDriver::after_frame(int frame, const GameState& s) {
         .add("random_state", system_.random.state());
     write(state_, line.finish());
   }
-  if (options_.screens_dir &&
+  // After one screen that could not be written (a full disk, a read-only
+  // mount) the others are not tried: the run goes on, its status will be 1.
+  if (options_.screens_dir && !screens_failed_ &&
       (!options_.screen_frames || options_.screen_frames->contains(frame))) {
     std::string error;
     if (!write_screen(*options_.screens_dir / screen_file_name(frame), machine_.shown(), &error)) {
       note_problem(error);
+      screens_failed_ = true;
     }
   }
 }
@@ -207,7 +210,7 @@ std::optional<std::string> SimDriver::finish(const std::optional<Ending>& end) {
   if (state_ && end && end->reason != EndReason::gave_up) {
     write(state_, JsonLine().add("end", end_name(end->reason)).add("frame", frame_).finish());
   }
-  if (options_.screens_dir) {
+  if (options_.screens_dir && !screens_failed_) {
     // The last graphics picture is the screen as the program left it, before
     // the display went back to the text mode. A run that never left the
     // text mode has no picture to write.

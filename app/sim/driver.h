@@ -68,6 +68,7 @@ class SimDriver : public GameHooks, public ToneObserver {
   bool escape_sent_ = false;
   int frame_ = 0;
   std::optional<std::string> problem_;  // the first output that failed
+  bool screens_failed_ = false;
 };
 
 }  // namespace velota::sim

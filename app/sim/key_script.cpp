@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "app/sim/bad_input.h"
@@ -109,6 +110,7 @@ std::string read_key_script_text(const std::filesystem::path& path) {
 
 KeyScript KeyScript::parse(std::string_view text, std::string_view source) {
   KeyScript script;
+  std::unordered_map<std::string, std::uint32_t> known;  // a word in lower case: its key
   int line_number = 0;
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -122,11 +124,14 @@ KeyScript KeyScript::parse(std::string_view text, std::string_view source) {
     if (words.empty()) continue;
     try {
       const FrameRange range = parse_frame_range(words[0]);
-      ScriptLine parsed{range.first, range.last, {}};
       if (words.size() == 1) throw BadInput("no keys after the frames");
-      for (std::size_t i = 1; i < words.size(); ++i)
-        parsed.keys.push_back(parse_script_key(words[i]));
-      script.lines_.push_back(std::move(parsed));
+      for (std::size_t i = 1; i < words.size(); ++i) {
+        const auto [entry, added] =
+            known.try_emplace(lower(words[i]), static_cast<std::uint32_t>(script.keys_.size()));
+        if (added) script.keys_.push_back(parse_script_key(words[i]));
+        script.holds_.push_back({range.first, range.last, entry->second});
+      }
+      ++script.line_count_;
     } catch (const BadInput& bad) {
       throw BadInput(std::string(source) + ":" + std::to_string(line_number) + ": " + bad.what());
     }
@@ -136,13 +141,12 @@ KeyScript KeyScript::parse(std::string_view text, std::string_view source) {
 
 std::vector<ScriptKey> KeyScript::held_at(int frame) const {
   std::vector<ScriptKey> held;
-  for (const ScriptLine& line : lines_) {
-    if (frame < line.first || frame > line.last) continue;
-    for (const ScriptKey& key : line.keys) {
-      const bool known =
-          std::any_of(held.begin(), held.end(), [&](const ScriptKey& k) { return k.id == key.id; });
-      if (!known) held.push_back(key);
-    }
+  for (const KeyHold& hold : holds_) {
+    if (frame < hold.first || frame > hold.last) continue;
+    const ScriptKey& key = keys_[hold.key];
+    const bool known =
+        std::any_of(held.begin(), held.end(), [&](const ScriptKey& k) { return k.id == key.id; });
+    if (!known) held.push_back(key);
   }
   std::sort(held.begin(), held.end(),
             [](const ScriptKey& a, const ScriptKey& b) { return a.id < b.id; });
@@ -150,11 +154,11 @@ std::vector<ScriptKey> KeyScript::held_at(int frame) const {
 }
 
 KeyFeed::KeyFeed(const KeyScript& script) {
-  for (const ScriptLine& line : script.lines()) {
-    for (const ScriptKey& key : line.keys) {
-      changes_.push_back({line.first, +1, &key});
-      changes_.push_back({line.last + 1, -1, &key});
-    }
+  changes_.reserve(2 * script.holds().size());
+  for (const KeyHold& hold : script.holds()) {
+    const ScriptKey* key = &script.keys()[hold.key];
+    changes_.push_back({hold.first, +1, key});
+    changes_.push_back({hold.last + 1, -1, key});
   }
   std::stable_sort(changes_.begin(), changes_.end(),
                    [](const Change& a, const Change& b) { return a.frame < b.frame; });

@@ -23,10 +23,13 @@ struct ScriptKey {
   std::vector<std::uint8_t> release;
 };
 
-struct ScriptLine {
+// One key of one line, held over frames first to last; `key` indexes
+// KeyScript::keys(). A script of a million lines is a million of these,
+// twelve bytes each, beside its few distinct keys.
+struct KeyHold {
   int first = 1;
   int last = 1;
-  std::vector<ScriptKey> keys;
+  std::uint32_t key = 0;
 };
 
 // Throws BadInput naming the word that is not a key.
@@ -49,12 +52,19 @@ class KeyScript {
   // Throws BadInput "<source>:<line>: ..." for a line it cannot use.
   static KeyScript parse(std::string_view text, std::string_view source);
 
-  const std::vector<ScriptLine>& lines() const { return lines_; }
+  // Every word the script names a key with, each once.
+  const std::vector<ScriptKey>& keys() const { return keys_; }
+  // Each key of each line, in the script's order.
+  const std::vector<KeyHold>& holds() const { return holds_; }
+  // Lines that hold keys (not blank, not only a comment).
+  int line_count() const { return line_count_; }
   // The keys held during `frame`, by id, each once.
   std::vector<ScriptKey> held_at(int frame) const;
 
  private:
-  std::vector<ScriptLine> lines_;
+  std::vector<ScriptKey> keys_;
+  std::vector<KeyHold> holds_;
+  int line_count_ = 0;
 };
 
 // Plays a script frame by frame: the bytes a keyboard sends to go from the

@@ -1,9 +1,11 @@
 // Figures of the desktop machine, measured in-process on the real window
-// and sound device (or whatever SDL's drivers give): start-up to the first
+// and sound device (or whatever SDL's drivers give): a scene change's load
+// and draw, the CPU share of frames that follow each other without pause,
+// the closing picture, then the game itself: its start to the first
 // picture, CPU share idle at level 1 and walking right, key-to-screen
-// latency, wait precision, sound latency, a scene change's load and draw,
-// and the CPU share of frames that follow each other without pause. Keys
-// are sent as SDL key events, so they take the same way as the player's.
+// latency, wait precision and sound latency. Keys are sent as SDL key
+// events, so they take the same way as the player's. The figures as a
+// player meets them, from outside the program, are bench/desktop/latency.sh's.
 //
 // Usage: velota-desktop-figures [--seconds N] [--hold-closing-picture S] [--mute]
 // in a directory of game data.
@@ -31,6 +33,7 @@
 #include "assets/input_file.h"
 #include "game/tuning.h"
 #include "platform/backends/sdl/sdl_machine.h"
+#include "platform/failure.h"
 #include "platform/image_buffer.h"
 
 namespace velota {
@@ -150,6 +153,12 @@ class Recorder : public DesktopObserver {
     changed_.notify_all();
   }
 
+  void forget_first_pictures() {
+    const std::scoped_lock lock(mutex_);
+    first_graphics_.reset();
+    first_drawn_.reset();
+  }
+
   // Waits until a frame published after the call is on the screen.
   void wait_for_next_frame() {
     std::unique_lock lock(mutex_);
@@ -209,8 +218,10 @@ void sleep_s(double seconds) {
 }
 
 // The game as the player runs it, driven by keys.
-void measure_game(SdlMachine& machine, System& system, Recorder& recorder, double seconds,
-                  SteadyClock::time_point program_start) {
+// It comes last: the way it ends leaves the machine ending every wait.
+void measure_game(SdlMachine& machine, System& system, Recorder& recorder, double seconds) {
+  recorder.forget_first_pictures();
+  const Nanoseconds game_start = machine.now();
   std::thread driver([&] {
     if (!recorder.wait_for_drawn(std::chrono::seconds(30))) {
       std::printf("the game drew nothing within 30 s\n");
@@ -219,13 +230,11 @@ void measure_game(SdlMachine& machine, System& system, Recorder& recorder, doubl
     }
     {
       const std::scoped_lock lock(recorder.mutex_);
-      const double before =
-          std::chrono::duration<double, std::nano>(SteadyClock::now() - program_start).count() -
-          static_cast<double>(machine.now());
-      std::printf("%-44s %7.1f ms (black mode-set page: %.1f ms)\n",
-                  "start-up to the first scene on screen",
-                  (before + static_cast<double>(*recorder.first_drawn_)) / kMs,
-                  (before + static_cast<double>(recorder.first_graphics_.value_or(0))) / kMs);
+      std::printf(
+          "%-44s %7.1f ms (black mode-set page: %.1f ms)\n",
+          "game start to the first scene on screen",
+          static_cast<double>(*recorder.first_drawn_ - game_start) / kMs,
+          static_cast<double>(recorder.first_graphics_.value_or(game_start) - game_start) / kMs);
     }
     {
       const CpuShare cpu;
@@ -254,11 +263,15 @@ void measure_game(SdlMachine& machine, System& system, Recorder& recorder, doubl
       send_key(machine, SDL_SCANCODE_UP, false);
       sleep_s(0.15);
     }
-    send_key(machine, SDL_SCANCODE_ESCAPE, true);
-    sleep_s(0.1);
-    send_key(machine, SDL_SCANCODE_ESCAPE, false);
+    // The way Ctrl+C ends the game: a game lost meanwhile sits at its
+    // game-over text, where Escape alone never ends it.
+    machine.request_end();
   });
-  system.run();
+  try {
+    system.run();
+  } catch (const ProgramEnd&) {
+    system.terminate(false);  // the forced end came during the termination steps
+  }
   driver.join();
 
   const std::scoped_lock lock(recorder.mutex_);
@@ -358,7 +371,6 @@ void measure_closing_picture(System& system, Recorder& recorder, double hold_sec
 }
 
 int figures(int argc, char** argv) {
-  const auto program_start = SteadyClock::now();
   double seconds = 10;
   double hold = 0;
   DesktopOptions options;
@@ -386,10 +398,10 @@ int figures(int argc, char** argv) {
   pthread_setname_np(pthread_self(), "window");
   std::thread game([&] {
     pthread_setname_np(pthread_self(), "game");
-    measure_game(machine, system, recorder, seconds, program_start);
     measure_scenes(system, recorder);
     measure_unpaced(machine, system, seconds);
     measure_closing_picture(system, recorder, hold);
+    measure_game(machine, system, recorder, seconds);
     machine.game_finished();
   });
   machine.run_window();

@@ -16,17 +16,24 @@ stop_xvfb() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_
 trap stop_xvfb EXIT
 if [ -z "${DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
   command -v Xvfb >/dev/null || { echo "no display and no Xvfb: set DISPLAY" >&2; exit 1; }
-  display=":$((90 + RANDOM % 9))"
-  Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display number and says which.
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
   xvfb_pid=$!
-  sleep 1
-  export DISPLAY="$display"
+  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.05; done
+  export DISPLAY=":$(head -n1 "$display_file")"
+  rm -f "$display_file"
   export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
   echo "(virtual display $DISPLAY, sound driver $SDL_AUDIODRIVER)"
 fi
 
 cd "$build/data"
-../app/velota-desktop-figures --seconds "$seconds"
+# The phases take about 3 x seconds + 20 s; far past that something hangs.
+limit=$((4 * seconds + 60))
+if ! timeout -s INT -k 10 "$limit" ../app/velota-desktop-figures --seconds "$seconds"; then
+  echo "velota-desktop-figures did not finish within $limit s" >&2
+  exit 1
+fi
 
 # Ctrl+C to exit, for the game at play.
 ../app/velota --mute >/dev/null 2>&1 &
@@ -34,6 +41,11 @@ pid=$!
 sleep 3
 start=$(date +%s%N)
 kill -INT "$pid"
+# A watchdog, so that a program that never ends cannot hang the figures.
+(trap 'exit 0' TERM; sleep 10 & wait $!; kill -KILL "$pid" 2>/dev/null) &
+watchdog=$!
 wait "$pid" && code=0 || code=$?
 end=$(date +%s%N)
+kill "$watchdog" 2>/dev/null || true
+[ "$code" -eq 137 ] && { echo "velota did not end within 10 s of Ctrl+C" >&2; exit 1; }
 printf '%-44s %7.1f ms (exit code %d)\n' "Ctrl+C -> program ended" "$(( (end - start) / 10000 ))e-2" "$code"

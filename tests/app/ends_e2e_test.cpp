@@ -104,6 +104,9 @@ TEST(EndsTest, EachFaultHasItsExitStatusAndAMessageNamingIt) {
   std::filesystem::create_directories(workspace.file("locked/inside"));
   std::filesystem::permissions(workspace.file("locked"), std::filesystem::perms::none);
   const std::string locked = at("locked/inside");
+  // And one that may be read but not written, as a read-only mount.
+  std::filesystem::create_directory(workspace.file("shut"));
+  std::filesystem::permissions(workspace.file("shut"), std::filesystem::perms(0555));
   std::filesystem::create_directory(workspace.file("nospri"));
   struct Case {
     std::vector<std::string> args;
@@ -149,6 +152,11 @@ TEST(EndsTest, EachFaultHasItsExitStatusAndAMessageNamingIt) {
       {{"--data", data, "--screens", locked + "/shots"},
        1,
        "--screens: cannot make the directory " + locked + "/shots: Permission denied",
+       "",
+       true},
+      {{"--data", data, "--frames", "3", "--screens", at("shut")},
+       1,
+       "cannot write " + at("shut") + "/frame-000001.png: Permission denied",
        "",
        true},
       {{"--data", data, "--screens", at("plain")},

@@ -30,7 +30,9 @@ TEST(KeyScriptTest, LinesHoldTheirKeysOverTheirFrames) {
       "  3   UP alt   # both at once\n"
       "10 57\n",
       "keys.txt");
-  ASSERT_EQ(script.lines().size(), 3u);
+  ASSERT_EQ(script.line_count(), 3);
+  EXPECT_EQ(script.holds().size(), 4u);
+  EXPECT_EQ(script.keys().size(), 4u);
   EXPECT_THAT(names_at(script, 1), ElementsAre());
   EXPECT_THAT(names_at(script, 2), ElementsAre("right"));
   // Held keys come ordered by id: the raw scan code first, then named keys in Key order.

@@ -1,6 +1,8 @@
-// A program run as a child process, as a shell would start it: its
-// standard output and error captured (or standard output sent to a file),
-// optionally with a limit on the size of the files it writes.
+// A program run to its end as a child process, as a shell would start it:
+// its standard output and error captured (or standard output sent to a
+// file), optionally with a limit on the size of the files it writes or as
+// another user. For a program that runs beside the test (a window), see
+// ChildProcess in x_session.h.
 #pragma once
 
 #include <cstdint>

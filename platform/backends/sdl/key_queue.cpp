@@ -2,14 +2,31 @@
 
 #include <algorithm>
 
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
 namespace velota {
 
 namespace {
 
-// A timed sleep ends about 80 us late on a quiet Linux desktop (rarely
-// more than 150 us); it is asked to end this much early and the rest is
-// spent spinning.
-constexpr Nanoseconds kSpinBefore = 200'000;
+// A timed sleep is asked to end this much early and the rest is spent
+// spinning. With the thread's timer slack at its least (below) a sleep ends
+// a few tens of microseconds late on a quiet Linux desktop: the spin covers
+// most of that, and what it misses stays far inside a millisecond. (With
+// the default slack it took 200 us, about twice the game thread's CPU.)
+constexpr Nanoseconds kSpinBefore = 50'000;
+
+// Linux lets a timed sleep run up to 50 us long by default, to gather
+// wake-ups; the game thread wants its deadlines instead. Once per thread.
+void least_timer_slack() {
+#if defined(__linux__)
+  thread_local bool done = false;
+  if (done) return;
+  done = true;
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+}
 
 }  // namespace
 
@@ -72,6 +89,7 @@ void KeyQueue::wait(Nanoseconds deadline, WaitFor why) {
   const bool can_end = KeyBytes::can_end(why);
   const auto due = epoch_ + std::chrono::nanoseconds(deadline);
   const auto woken = [&] { return bytes_.ends_wait(why); };
+  least_timer_slack();
   std::unique_lock lock(mutex_);
   bytes_.reset_idle(now());
   bytes_.throw_if_ending(why);

@@ -35,6 +35,8 @@ SdlLibrary::SdlLibrary() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_Init(SDL_INIT_EVENTS);
   const QuietStandardError quiet;
+  // Gamepads are a comfort: without them the keyboard plays as ever.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     video_problem_ = SDL_GetError();
     return;
@@ -160,6 +162,9 @@ void SdlMachine::run_window() {
       handle(event);
       while (SDL_PollEvent(&event) != 0) handle(event);
     }
+    Gamepads::Effect effect;
+    pads_.tick(keys_.now(), held_, effect);
+    apply(effect);
     if (end_requested_.load() && !end_since_) begin_end();
     step_end();
     present_newest();
@@ -173,6 +178,7 @@ int SdlMachine::next_timeout_ms() const {
     const Nanoseconds next = *end_since_ + kEndGrace;
     if (!game_ended_by_force_) wait = std::min(wait, next - t);
   }
+  if (const std::optional<Nanoseconds> pad = pads_.next_tick()) wait = std::min(wait, *pad - t);
   if (present_interval_ > 0) {
     // A frame may be waiting for its turn.
     const Nanoseconds due = last_present_ + present_interval_ - t;
@@ -199,9 +205,17 @@ void SdlMachine::handle(const SDL_Event& event) {
     case SDL_RENDER_DEVICE_RESET:
       if (presenter_) presenter_->reset();
       break;
-    default:
-      break;  // the wake event: run_window looks at everything after each batch
+    default: {
+      Gamepads::Effect effect;
+      if (pads_.handle(event, keys_.now(), held_, effect)) apply(effect);
+      break;  // else the wake event: run_window looks at everything after each batch
+    }
   }
+}
+
+void SdlMachine::apply(const Gamepads::Effect& effect) {
+  keys_.push(effect.bytes);
+  if (effect.quit) request_end();
 }
 
 void SdlMachine::handle_key(const SDL_KeyboardEvent& key, bool down) {
@@ -230,6 +244,7 @@ void SdlMachine::handle_window(const SDL_WindowEvent& window) {
       // Keys let go while another window has the keyboard would stay held;
       // a tap's release held back for the game goes too.
       keys_.let_go(held_.release_all());
+      pads_.forget_held();
       if (presenter_) presenter_->set_cursor_hidden(false);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:

@@ -17,6 +17,7 @@
 
 #include "platform/backends/sdl/console.h"
 #include "platform/backends/sdl/frame_exchange.h"
+#include "platform/backends/sdl/gamepads.h"
 #include "platform/backends/sdl/key_queue.h"
 #include "platform/backends/sdl/key_translation.h"
 #include "platform/backends/sdl/presenter.h"
@@ -110,6 +111,7 @@ class SdlMachine : public Machine {
   void handle(const SDL_Event& event);
   void handle_key(const SDL_KeyboardEvent& key, bool down);
   void handle_window(const SDL_WindowEvent& window);
+  void apply(const Gamepads::Effect& effect);
   void begin_end();
   void step_end();
   void present_newest();
@@ -127,7 +129,8 @@ class SdlMachine : public Machine {
   Uint32 wake_event_ = 0;
 
   // Owning thread only.
-  HeldKeys held_;
+  HeldKeys held_;  // the keyboard's keys and the gamepads'
+  Gamepads pads_;
   bool presented_any_ = false;
   const Frame* shown_ = nullptr;  // the frame on the screen, kept by frames_ until the next take
   Nanoseconds last_present_ = 0;

@@ -1,0 +1,336 @@
+// Drives a program through the X server as a player would and times it from
+// outside: start-up to the first drawn pixels of its window, its CPU share
+// and resident size while it stands, and, for the game, key press (injected
+// through XTEST, as xdotool does) to the first frame that shows it, seen by
+// polling the window's pixels, and to the tone it sounds, heard in a
+// recording of the PulseAudio sink it plays to.
+//
+// velota-latency-probe [--seconds S] [--presses N] [--monitor SOURCE]
+//                      [--end int|term] -- PROGRAM ARGS...
+// Without --presses only start-up, CPU and resident size are measured.
+// One line of figures on standard output, "name value" pairs.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/desktop/sound_recording.h"
+
+namespace velota::bench {
+namespace {
+
+using namespace std::chrono_literals;
+
+double ms_between(SteadyClock::time_point from, SteadyClock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// CPU time of every thread of a process so far, in nanoseconds.
+double cpu_ns(pid_t pid) {
+  double total = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    std::ifstream in(task.path() / "schedstat");
+    double ns = 0;
+    if (in >> ns) total += ns;
+  }
+  return total;
+}
+
+long resident_kib(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+std::vector<Window> top_windows(Display* x) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::vector<Window> out;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) != 0) {
+    out.assign(children, children + count);
+    XFree(children);
+  }
+  return out;
+}
+
+// Windows come and go while a program starts (one made to try a renderer,
+// say): a request about one that is gone is no reason to stop.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// The process a window says it belongs to (_NET_WM_PID), 0 if it does not say.
+pid_t window_pid(Display* x, Window w) {
+  const Atom property = XInternAtom(x, "_NET_WM_PID", True);
+  if (property == None) return 0;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  pid_t pid = 0;
+  if (XGetWindowProperty(x, w, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                         &data) == Success &&
+      data != nullptr) {
+    if (format == 32 && items == 1)
+      pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+    XFree(data);
+  }
+  return pid;
+}
+
+bool viewable_and_large(Display* x, Window w) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(x, w, &a) != 0 && a.map_state == IsViewable && a.width >= 200 &&
+         a.height >= 150;
+}
+
+// The shown window of the program: one that says it is the child's, else
+// (a program that does not say) one that was not there before it started.
+std::optional<Window> program_window(Display* x, const std::set<Window>& before, pid_t child) {
+  std::optional<Window> unnamed;
+  for (Window w : top_windows(x)) {
+    if (before.contains(w) || !viewable_and_large(x, w)) continue;
+    const pid_t owner = window_pid(x, w);
+    if (owner == child) return w;
+    if (owner == 0 && !unnamed) unnamed = w;
+  }
+  return unnamed;
+}
+
+bool window_exists(Display* x, Window w) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(x, w, &a) != 0;
+}
+
+// A rectangle of the window's pixels, as the X server holds them.
+std::vector<char> grab(Display* x, Window w, int left, int top, int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  XImage* image = XGetImage(x, w, left, top, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (image == nullptr) return {};
+  std::vector<char> bytes(
+      image->data, image->data + static_cast<std::ptrdiff_t>(image->bytes_per_line) * height);
+  XDestroyImage(image);
+  return bytes;
+}
+
+bool any_lit(const std::vector<char>& bytes) {
+  return std::any_of(bytes.begin(), bytes.end(), [](char b) { return (b & 0xFF) > 0x10; });
+}
+
+struct Options {
+  double seconds = 10;
+  int presses = 0;
+  std::string monitor = "bench.monitor";
+  int end_signal = SIGINT;
+  std::vector<char*> command;
+};
+
+// Where a rectangle of the 640x350 page lies in the window: the page is
+// shown at 4:3, as large as the window allows, centred.
+struct PageRect {
+  int left, top, width, height;
+};
+PageRect page_rect(Display* x, Window w, int px, int py, int pw, int ph) {
+  XWindowAttributes a{};
+  XGetWindowAttributes(x, w, &a);
+  double shown_w = a.width, shown_h = a.width * 3.0 / 4.0;
+  if (shown_h > a.height) {
+    shown_h = a.height;
+    shown_w = a.height * 4.0 / 3.0;
+  }
+  const double left = (a.width - shown_w) / 2, top = (a.height - shown_h) / 2;
+  const double sx = shown_w / 640.0, sy = shown_h / 350.0;
+  return {static_cast<int>(left + px * sx), static_cast<int>(top + py * sy),
+          static_cast<int>(pw * sx), static_cast<int>(ph * sy)};
+}
+
+void print_summary(const char* name, std::vector<double> values) {
+  if (values.empty()) {
+    std::printf(" %s_median - %s_count 0", name, name);
+    return;
+  }
+  std::sort(values.begin(), values.end());
+  std::printf(" %s_median %.2f %s_min %.2f %s_max %.2f %s_count %zu", name,
+              values[values.size() / 2], name, values.front(), name, values.back(), name,
+              values.size());
+}
+
+int probe(const Options& options) {
+  XSetErrorHandler(ignore_x_error);
+  Display* x = XOpenDisplay(nullptr);
+  if (x == nullptr) {
+    std::fprintf(stderr, "velota-latency-probe: no X display\n");
+    return 1;
+  }
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(x, &event_base, &error_base, &major, &minor)) {
+    std::fprintf(stderr, "velota-latency-probe: the X server has no XTEST\n");
+    return 1;
+  }
+  std::unique_ptr<SoundRecording> recording;
+  if (options.presses > 0) recording = std::make_unique<SoundRecording>(options.monitor);
+
+  const std::vector<Window> before_list = top_windows(x);
+  const std::set<Window> before(before_list.begin(), before_list.end());
+  const SteadyClock::time_point started = SteadyClock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    // Its output is not ours to pass on, and it goes when the probe goes.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    execvp(options.command[0], options.command.data());
+    _exit(127);
+  }
+  const auto child_alive = [&] { return waitpid(child, nullptr, WNOHANG) == 0; };
+
+  // Start-up: the window, then its first pixel that is not black.
+  std::optional<Window> window;
+  std::optional<SteadyClock::time_point> drawn;
+  while (!drawn && SteadyClock::now() - started < 20s && child_alive()) {
+    if (window && !window_exists(x, *window)) window.reset();
+    if (!window) window = program_window(x, before, child);
+    if (window) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(x, *window, &a) != 0 &&
+          any_lit(grab(x, *window, 0, 0, a.width, a.height))) {
+        drawn = SteadyClock::now();
+      }
+    }
+    if (!drawn) std::this_thread::sleep_for(200us);
+  }
+  if (!drawn) {
+    std::fprintf(stderr, "velota-latency-probe: nothing drawn within 20 s\n");
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return 1;
+  }
+  std::printf("startup_ms %.2f", ms_between(started, *drawn));
+
+  // Standing: CPU share and resident size.
+  std::this_thread::sleep_for(2s);
+  const double cpu_before = cpu_ns(child);
+  const SteadyClock::time_point cpu_from = SteadyClock::now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(options.seconds));
+  const double cpu_after = cpu_ns(child);
+  const double wall_ns =
+      std::chrono::duration<double, std::nano>(SteadyClock::now() - cpu_from).count();
+  std::printf(" cpu_percent %.3f rss_kib %ld", 100.0 * (cpu_after - cpu_before) / wall_ns,
+              resident_kib(child));
+
+  // Keys: Alt throws a fire bomb, which shows right of the player in the
+  // frame that reads the key and sounds three falling tones, 82 ms together,
+  // far longer than a footstep.
+  std::vector<double> to_frame, to_tone;
+  if (options.presses > 0) {
+    XWarpPointer(x, None, *window, 0, 0, 0, 0, 20, 20);
+    XSetInputFocus(x, *window, RevertToParent, CurrentTime);
+    XSync(x, False);
+    std::this_thread::sleep_for(500ms);
+    const KeyCode alt = XKeysymToKeycode(x, XK_Alt_L);
+    const PageRect r = page_rect(x, *window, 140, 176, 60, 36);
+    std::vector<SteadyClock::time_point> presses;
+    for (int i = 0; i < options.presses && child_alive(); ++i) {
+      // Wait for the spot to stand still: no taxi or earlier bomb in it.
+      std::vector<char> still = grab(x, *window, r.left, r.top, r.width, r.height);
+      for (int tries = 0; tries < 40; ++tries) {
+        std::this_thread::sleep_for(300ms);
+        std::vector<char> again = grab(x, *window, r.left, r.top, r.width, r.height);
+        if (again == still) break;
+        still = std::move(again);
+      }
+      XTestFakeKeyEvent(x, alt, True, CurrentTime);
+      XSync(x, False);
+      const SteadyClock::time_point pressed = SteadyClock::now();
+      presses.push_back(pressed);
+      std::optional<SteadyClock::time_point> seen;
+      while (SteadyClock::now() - pressed < 1s) {
+        if (!seen && grab(x, *window, r.left, r.top, r.width, r.height) != still) {
+          seen = SteadyClock::now();
+        }
+        // Held until its tone is heard, so that one frame reads it.
+        if (seen && recording->onset_after(pressed, 40ms)) break;
+      }
+      XTestFakeKeyEvent(x, alt, False, CurrentTime);
+      XSync(x, False);
+      if (seen) to_frame.push_back(ms_between(pressed, *seen));
+      std::this_thread::sleep_for(900ms);
+    }
+    std::this_thread::sleep_for(500ms);
+    for (const SteadyClock::time_point pressed : presses) {
+      if (const auto heard = recording->onset_after(pressed, 40ms)) {
+        const double ms = ms_between(pressed, *heard);
+        if (ms < 1000) to_tone.push_back(ms);
+      }
+    }
+    print_summary("key_to_frame_ms", to_frame);
+    print_summary("key_to_tone_ms", to_tone);
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+
+  kill(child, options.end_signal);
+  for (int i = 0; i < 100 && child_alive(); ++i) std::this_thread::sleep_for(50ms);
+  if (child_alive()) kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  XCloseDisplay(x);
+  return 0;
+}
+
+}  // namespace
+}  // namespace velota::bench
+
+int main(int argc, char** argv) {
+  velota::bench::Options options;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (i + 1 >= argc) break;
+    if (arg == "--seconds")
+      options.seconds = std::stod(argv[++i]);
+    else if (arg == "--presses")
+      options.presses = std::stoi(argv[++i]);
+    else if (arg == "--monitor")
+      options.monitor = argv[++i];
+    else if (arg == "--end")
+      options.end_signal = std::string(argv[++i]) == "term" ? SIGTERM : SIGINT;
+  }
+  for (; i < argc; ++i) options.command.push_back(argv[i]);
+  if (options.command.empty()) {
+    std::fprintf(stderr,
+                 "usage: velota-latency-probe [--seconds S] [--presses N] [--monitor SOURCE] "
+                 "[--end int|term] -- PROGRAM ARGS...\n");
+    return 2;
+  }
+  options.command.push_back(nullptr);
+  return velota::bench::probe(options);
+}
