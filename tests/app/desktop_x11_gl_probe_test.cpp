@@ -74,7 +74,10 @@ bool game_drawn(pid_t pid, const fs::path& dir) {
   const auto give_up = std::chrono::steady_clock::now() + 20s;
   while (std::chrono::steady_clock::now() < give_up) {
     const std::optional<std::string> window = testing::find_window(pid, 1s);
-    if (window && testing::run_command({"import", "-window", *window, shot.string()})) {
+    // import grabs the server: one on a window the try at OpenGL destroys
+    // meanwhile would wait for ever, and the program with it.
+    if (window &&
+        testing::run_command({"timeout", "5", "import", "-window", *window, shot.string()})) {
       const std::optional<RgbaImage> image = read_png_rgba(shot);
       if (image && shows_colour(*image)) return true;
     }
