@@ -3,7 +3,7 @@
 # sudo when not root. Usage: scripts/deps.sh play|test|web|bench
 set -euo pipefail
 
-play_packages=(cmake ninja-build g++ pkgconf libsdl2-dev libpng-dev zlib1g-dev console-setup-linux)
+play_packages=(cmake ninja-build g++ pkgconf libsdl2-dev libx11-dev libpng-dev zlib1g-dev console-setup-linux)
 # The install test and the package check use the desktop's and Debian's own
 # tools: the validators, groff for the manual pages, dpkg-shlibdeps and file
 # for the package's dependencies, lintian.

@@ -195,5 +195,20 @@ TEST_F(DesktopX11, F12SavesThePictureAtFourByThreeAndSaysWhere) {
   end(velota);
 }
 
+// As if the window manager or another program took the window away: the
+// game ends as closing it does.
+TEST_F(DesktopX11, AWindowDestroyedFromOutsideEndsTheGameWithZero) {
+  auto velota = start({});
+  const std::optional<std::string> window = testing::find_window(velota->pid(), kWindowLimit);
+  ASSERT_TRUE(window.has_value()) << velota->err();
+  ASSERT_TRUE(capture(*window).has_value());
+  ASSERT_TRUE(testing::run_command({"xdotool", "windowclose", *window}));
+  const std::optional<int> code = velota->ended_within(kEndLimit);
+  ASSERT_TRUE(code.has_value()) << "still running without its window";
+  EXPECT_EQ(*code, 0) << velota->err();
+  EXPECT_THAT(velota->err(), Not(HasSubstr("X Error")));
+  EXPECT_EQ(velota->out(), "") << "no failure report";
+}
+
 }  // namespace
 }  // namespace velota

@@ -189,6 +189,14 @@ const cases = [
     check(words.shown && words.how === 'escape', `ending ${JSON.stringify(words)}`);
     check(words.title === 'The game has ended.' && words.report === '' && words.again === 'Play again',
           `the page says ${JSON.stringify(words)}`);
+    // Play again: the page starts over at its cover.
+    const again = await page.evaluate(`(() => {
+      const box = document.getElementById('again').getBoundingClientRect();
+      return {x: box.x + box.width / 2, y: box.y + box.height / 2};
+    })()`);
+    await page.tap(again.x, again.y);
+    await page.until('typeof velotaPage !== "undefined" && velotaPage.state === "ready" && !velotaPage.end',
+                     'the cover again after Play again');
   }],
 
   ['a page packed without "spri" shows the failure report', async (browser, url, servers) => {
@@ -247,6 +255,50 @@ const cases = [
     const stopped = await framesPass(page, 2);
     const still = await framesPass(page, 2);
     check(still.playerX <= stopped.playerX, 'player still walking after the touch ended');
+  }],
+
+  ['the Full screen button fills the screen, and again leaves it', async (browser, url) => {
+    const page = await startedPage(browser, url);
+    await framesPass(page, 1);
+    // Where the button is now: full screen moves it.
+    const button = () => page.evaluate(`(() => {
+      const box = document.getElementById('fullscreen').getBoundingClientRect();
+      return {x: box.x + box.width / 2, y: box.y + box.height / 2};
+    })()`);
+    let at = await button();
+    await page.tap(at.x, at.y);
+    await page.until('document.fullscreenElement !== null', 'full screen');
+    at = await button();
+    await page.tap(at.x, at.y);
+    await page.until('document.fullscreenElement === null', 'the window again');
+    check(await page.evaluate('velotaPage.state') === 'playing', 'the game stopped');
+  }],
+
+  ['the picture fills the largest 4:3 area of the window, centred', async (browser, url) => {
+    const page = await startedPage(browser, url);
+    await framesPass(page, 1);
+    // Window (CSS pixels, device pixel ratio) -> the view's place and its
+    // backing store in device pixels.
+    const table = [
+      [1280, 960, 1, {x: 0, y: 0, w: 1280, h: 960, backW: 1280, backH: 960}],
+      [1600, 900, 1, {x: 200, y: 0, w: 1200, h: 900, backW: 1200, backH: 900}],
+      [800, 1000, 1, {x: 0, y: 200, w: 800, h: 600, backW: 800, backH: 600}],
+      [640, 480, 2, {x: 0, y: 0, w: 640, h: 480, backW: 1280, backH: 960}],
+    ];
+    for (const [width, height, deviceScaleFactor, expected] of table) {
+      await page.send('Emulation.setDeviceMetricsOverride',
+                      {width, height, deviceScaleFactor, mobile: false});
+      await framesPass(page, 1);
+      await pause(100); // the next animation frame draws
+      const view = await page.evaluate(`(() => {
+        const view = document.getElementById('view');
+        const box = view.getBoundingClientRect();
+        return {x: box.x, y: box.y, w: box.width, h: box.height,
+                backW: view.width, backH: view.height};
+      })()`);
+      check(JSON.stringify(view) === JSON.stringify(expected),
+            `${width}x${height} at ${deviceScaleFactor}: ${JSON.stringify(view)}`);
+    }
   }],
 
   // The two ways a page loses the keyboard: the window's focus goes to

@@ -8,6 +8,7 @@
 
 #include "platform/backends/sdl/quiet_standard_error.h"
 #include "platform/backends/sdl/screenshots.h"
+#include "platform/backends/sdl/x11_window_loss.h"
 #include "platform/failure.h"
 
 namespace velota {
@@ -18,6 +19,9 @@ namespace {
 // tones) cannot miss it; a game that has not ended by then is ended from its
 // next wait.
 constexpr Nanoseconds kEndGrace = 500'000'000;
+
+// A presenter whose window was destroyed from outside (see ~SdlMachine).
+Presenter* abandoned_presenter = nullptr;
 
 double local_time_of_day(std::chrono::system_clock::time_point at) {
   const std::time_t whole = std::chrono::system_clock::to_time_t(at);
@@ -37,6 +41,7 @@ SdlLibrary::SdlLibrary() {
   const QuietStandardError quiet;
   // Gamepads are a comfort: without them the keyboard plays as ever.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  watch_x11_errors();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     video_problem_ = SDL_GetError();
     return;
@@ -53,7 +58,9 @@ SdlLibrary::SdlLibrary() {
   video_ = true;
 }
 
-SdlLibrary::~SdlLibrary() { SDL_Quit(); }
+SdlLibrary::~SdlLibrary() {
+  if (!left_running_) SDL_Quit();
+}
 
 SdlMachine::SdlMachine(const DesktopOptions& options)
     : epoch_(std::chrono::steady_clock::now()),
@@ -68,6 +75,7 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
     std::cerr << "velota: cannot open a window: " << sdl_.video_problem() << std::endl;
   }
   if (presenter_) {
+    watch_x11_window(presenter_->window());
     SDL_StopTextInput();
     // Never more pictures than the display shows: with vsync that costs no
     // delay, and where vsync is missing or not kept (a virtual display) it
@@ -85,6 +93,15 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
 
 SdlMachine::~SdlMachine() {
   sound_.reset();
+  if (x11_window_lost()) {
+    // SDL hides a window before destroying it and waits for the X server
+    // to say it is unmapped, which a window already gone never is: the
+    // window, and SDL with it, are left to the end of the process (held
+    // here, so they are not leaks).
+    abandoned_presenter = presenter_.release();
+    sdl_.leave_running();
+    return;
+  }
   presenter_.reset();
 }
 
@@ -165,6 +182,8 @@ void SdlMachine::run_window() {
     Gamepads::Effect effect;
     pads_.tick(keys_.now(), held_, effect);
     apply(effect);
+    // Destroyed from outside: ended as when closed.
+    if (x11_window_lost()) request_end();
     if (end_requested_.load() && !end_since_) begin_end();
     step_end();
     present_newest();
@@ -284,7 +303,7 @@ void SdlMachine::present_newest() {
   if (present_interval_ > 0 && presented_any_ && t - last_present_ < present_interval_) return;
   const Frame* frame = frames_.take();
   if (!frame) return;
-  if (presenter_) presenter_->show(*frame);
+  if (presenter_ && !x11_window_lost()) presenter_->show(*frame);
   shown_ = frame;
   const Nanoseconds shown = keys_.now();
   last_present_ = t;

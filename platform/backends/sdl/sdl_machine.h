@@ -56,10 +56,13 @@ class SdlLibrary {
   SdlLibrary& operator=(const SdlLibrary&) = delete;
   bool video() const { return video_; }
   const std::string& video_problem() const { return video_problem_; }
+  // SDL is not shut down at the end (see ~SdlMachine).
+  void leave_running() { left_running_ = true; }
 
  private:
   bool video_ = false;
   std::string video_problem_;
+  bool left_running_ = false;
 };
 
 class SdlMachine : public Machine {
