@@ -47,13 +47,11 @@ void sky(Scenery& s) {
   s.cloud(250, 52, 50, 8, rgb(230, 235, 255), rgb(150, 160, 230), 3);
 }
 
-// Greens come from their own few attributes, so foliage reads as foliage
-// and not as grey with green specks.
-Ditherer* greens = nullptr;
+// Greens come from their own few attributes (`greens`), so foliage reads
+// as foliage and not as grey with green specks.
+Paint green(Scenery& s, Ditherer& greens, Colour c) { return s.colour_from(greens, c); }
 
-Paint green(Scenery& s, Colour c) { return s.colour_from(*greens, c); }
-
-void mountains(Scenery& s) {
+void mountains(Scenery& s, Ditherer& greens) {
   Canvas& c = s.canvas();
   // Hymettus far behind, blue with haze.
   for (int x = 0; x < c.width(); ++x) {
@@ -74,7 +72,7 @@ void mountains(Scenery& s) {
       if (bare) {
         c.plot(x, y, s.colour(scale(rgb(190, 175, 130), lit)));
       } else {
-        c.plot(x, y, green(s, scale(mix(rgb(40, 130, 45), rgb(90, 190, 70), n), lit)));
+        c.plot(x, y, green(s, greens, scale(mix(rgb(40, 130, 45), rgb(90, 190, 70), n), lit)));
       }
     }
   }
@@ -85,7 +83,7 @@ void mountains(Scenery& s) {
   c.fill_rect(582, 63, 583, 68, s.colour(rgb(160, 160, 160)));
 }
 
-void rock(Scenery& s) {
+void rock(Scenery& s, Ditherer& greens) {
   Canvas& c = s.canvas();
   // The slopes first, scrub and pines over earth.
   for (int x = 100; x < 560; ++x) {
@@ -95,7 +93,9 @@ void rock(Scenery& s) {
       const float n = fbm(x / 5.0f, y / 3.5f, 24);
       const float lit = x < 330 ? 1.0f : 0.8f;
       if (n > 0.5f) {
-        c.plot(x, y, green(s, scale(mix(rgb(30, 110, 40), rgb(80, 180, 60), (n - 0.5f) * 3), lit)));
+        c.plot(
+            x, y,
+            green(s, greens, scale(mix(rgb(30, 110, 40), rgb(80, 180, 60), (n - 0.5f) * 3), lit)));
       } else {
         c.plot(x, y, s.colour(scale(mix(rgb(175, 155, 100), rgb(130, 135, 80), n * 2), lit)));
       }
@@ -129,8 +129,9 @@ void rock(Scenery& s) {
     const float y = top + 4 + hash01(i, 6, 31) * 30;
     if (y > 160) continue;
     const float r = 2.5f + hash01(i, 7, 31) * 2.5f;
-    c.fill_ellipse(x, y, r * kPixelAspect, r, green(s, rgb(20, 90, 35)));
-    c.fill_ellipse(x - 1, y - 1, r * 0.6f * kPixelAspect, r * 0.6f, green(s, rgb(70, 170, 60)));
+    c.fill_ellipse(x, y, r * kPixelAspect, r, green(s, greens, rgb(20, 90, 35)));
+    c.fill_ellipse(x - 1, y - 1, r * 0.6f * kPixelAspect, r * 0.6f,
+                   green(s, greens, rgb(70, 170, 60)));
   }
 }
 
@@ -250,7 +251,7 @@ void house(Scenery& s, int x, int base, int width, int height, bool red_roof, fl
   }
 }
 
-void town(Scenery& s) {
+void town(Scenery& s, Ditherer& greens) {
   Canvas& c = s.canvas();
   // Three rows of houses, the farthest pale with haze, lowest in front.
   const struct Row {
@@ -272,7 +273,7 @@ void town(Scenery& s) {
         const float tx = x + 2;
         const float th = h * 1.4f;
         c.fill_ellipse(tx, row.base - th / 2, 3.2f, th / 2,
-                       green(s, mix(rgb(20, 80, 30), rgb(90, 130, 110), row.haze)));
+                       green(s, greens, mix(rgb(20, 80, 30), rgb(90, 130, 110), row.haze)));
         x += 6;
       }
       house(s, x, row.base, w, h, red, row.haze, row.seed * 100 + i);
@@ -284,8 +285,8 @@ void town(Scenery& s) {
       for (int t = 0; t < 16; ++t) {
         const float tx = hash01(t, 9, 61) * c.width();
         const float ty = row.base - 2;
-        c.fill_ellipse(tx, ty - 4, 7, 5, green(s, rgb(60, 140, 60)));
-        c.fill_ellipse(tx - 2, ty - 6, 4, 3, green(s, rgb(120, 200, 90)));
+        c.fill_ellipse(tx, ty - 4, 7, 5, green(s, greens, rgb(60, 140, 60)));
+        c.fill_ellipse(tx - 2, ty - 6, 4, 3, green(s, greens, rgb(120, 200, 90)));
       }
     }
   }
@@ -296,14 +297,12 @@ void town(Scenery& s) {
 Canvas paint_athens(const img::PaletteRgb& palette) {
   Scenery s(palette, {0, 5, 7, 8, 9, 10, 11, 12, 14, 15});
   Ditherer foliage(palette, {0, 5, 8, 10, 11});
-  greens = &foliage;
   sky(s);
-  mountains(s);
-  rock(s);
+  mountains(s, foliage);
+  rock(s, foliage);
   erechtheion(s);
   parthenon(s);
-  town(s);
-  greens = nullptr;
+  town(s, foliage);
   return s.canvas();
 }
 

@@ -25,22 +25,20 @@ Colour sky_at(int, int y) {
 }
 
 // The sky and the stone each keep to their own attributes: blues and white
-// above, warm colours below.
-Ditherer* sky_colours = nullptr;
-Ditherer* warm = nullptr;
-
-Paint warm_field(ColourField f) {
-  return [f = std::move(f)](int x, int y) { return warm->at(f(x, y), x, y); };
+// above (`blues`), warm colours below (`warm`), each painter given the one
+// it needs.
+Paint warm_field(Ditherer& warm, ColourField f) {
+  return [&warm, f = std::move(f)](int x, int y) { return warm.at(f(x, y), x, y); };
 }
-Paint warm_colour(Colour c) {
-  const Ditherer::Mix m = warm->mix_for(c);
+Paint warm_colour(Ditherer& warm, Colour c) {
+  const Ditherer::Mix m = warm.mix_for(c);
   return [m](int x, int y) { return tone(m.a, m.b, m.level, x, y); };
 }
 
-void sky(Scenery& s) {
+void sky(Scenery& s, Ditherer& blues) {
   Canvas& c = s.canvas();
   c.fill_rect(0, 0, c.width() - 1, 140,
-              [](int x, int y) { return sky_colours->at(sky_at(x, y), x, y); });
+              [&blues](int x, int y) { return blues.at(sky_at(x, y), x, y); });
   // The sun, high and white-hot, with a warm rim.
   c.fill_ellipse(92, 30, 12 * kPixelAspect, 12, s.colour(rgb(255, 210, 90)));
   c.fill_ellipse(92, 30, 10 * kPixelAspect, 10, s.colour(rgb(255, 255, 230)));
@@ -49,13 +47,13 @@ void sky(Scenery& s) {
 
 // A pyramid seen from the south-east: apex, and the three base corners
 // left, front and right; the left face in the sun.
-void pyramid(Scenery& s, float apex_x, float apex_y, float left_x, float front_x, float right_x,
-             float base_y, float front_y, int seed) {
+void pyramid(Scenery& s, Ditherer& warm, float apex_x, float apex_y, float left_x, float front_x,
+             float right_x, float base_y, float front_y, int seed) {
   Canvas& c = s.canvas();
   const Point lit[] = {{apex_x, apex_y}, {left_x, base_y}, {front_x, front_y}};
   const Point shade[] = {{apex_x, apex_y}, {front_x, front_y}, {right_x, base_y}};
   const float height = front_y - apex_y;
-  c.fill_polygon(lit, warm_field([=](int x, int y) {
+  c.fill_polygon(lit, warm_field(warm, [=](int x, int y) {
                    // Courses of stone show as faint lines; the face darkens towards its foot.
                    const float v = (y - apex_y) / height;
                    const bool course = (int(y - apex_y) % 4 == 0) && hash01(x / 6, y, seed) < 0.6f;
@@ -63,7 +61,7 @@ void pyramid(Scenery& s, float apex_x, float apex_y, float left_x, float front_x
                    if (course) stone = scale(stone, 0.82f);
                    return stone;
                  }));
-  c.fill_polygon(shade, warm_field([=](int x, int y) {
+  c.fill_polygon(shade, warm_field(warm, [=](int x, int y) {
                    const float v = (y - apex_y) / height;
                    const bool course =
                        (int(y - apex_y) % 4 == 0) && hash01(x / 6, y, seed + 1) < 0.6f;
@@ -73,7 +71,7 @@ void pyramid(Scenery& s, float apex_x, float apex_y, float left_x, float front_x
                  }));
 }
 
-void desert(Scenery& s) {
+void desert(Scenery& s, Ditherer& warm) {
   Canvas& c = s.canvas();
   // Far dunes, pale with haze, then the plateau the pyramids stand on.
   for (int x = 0; x < c.width(); ++x) {
@@ -83,7 +81,7 @@ void desert(Scenery& s) {
       const float ripple = fbm(x / 18.0f, y / 2.2f, 62);
       Colour sand = mix(rgb(240, 205, 150), kSand, depth);
       sand = mix(sand, kSandShade, 0.35f * smoothstep(0.55f, 0.8f, ripple) * depth);
-      c.set(x, y, warm->at(sand, x, y));
+      c.set(x, y, warm.at(sand, x, y));
     }
   }
   // Dunes in front, lit on their left flanks.
@@ -98,23 +96,23 @@ void desert(Scenery& s) {
       for (int y = int(top); y <= base; ++y) {
         // Lit on the left flank, a little darker past the crest.
         const float light = d < 0 ? 1.0f : 0.9f;
-        c.set(x, y, warm->at(scale(rgb(250, 215, 150), light), x, y));
+        c.set(x, y, warm.at(scale(rgb(250, 215, 150), light), x, y));
       }
     }
   }
 }
 
-void sphinx(Scenery& s) {
+void sphinx(Scenery& s, Ditherer& warm) {
   Canvas& c = s.canvas();
-  const Paint stone = warm_field([](int x, int y) {
+  const Paint stone = warm_field(warm, [](int x, int y) {
     const float n = fbm(x / 3.0f, y / 2.0f, 71);
     return scale(rgb(235, 180, 100), 0.85f + 0.3f * n);
   });
-  const Paint shade = warm_colour(rgb(170, 95, 20));
-  const Paint deep = warm_colour(rgb(110, 55, 10));
+  const Paint shade = warm_colour(warm, rgb(170, 95, 20));
+  const Paint deep = warm_colour(warm, rgb(110, 55, 10));
   const Paint dark = s.colour(rgb(40, 20, 10));
   // The enclosure it lies in: a pit with a shaded back wall.
-  c.fill_rect(80, 150, 330, 166, warm_colour(rgb(175, 110, 40)));
+  c.fill_rect(80, 150, 330, 166, warm_colour(warm, rgb(175, 110, 40)));
   c.fill_rect(80, 150, 330, 151, deep);
   // Body: haunch on the right, back sloping down to the shoulders.
   const Point body[] = {{112, 166}, {116, 136}, {170, 124}, {280, 121},
@@ -138,7 +136,7 @@ void sphinx(Scenery& s) {
   c.fill_polygon(lappet, shade);
   // Face, turned to the viewer's left, half in shade.
   const Point face[] = {{116, 104}, {136, 100}, {140, 132}, {126, 136}, {114, 126}};
-  c.fill_polygon(face, warm_colour(rgb(225, 160, 80)));
+  c.fill_polygon(face, warm_colour(warm, rgb(225, 160, 80)));
   const Point cheek[] = {{132, 104}, {136, 100}, {140, 132}, {132, 134}};
   c.fill_polygon(cheek, shade);
   c.fill_rect(119, 111, 124, 112, dark);  // eye
@@ -147,7 +145,7 @@ void sphinx(Scenery& s) {
   c.fill_rect(118, 127, 126, 127, dark);  // mouth
   c.fill_rect(122, 132, 128, 142, deep);  // beard's stump
   // Back line, lit.
-  c.line(170, 124, 280, 121, warm_colour(rgb(255, 225, 150)));
+  c.line(170, 124, 280, 121, warm_colour(warm, rgb(255, 225, 150)));
 }
 
 void palms(Scenery& s) {
@@ -208,18 +206,15 @@ Canvas paint_egypt(const img::PaletteRgb& palette) {
   Scenery s(palette, {0, 3, 5, 7, 8, 9, 10, 11, 12, 14, 15});
   Ditherer blues(palette, {12, 14, 15, 3});
   Ditherer stone(palette, {0, 3, 8, 9, 11, 15});
-  sky_colours = &blues;
-  warm = &stone;
-  sky(s);
-  desert(s);
+  sky(s, blues);
+  desert(s, stone);
   // Mycerinus, Chephren, Cheops from the back to the front.
-  pyramid(s, 596, 88, 560, 606, 630, 132, 138, 91);
-  pyramid(s, 500, 42, 410, 520, 585, 132, 142, 92);
-  pyramid(s, 366, 30, 240, 392, 470, 138, 152, 93);
+  pyramid(s, stone, 596, 88, 560, 606, 630, 132, 138, 91);
+  pyramid(s, stone, 500, 42, 410, 520, 585, 132, 142, 92);
+  pyramid(s, stone, 366, 30, 240, 392, 470, 138, 152, 93);
   camels(s);
-  sphinx(s);
+  sphinx(s, stone);
   palms(s);
-  sky_colours = warm = nullptr;
   return s.canvas();
 }
 

@@ -54,7 +54,10 @@ const velotaPage = (() => {
         const late = Math.max(0, Math.floor(performance.now() - due));
         page.timers.count += 1;
         page.timers.lateByMs[late] = (page.timers.lateByMs[late] || 0) + 1;
-        endSleep();
+        // The game goes on in a task of the loop, not in the timer's: the
+        // next timer it sets is then not nested in this one, and browsers
+        // hold nested timers to 4 ms at least.
+        loop.port2.postMessage(0);
       }, ms);
     } else {
       page.timers.yields += 1;

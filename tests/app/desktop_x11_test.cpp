@@ -263,8 +263,10 @@ TEST(DesktopBareX11, FullScreenWithoutAWindowManagerLaysOutForTheRealWindow) {
     EXPECT_EQ(testing::window_size(window.value_or("")), std::pair(1280, 960));
     velota.signal(SIGINT);
     EXPECT_EQ(velota.ended_within(kEndLimit), 0);
-    // Where "SCORE" and "LIVES" stand in a 1280x960 window.
-    return dump ? xwd_region(*dump, 930, 790, 180, 90) : std::string{};
+    // Inside the boxes of "SCORE: 0" and "LIVES: 10" in a 1280x960 window
+    // (the road around them scrolls from frame to frame).
+    return dump ? xwd_region(*dump, 950, 812, 120, 24) + xwd_region(*dump, 950, 850, 130, 22)
+                : std::string{};
   };
   const std::string windowed = status_corner({});
   const std::string full = status_corner({"--fullscreen"});

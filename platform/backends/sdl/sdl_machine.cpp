@@ -222,7 +222,7 @@ void SdlMachine::handle(const SDL_Event& event) {
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-      if (presenter_) presenter_->reset_textures();
+      if (presenter_) presenter_->reset();
       break;
     default: {
       Gamepads::Effect effect;

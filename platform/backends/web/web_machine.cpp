@@ -11,10 +11,11 @@ namespace velota {
 
 namespace {
 
-// A timer asked for less than this may be held to it anyway (browsers
-// clamp timers that timers set): the rest of the wait goes round the
-// event loop.
-constexpr Nanoseconds kShortestTimer = 4'000'000;
+// A timer asked for less than this is not worth its round trip: the rest
+// of the wait goes round the event loop. (The page starts the game again
+// from a task of its own, not from the timer's, so browsers do not hold
+// these timers to their 4 ms for nested timers.)
+constexpr Nanoseconds kShortestTimer = 1'000'000;
 // The longest timer: the sound is rendered at least this often.
 constexpr Nanoseconds kLongestTimer = 10'000'000;
 // A timer is asked to end this much before the wait's deadline, besides
@@ -112,9 +113,9 @@ void WebMachine::sleep_until(Nanoseconds until) {
   const Nanoseconds late = now() - (start + timer);
   // The usual lateness, a sixteenth of the way to each new one; a timer
   // ended early by a key says nothing. Not the worst: a timer comes back
-  // very late only behind other work of the page (drawing, input), which a
-  // yield round the event loop would have waited behind as well, and
-  // spinning through every wait for that chance costs a core.
+  // very late only behind other work the browser does on this thread,
+  // which a yield round the event loop waits behind as well; yielding
+  // earlier in every wait for that chance only costs processor time.
   if (late >= 0) {
     timer_lateness_ =
         std::clamp(timer_lateness_ + (late - timer_lateness_) / 16, kLeastLateness, kMostLateness);
