@@ -56,6 +56,7 @@ SimMachine::Options machine_options(const SimOptions& options) {
   machine.max_wait = static_cast<Nanoseconds>(std::llround(options.max_wait * 1e9));
   machine.interactive = false;
   machine.keep_speaker_schedule = options.wav_file.has_value();
+  machine.keep_pictures = options.screens_dir.has_value();
   machine.keys_only_between_frames = true;  // the driver's hooks send them
   return machine;
 }

@@ -28,6 +28,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -255,6 +256,7 @@ int probe(const Options& options) {
     const KeyCode alt = XKeysymToKeycode(x, XK_Alt_L);
     const PageRect r = page_rect(x, *window, 140, 176, 60, 36);
     std::vector<SteadyClock::time_point> presses;
+    std::minstd_rand jitter(14);
     for (int i = 0; i < options.presses && child_alive(); ++i) {
       // Wait for the spot to stand still: no taxi or earlier bomb in it.
       std::vector<char> still = grab(x, *window, r.left, r.top, r.width, r.height);
@@ -279,7 +281,9 @@ int probe(const Options& options) {
       XTestFakeKeyEvent(x, alt, False, CurrentTime);
       XSync(x, False);
       if (seen) to_frame.push_back(ms_between(pressed, *seen));
-      std::this_thread::sleep_for(900ms);
+      // A pause of its own length each time, so that the presses fall on
+      // every part of the game's frame period rather than on one.
+      std::this_thread::sleep_for(700ms + std::chrono::milliseconds(jitter() % 400));
     }
     std::this_thread::sleep_for(500ms);
     for (const SteadyClock::time_point pressed : presses) {

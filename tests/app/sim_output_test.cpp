@@ -142,7 +142,7 @@ TEST(WavTest, TheLengthOfALongRunIsExactAndTooMuchSoundIsRefused) {
                        ": 200000 s of sound is more than a WAV file holds (44739 s at 48000 Hz)");
 }
 
-TEST(MachineOptionsTest, TheRunKeepsTheSpeakerOnlyForItsSound) {
+TEST(MachineOptionsTest, TheRunKeepsTheSpeakerOnlyForItsSoundAndPicturesForItsScreens) {
   SimOptions options;
   options.start_time = 3600.5;
   options.max_wait = 2.5;
@@ -150,9 +150,13 @@ TEST(MachineOptionsTest, TheRunKeepsTheSpeakerOnlyForItsSound) {
   EXPECT_EQ(quiet.start_time_of_day, 3600.5);
   EXPECT_EQ(quiet.max_wait, 2'500'000'000);
   EXPECT_FALSE(quiet.keep_speaker_schedule);
+  EXPECT_FALSE(quiet.keep_pictures);
   EXPECT_TRUE(quiet.keys_only_between_frames);
   options.wav_file = "a.wav";
   EXPECT_TRUE(machine_options(options).keep_speaker_schedule);
+  EXPECT_FALSE(machine_options(options).keep_pictures);
+  options.screens_dir = "shots";
+  EXPECT_TRUE(machine_options(options).keep_pictures);
 }
 
 TEST(ScreensTest, PixelsTakeThePaletteColours) {

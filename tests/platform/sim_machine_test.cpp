@@ -80,5 +80,31 @@ TEST(SimMachineTest, TheSpeakerScheduleIsKeptOnlyForWhoAsksForIt) {
   }
 }
 
+TEST(SimMachineTest, PicturesAreKeptOnlyForWhoAsksForThem) {
+  const std::vector<std::uint8_t> pixels{1, 2, 3, 4, 5, 6};
+  const std::vector<Rgb> palette(16, Rgb{1, 2, 3});
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    SimMachine::Options options;
+    options.keep_pictures = keep;
+    SimMachine machine(options);
+    int seen = 0;
+    machine.on_show([&](const ShownPicture& shown) {
+      ++seen;
+      EXPECT_EQ(shown.width, 3);
+    });
+    Picture picture;
+    picture.width = 3;
+    picture.height = 2;
+    picture.pixels = pixels;
+    picture.palette = palette;
+    machine.show(picture);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(machine.shown().width, 3);
+    EXPECT_EQ(machine.shown().height, 2);
+    EXPECT_EQ(machine.shown().pixels, keep ? pixels : std::vector<std::uint8_t>{});
+  }
+}
+
 }  // namespace
 }  // namespace velota

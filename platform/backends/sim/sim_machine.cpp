@@ -54,17 +54,31 @@ void SimMachine::show(const Picture& picture) {
     std::swap(last_graphics_, shown_);
     shown_number_ = 0;
   }
+  if (!options_.keep_pictures) {
+    shown_.width = picture.width;
+    shown_.height = picture.height;
+    if (observer_) observer_(shown_);
+    return;
+  }
   // A picture that follows the one kept differs from it only in the rows it names.
   const bool follows = picture.follows != 0 && picture.follows == shown_number_ &&
                        picture.width == shown_.width && picture.height == shown_.height &&
                        picture.pixels.size() == shown_.pixels.size() &&
                        picture.changed_rows.size() == static_cast<std::size_t>(picture.height);
   if (follows) {
+    // Runs of changed rows, each copied at once.
     const auto stride = static_cast<std::size_t>(picture.width);
-    for (std::size_t row = 0; row < picture.changed_rows.size(); ++row) {
-      if (!picture.changed_rows[row]) continue;
-      std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(row * stride), stride,
-                  shown_.pixels.begin() + static_cast<std::ptrdiff_t>(row * stride));
+    const std::span<const bool> changed = picture.changed_rows;
+    for (std::size_t row = 0; row < changed.size();) {
+      if (!changed[row]) {
+        ++row;
+        continue;
+      }
+      const std::size_t first = row;
+      while (row < changed.size() && changed[row]) ++row;
+      std::copy(picture.pixels.begin() + static_cast<std::ptrdiff_t>(first * stride),
+                picture.pixels.begin() + static_cast<std::ptrdiff_t>(row * stride),
+                shown_.pixels.begin() + static_cast<std::ptrdiff_t>(first * stride));
     }
   } else {
     shown_.width = picture.width;

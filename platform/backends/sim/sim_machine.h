@@ -41,6 +41,9 @@ class SimMachine : public Machine {
     // The speaker's changes are kept for speaker_schedule() (about 100 bytes
     // a frame); a run whose sound nobody renders drops them.
     bool keep_speaker_schedule = true;
+    // Every picture shown is copied for shown() and last_graphics(); a run
+    // whose screens nobody looks at keeps only their sizes, no pixels.
+    bool keep_pictures = true;
     // Keys come only between frames, as velota-sim's driver sends them (not
     // from inside a wait, as a machine made for a test may): a key wait on
     // an empty keyboard can then never end, and goes straight to the limit.
