@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/band_limited_step.h"
+#include "platform/pc_timer.h"
 #include "platform/speaker_renderer.h"
 
 namespace velota {
@@ -17,7 +18,8 @@ std::vector<SpeakerChange> footsteps(int count) {
   std::vector<SpeakerChange> changes;
   for (int i = 0; i < count; ++i) {
     const Nanoseconds at = i * 55 * kMs;
-    changes.push_back({at, static_cast<std::uint32_t>(1193180 / (68 + 20 * (i % 30)))});
+    changes.push_back(
+        {at, static_cast<std::uint32_t>(pc_timer::pitch_clock / (68 + 20 * (i % 30)))});
     changes.push_back({at + 10'300'000, 0});
   }
   return changes;
@@ -62,7 +64,10 @@ void BM_StepTable(benchmark::State& state) {
 BENCHMARK(BM_Silence);
 BENCHMARK(BM_NewRenderer);
 BENCHMARK(BM_StepTable)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SteadyTone)->Arg(1193180 / 440)->Arg(1193180 / 4000)->Arg(60);
+BENCHMARK(BM_SteadyTone)
+    ->Arg(pc_timer::pitch_clock / 440)
+    ->Arg(pc_timer::pitch_clock / 4000)
+    ->Arg(60);
 BENCHMARK(BM_Footsteps);
 
 }  // namespace
