@@ -89,7 +89,10 @@ std::string usage_text() {
          "\n"
          "Keys: Left and Right walk, Up jumps, Alt throws, P pauses, Space goes on\n"
          "after a game over, Escape ends. F11 switches full screen; F12 saves a\n"
-         "screenshot into the pictures folder. Closing the window ends the game too.\n";
+         "screenshot into the pictures folder. Closing the window ends the game too.\n"
+         "A gamepad plays as well: the d-pad or the left stick walk and jump, A jumps\n"
+         "and goes on, X or B throw, Start pauses; Back held for a second (or Back\n"
+         "and Start together) ends the game.\n";
 }
 
 std::string version_text() { return std::string("velota ") + VELOTA_VERSION + "\n"; }
