@@ -6,14 +6,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <thread>
 
 #include "app/desktop/desktop_app.h"
+#include "tests/app/desktop_play.h"
 #include "tests/support/game_data.h"
 
 namespace velota {
@@ -21,38 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void send_key(SdlMachine& machine, SDL_Scancode scancode, bool down) {
-  SDL_Event event{};
-  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  event.key.type = event.type;
-  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  event.key.windowID = machine.presenter() ? machine.presenter()->window_id() : 0;
-  event.key.keysym.scancode = scancode;
-  SDL_PushEvent(&event);
-}
-
-// Counts the frames as they start.
-class FrameCounter : public GameHooks {
- public:
-  void before_frame(int frame) override {
-    {
-      const std::scoped_lock lock(mutex_);
-      started_ = frame;
-    }
-    changed_.notify_all();
-  }
-  // Waits until a frame after the present one has started.
-  bool wait_for_next_frame() {
-    std::unique_lock lock(mutex_);
-    const int now = started_;
-    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return started_ > now; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int started_ = 0;
-};
+using testing::tap;
+using testing::Watcher;
 
 struct Case {
   const char* name;
@@ -68,29 +37,27 @@ TEST(DesktopEnd, ClosingEndsThePlayAndEveryWait) {
     testing::TempDir data;
     testing::write_game_data(data.path());
     DesktopApp app(DesktopOptions{}, data.path());
-    FrameCounter frames;
+    Watcher watcher;
+    app.machine().set_observer(&watcher);
     std::atomic<bool> ended{false};
     std::thread driver([&] {
-      std::this_thread::sleep_for(1500ms);
+      // Frames running: the game is at play, past its start.
+      EXPECT_TRUE(watcher.wait_frames(3));
       if (c.pause_first) {
-        // P down at the start of a frame starts the pause; let go before its
-        // count is done, it then waits for P again and never looks at Escape.
-        send_key(app.machine(), SDL_SCANCODE_P, true);
-        std::this_thread::sleep_for(50ms);
-        EXPECT_TRUE(frames.wait_for_next_frame());
-        std::this_thread::sleep_for(100ms);
-        send_key(app.machine(), SDL_SCANCODE_P, false);
-        std::this_thread::sleep_for(1000ms);
+        // The pause, once it waits for P again, never looks at Escape.
+        tap(app.machine(), SDL_SCANCODE_P);
+        EXPECT_TRUE(watcher.wait_until([&] { return watcher.pauses() == 1; }));
       }
       app.machine().request_end();
-      for (int i = 0; i < 200 && !ended.load(); ++i) std::this_thread::sleep_for(50ms);
+      for (int i = 0; i < 600 && !ended.load(); ++i) std::this_thread::sleep_for(50ms);
       if (!ended.load()) {
         std::cerr << "the game did not end\n";
         std::_Exit(1);
       }
     });
-    const int exit_code = app.run(&frames);
+    const int exit_code = app.run(&watcher);
     ended.store(true);
+    watcher.mark_ended();
     driver.join();
     EXPECT_EQ(exit_code, 0);
     EXPECT_EQ(app.machine().ended_by_force(), c.ended_by_force);

@@ -154,7 +154,7 @@ inline void play(const std::function<void(SdlMachine&, Watcher&)>& drive,
   std::thread driver([&] {
     drive(app.machine(), watcher);
     app.machine().request_end();
-    for (int i = 0; i < 200 && !ended.load(); ++i) std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 600 && !ended.load(); ++i) std::this_thread::sleep_for(50ms);
     if (!ended.load()) {
       std::cerr << "the game did not end\n";
       std::_Exit(1);

@@ -118,7 +118,8 @@ class Velota {
   int exit_code_ = -1;
 };
 
-constexpr auto kEndLimit = std::chrono::seconds(5);
+// Generous: a sanitizer build on a busy machine starts and ends slowly.
+constexpr auto kEndLimit = std::chrono::seconds(30);
 
 class DesktopSmoke : public ::testing::Test {
  protected:

@@ -48,15 +48,16 @@ TEST(DesktopX11Icon, TheWindowShowsThePaintedIcon) {
                                 {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
                                 {"LSAN_OPTIONS", "suppressions=" VELOTA_LEAK_SUPPRESSIONS}},
                                data.path(), "velota");
-  const std::optional<std::string> window = testing::find_window(velota.pid(), 20s);
-  ASSERT_TRUE(window.has_value()) << velota.err();
-
   // The icon is set just after the window appears; a task bar follows the
-  // property as it changes, and so does this test.
-  std::vector<std::uint32_t> property = icon_property(*window);
-  for (int tries = 0; property.empty() && tries < 200; ++tries) {
-    std::this_thread::sleep_for(50ms);
+  // property as it changes, and so does this test. The window is looked for
+  // anew each time: SDL may make it anew once it has chosen how to draw.
+  std::vector<std::uint32_t> property;
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while (property.empty() && std::chrono::steady_clock::now() < until) {
+    const std::optional<std::string> window = testing::find_window(velota.pid(), 20s);
+    ASSERT_TRUE(window.has_value()) << velota.err();
     property = icon_property(*window);
+    if (property.empty()) std::this_thread::sleep_for(50ms);
   }
   ASSERT_GE(property.size(), 2u) << "no icon on the window";
   ASSERT_EQ(property[0], static_cast<std::uint32_t>(kWindowIconSize));
@@ -74,7 +75,7 @@ TEST(DesktopX11Icon, TheWindowShowsThePaintedIcon) {
   EXPECT_EQ(differing, 0);
 
   velota.signal(SIGINT);
-  EXPECT_EQ(velota.ended_within(10s), std::optional<int>(0)) << velota.err();
+  EXPECT_EQ(velota.ended_within(30s), std::optional<int>(0)) << velota.err();
 }
 
 }  // namespace

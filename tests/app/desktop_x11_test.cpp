@@ -154,9 +154,9 @@ TEST_F(DesktopX11, TheWindowTakesTheSizeAskedFor) {
     SCOPED_TRACE(::testing::PrintToString(c.options) + " " + c.settings);
     write_settings(c.settings);
     auto velota = start(c.options);
-    const std::optional<std::string> window = testing::find_window(velota->pid(), kWindowLimit);
-    ASSERT_TRUE(window.has_value()) << velota->err();
-    EXPECT_EQ(testing::window_size(*window), c.size);
+    const auto size = testing::game_window_size(velota->pid(), kWindowLimit);
+    ASSERT_TRUE(size.has_value()) << velota->err();
+    EXPECT_EQ(*size, c.size);
     end(*velota);
   }
 }
@@ -230,6 +230,14 @@ std::string xwd_region(const std::string& dump, int x, int y, int w, int h) {
   return region;
 }
 
+// Whether a region holds more than one colour (4 bytes a pixel).
+bool drawn(const std::string& region) {
+  for (std::size_t i = 4; i + 4 <= region.size(); i += 4) {
+    if (region.compare(i, 4, region, 0, 4) != 0) return true;
+  }
+  return false;
+}
+
 // A bare X server, no window manager: full screen cannot grow the window,
 // and the picture must be laid out for the window as it is, not for the
 // display. The score and lives at the bottom right stand where a window
@@ -250,6 +258,11 @@ TEST(DesktopBareX11, FullScreenWithoutAWindowManagerLaysOutForTheRealWindow) {
                                  data.path(), "velota");
     // SDL may make the window anew once it has chosen how to draw: the one
     // to look at is the one that stays.
+    // Inside the boxes of "SCORE: 0" and "LIVES: 10" in a 1280x960 window
+    // (the road around them scrolls from frame to frame).
+    const auto corner = [](const std::string& dump) {
+      return xwd_region(dump, 950, 812, 120, 24) + xwd_region(dump, 950, 850, 130, 22);
+    };
     std::optional<std::string> window, dump;
     for (int attempt = 0; attempt < 100 && !dump; ++attempt) {
       const std::optional<std::string> first = testing::find_window(velota.pid(), kWindowLimit);
@@ -257,16 +270,15 @@ TEST(DesktopBareX11, FullScreenWithoutAWindowManagerLaysOutForTheRealWindow) {
       window = testing::find_window(velota.pid(), kWindowLimit);
       if (window && window == first) {
         dump = testing::run_command({"xwd", "-silent", "-id", *window});
+        // A busy machine may show the window before the game has drawn.
+        if (dump && !drawn(corner(*dump))) dump.reset();
       }
     }
     EXPECT_TRUE(dump.has_value()) << velota.err();
     EXPECT_EQ(testing::window_size(window.value_or("")), std::pair(1280, 960));
     velota.signal(SIGINT);
     EXPECT_EQ(velota.ended_within(kEndLimit), 0);
-    // Inside the boxes of "SCORE: 0" and "LIVES: 10" in a 1280x960 window
-    // (the road around them scrolls from frame to frame).
-    return dump ? xwd_region(*dump, 950, 812, 120, 24) + xwd_region(*dump, 950, 850, 130, 22)
-                : std::string{};
+    return dump ? corner(*dump) : std::string{};
   };
   const std::string windowed = status_corner({});
   const std::string full = status_corner({"--fullscreen"});

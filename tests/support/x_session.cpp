@@ -190,4 +190,17 @@ std::optional<std::pair<int, int>> window_size(const std::string& window) {
   return std::pair{w, h};
 }
 
+std::optional<std::pair<int, int>> game_window_size(pid_t pid, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    const std::optional<std::string> window = find_window(pid, left);
+    if (!window) return std::nullopt;
+    if (const auto size = window_size(*window)) return size;
+    std::this_thread::sleep_for(50ms);
+  }
+  return std::nullopt;
+}
+
 }  // namespace velota::testing

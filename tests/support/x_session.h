@@ -70,5 +70,9 @@ std::optional<std::string> run_command(const std::vector<std::string>& argv);
 std::optional<std::string> find_window(pid_t pid, std::chrono::milliseconds limit);
 // The size of a window as xdotool reports it.
 std::optional<std::pair<int, int>> window_size(const std::string& window);
+// The size of the game's window of this process id, waiting for it up to
+// `limit`: a window that goes before its size is read (SDL may make the
+// window anew once it has chosen how to draw) is looked for again.
+std::optional<std::pair<int, int>> game_window_size(pid_t pid, std::chrono::milliseconds limit);
 
 }  // namespace velota::testing

@@ -17,8 +17,21 @@ namespace {
 
 // Escape stays held until the program ends, so a long frame (a loop of
 // tones) cannot miss it; a game that has not ended by then is ended from its
-// next wait.
+// next wait. A sanitizer build runs the game several times slower, and a
+// busy machine slower still: there the grace is longer, so that a game at
+// play still ends through Escape.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELOTA_SLOW_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELOTA_SLOW_BUILD 1
+#endif
+#endif
+#ifdef VELOTA_SLOW_BUILD
+constexpr Nanoseconds kEndGrace = 3'000'000'000;
+#else
 constexpr Nanoseconds kEndGrace = 500'000'000;
+#endif
 
 // A presenter whose window was destroyed from outside (see ~SdlMachine).
 Presenter* abandoned_presenter = nullptr;
