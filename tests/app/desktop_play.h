@@ -62,15 +62,18 @@ class Watcher : public GameHooks, public DesktopObserver {
     {
       const std::scoped_lock lock(mutex_);
       int new_shots = 0;
-      bool vanished = false;
+      int vanished = 0;
       for (std::size_t k = 1; k < s.shot_x.size(); ++k) {
         if (s.shot_x[k] != 0 && shots_[k] == 0) ++new_shots;
-        if (s.shot_x[k] == 0 && shots_[k] != 0) vanished = true;
+        if (s.shot_x[k] == 0 && shots_[k] != 0) ++vanished;
         shots_[k] = s.shot_x[k];
       }
       // A bomb thrown at a taxi right in front burns it in the same frame
-      // and frees its slot at once: only the taxi's 10 points tell.
-      if (new_shots == 0 && !vanished && s.score - score_ >= 10.0f) new_shots = 1;
+      // and frees its slot at once: only the taxi's 10 points tell, more
+      // of them than the bombs that went in that frame can have earned.
+      if (new_shots == 0 && s.score - score_ >= 10.0f * static_cast<float>(vanished + 1)) {
+        new_shots = 1;
+      }
       score_ = s.score;
       frames_.push_back({frame, s.jump_phase, new_shots});
       throws_ += new_shots;

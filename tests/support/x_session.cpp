@@ -101,8 +101,11 @@ XSession::XSession(bool window_manager, const std::string& screen) {
     close(ends[0]);
     std::freopen("/dev/null", "w", stdout);
     std::freopen((dir_ / "xvfb.err").c_str(), "w", stderr);
-    std::vector<std::string> argv = {
-        "Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", screen, "-nolisten", "tcp"};
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0",
+                                     screen, "-nolisten", "tcp",
+                                     // Without it the server resets whenever its last client
+                                     // leaves, and a program connecting meanwhile is refused.
+                                     "-noreset"};
     std::vector<char*> args = argv_of(argv);
     execvp(args[0], args.data());
     _exit(127);
@@ -111,7 +114,7 @@ XSession::XSession(bool window_manager, const std::string& screen) {
   // Xvfb writes the display number it took once it accepts clients.
   std::string number;
   pollfd watch{ends[0], POLLIN, 0};
-  while (poll(&watch, 1, 10000) > 0) {
+  while (poll(&watch, 1, 30000) > 0) {
     char c = 0;
     if (read(ends[0], &c, 1) != 1 || c == '\n') break;
     number.push_back(c);
