@@ -15,21 +15,13 @@
 
 #include "app/desktop/desktop_app.h"
 #include "tests/support/game_data.h"
+#include "tests/support/sdl_key_events.h"
 
 namespace velota {
 namespace {
 
 using namespace std::chrono_literals;
-
-void send_key(SdlMachine& machine, SDL_Scancode scancode, bool down) {
-  SDL_Event event{};
-  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  event.key.type = event.type;
-  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  event.key.windowID = machine.presenter() ? machine.presenter()->window_id() : 0;
-  event.key.keysym.scancode = scancode;
-  SDL_PushEvent(&event);
-}
+using testing::send_key;
 
 // Counts the frames as they start.
 class FrameCounter : public GameHooks {

@@ -22,22 +22,13 @@
 #include "app/desktop/desktop_app.h"
 #include "game/game_state.h"
 #include "tests/support/game_data.h"
+#include "tests/support/sdl_key_events.h"
 
 namespace velota::testing {
 
 using namespace std::chrono_literals;
 
 inline constexpr int kPauseKey = 0x19;  // P's scan code
-
-inline void send_key(SdlMachine& machine, SDL_Scancode scancode, bool down) {
-  SDL_Event event{};
-  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  event.key.type = event.type;
-  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  event.key.windowID = machine.presenter() ? machine.presenter()->window_id() : 0;
-  event.key.keysym.scancode = scancode;
-  SDL_PushEvent(&event);
-}
 
 // A tap as short as can be: the release right behind the press.
 inline void tap(SdlMachine& machine, SDL_Scancode scancode) {
