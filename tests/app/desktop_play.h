@@ -106,7 +106,7 @@ class Watcher : public GameHooks, public DesktopObserver {
   int throws() const { return throws_; }
   std::size_t pauses() const { return paused_in_.size(); }
   int current_frame() const { return current_; }
-  bool ended() const { return ended_; }
+  bool ended() const { return ended_.load(); }
   // The program's run returned.
   void mark_ended() {
     {
@@ -120,7 +120,7 @@ class Watcher : public GameHooks, public DesktopObserver {
   std::mutex mutex_;
   std::condition_variable changed_;
   int current_ = 0;
-  bool ended_ = false;
+  std::atomic<bool> ended_{false};  // read by the driving thread without the lock
   std::array<std::int16_t, 4> shots_{};
   float score_ = 0;
   std::vector<FrameSeen> frames_;
@@ -141,18 +141,16 @@ inline void play(const std::function<void(SdlMachine&, Watcher&)>& drive,
   DesktopApp app(DesktopOptions{}, data.path());
   Watcher watcher;
   app.machine().set_observer(&watcher);
-  std::atomic<bool> ended{false};
   std::thread driver([&] {
     drive(app.machine(), watcher);
     app.machine().request_end();
-    for (int i = 0; i < 200 && !ended.load(); ++i) std::this_thread::sleep_for(50ms);
-    if (!ended.load()) {
+    for (int i = 0; i < 200 && !watcher.ended(); ++i) std::this_thread::sleep_for(50ms);
+    if (!watcher.ended()) {
       std::cerr << "the game did not end\n";
       std::_Exit(1);
     }
   });
   EXPECT_EQ(app.run(&watcher), 0);
-  ended.store(true);
   watcher.mark_ended();
   driver.join();
 }
