@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/end_name.h"
 #include "app/sim/bad_input.h"
 #include "app/sim/json_lines.h"
 #include "app/sim/screens.h"
@@ -22,24 +23,6 @@ constexpr int kSampleRate = 48000;
 // Sound past the end of the run, so a tone cut off at the end fades out.
 constexpr std::int64_t kSoundTailSamples = kSampleRate / 100;
 constexpr std::size_t kFileBuffer = 1 << 16;
-
-std::string_view end_name(EndReason end) {
-  switch (end) {
-    case EndReason::escape:
-      return "escape";
-    case EndReason::won:
-      return "won";
-    case EndReason::trapped:
-      return "trapped";
-    case EndReason::failure:
-      return "failure";
-    case EndReason::closed:
-      return "closed";
-    case EndReason::gave_up:
-      return "gave up";
-  }
-  return "escape";
-}
 
 // The shortest decimal that reads back to the same double.
 std::string double_text(double value) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/data_directory.h"
+#include "app/end_name.h"
 #include "app/system.h"
 #include "game/game_state.h"
 #include "platform/backends/shared/picture_geometry.h"
@@ -49,24 +50,6 @@ class FrameNewsHooks : public GameHooks {
  private:
   WebMachine& machine_;
 };
-
-std::string_view end_name(EndReason end) {
-  switch (end) {
-    case EndReason::escape:
-      return "escape";
-    case EndReason::won:
-      return "won";
-    case EndReason::trapped:
-      return "trapped";
-    case EndReason::failure:
-      return "failure";
-    case EndReason::closed:
-      return "closed";
-    case EndReason::gave_up:
-      return "gave-up";
-  }
-  return "escape";
-}
 
 }  // namespace
 

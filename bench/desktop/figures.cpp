@@ -35,11 +35,13 @@
 #include "platform/backends/sdl/sdl_machine.h"
 #include "platform/failure.h"
 #include "platform/image_buffer.h"
+#include "tests/support/sdl_key_events.h"
 
 namespace velota {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+using testing::send_key;
 constexpr double kMs = 1e6;
 
 double cpu_seconds() {
@@ -180,17 +182,6 @@ class Recorder : public DesktopObserver {
   std::optional<Nanoseconds> first_graphics_, first_drawn_;
   std::uint64_t presented_number_ = 0;
 };
-
-void send_key(SdlMachine& machine, SDL_Scancode scancode, bool down) {
-  SDL_Event event{};
-  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  event.key.type = event.type;
-  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  event.key.windowID = machine.presenter() ? machine.presenter()->window_id() : 0;
-  event.key.keysym.scancode = scancode;
-  event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-  SDL_PushEvent(&event);
-}
 
 // Wait oversleep over a phase of the run.
 class WaitShare {

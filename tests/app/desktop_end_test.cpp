@@ -4,7 +4,6 @@
 // program still runs its termination steps and exits with 0.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -39,7 +38,6 @@ TEST(DesktopEnd, ClosingEndsThePlayAndEveryWait) {
     DesktopApp app(DesktopOptions{}, data.path());
     Watcher watcher;
     app.machine().set_observer(&watcher);
-    std::atomic<bool> ended{false};
     std::thread driver([&] {
       // Frames running: the game is at play, past its start.
       EXPECT_TRUE(watcher.wait_frames(3));
@@ -49,14 +47,13 @@ TEST(DesktopEnd, ClosingEndsThePlayAndEveryWait) {
         EXPECT_TRUE(watcher.wait_until([&] { return watcher.pauses() == 1; }));
       }
       app.machine().request_end();
-      for (int i = 0; i < 600 && !ended.load(); ++i) std::this_thread::sleep_for(50ms);
-      if (!ended.load()) {
+      for (int i = 0; i < 600 && !watcher.ended(); ++i) std::this_thread::sleep_for(50ms);
+      if (!watcher.ended()) {
         std::cerr << "the game did not end\n";
         std::_Exit(1);
       }
     });
     const int exit_code = app.run(&watcher);
-    ended.store(true);
     watcher.mark_ended();
     driver.join();
     EXPECT_EQ(exit_code, 0);

@@ -22,22 +22,13 @@
 #include "app/desktop/desktop_app.h"
 #include "game/game_state.h"
 #include "tests/support/game_data.h"
+#include "tests/support/sdl_key_events.h"
 
 namespace velota::testing {
 
 using namespace std::chrono_literals;
 
 inline constexpr int kPauseKey = 0x19;  // P's scan code
-
-inline void send_key(SdlMachine& machine, SDL_Scancode scancode, bool down) {
-  SDL_Event event{};
-  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  event.key.type = event.type;
-  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  event.key.windowID = machine.presenter() ? machine.presenter()->window_id() : 0;
-  event.key.keysym.scancode = scancode;
-  SDL_PushEvent(&event);
-}
 
 // A tap as short as can be: the release right behind the press.
 inline void tap(SdlMachine& machine, SDL_Scancode scancode) {
@@ -118,7 +109,7 @@ class Watcher : public GameHooks, public DesktopObserver {
   int throws() const { return throws_; }
   std::size_t pauses() const { return paused_in_.size(); }
   int current_frame() const { return current_; }
-  bool ended() const { return ended_; }
+  bool ended() const { return ended_.load(); }
   // The program's run returned.
   void mark_ended() {
     {
@@ -132,7 +123,7 @@ class Watcher : public GameHooks, public DesktopObserver {
   std::mutex mutex_;
   std::condition_variable changed_;
   int current_ = 0;
-  bool ended_ = false;
+  std::atomic<bool> ended_{false};  // read by the driving thread without the lock
   std::array<std::int16_t, 4> shots_{};
   float score_ = 0;
   std::vector<FrameSeen> frames_;
@@ -153,18 +144,16 @@ inline void play(const std::function<void(SdlMachine&, Watcher&)>& drive,
   DesktopApp app(DesktopOptions{}, data.path());
   Watcher watcher;
   app.machine().set_observer(&watcher);
-  std::atomic<bool> ended{false};
   std::thread driver([&] {
     drive(app.machine(), watcher);
     app.machine().request_end();
-    for (int i = 0; i < 600 && !ended.load(); ++i) std::this_thread::sleep_for(50ms);
-    if (!ended.load()) {
+    for (int i = 0; i < 600 && !watcher.ended(); ++i) std::this_thread::sleep_for(50ms);
+    if (!watcher.ended()) {
       std::cerr << "the game did not end\n";
       std::_Exit(1);
     }
   });
   EXPECT_EQ(app.run(&watcher), 0);
-  ended.store(true);
   watcher.mark_ended();
   driver.join();
 }

@@ -69,13 +69,7 @@ TEST(ProgramEnd, EachEndOfARunIsRecordedWithItsNumber) {
       {"the closing picture",
        [](GameRun& run) {
          run.hold(1, 30, Key::space);
-         run.prepare = [](int frame, GameState& s) {
-           if (frame != 3) return;
-           s.score = 2500.0f;
-           s.taxi_active = 1;
-           s.taxi_x = 300;
-           s.shot_x[1] = 301;
-         };
+         run.prepare = testing::taxi_burnt_at(3);
        },
        {EndReason::won}},
   };

@@ -268,6 +268,18 @@ inline GameRun::Setup quiet(int frames) {
   return setup;
 }
 
+// The state just before `frame` set for a bomb to burn the taxi right in
+// front of it, with the score at `score`: from 2500 points on, that wins.
+inline std::function<void(int frame, GameState&)> taxi_burnt_at(int frame, float score = 2500.0f) {
+  return [frame, score](int f, GameState& s) {
+    if (f != frame) return;
+    s.score = score;
+    s.taxi_active = 1;
+    s.taxi_x = 300;
+    s.shot_x[1] = 301;
+  };
+}
+
 // The frequencies of a falling tone loop: from `first` down by `step` while >= `lowest`.
 inline std::vector<int> falling_tones(int first, int step, int lowest) {
   std::vector<int> tones;

@@ -131,18 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                       };
                     },
                     EndReason::trapped, "", 53},
-        FailureCase{"missing_colours_of_the_closing_picture",
-                    [](const auto& d) { remove_file(d, "pal"); },
-                    [](GameRun& run) {
-                      run.prepare = [](int frame, GameState& s) {
-                        if (frame != 3) return;
-                        s.score = 2500.0f;
-                        s.taxi_active = 1;
-                        s.taxi_x = 300;
-                        s.shot_x[1] = 301;
-                      };
-                    },
-                    EndReason::trapped, "", 53}),
+        FailureCase{
+            "missing_colours_of_the_closing_picture", [](const auto& d) { remove_file(d, "pal"); },
+            [](GameRun& run) { run.prepare = taxi_burnt_at(3); }, EndReason::trapped, "", 53}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Frame 1 draws spri2 (the clamp lifts 0 to 1, a move to the right); frame 2

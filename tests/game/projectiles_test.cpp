@@ -139,13 +139,7 @@ TEST(Projectiles, AThrowBurnsAnApproachingTaxi) {
 // never.
 struct WinRun {
   explicit WinRun(float score, bool press_space) : run(quiet(4)) {
-    run.prepare = [score](int frame, GameState& s) {
-      if (frame != 3) return;
-      s.score = score;
-      s.taxi_active = 1;
-      s.taxi_x = 300;
-      s.shot_x[1] = 301;
-    };
+    run.prepare = taxi_burnt_at(3, score);
     run.on_show = [this, press_space](const ShownPicture& picture) {
       if (picture.width == 320 && press_space && !space_sent) {
         run.machine().send_keyboard_bytes(set1_bytes(Key::space, true));

@@ -63,7 +63,7 @@ ChildRun run_child(const std::vector<std::string>& argv, const ChildOptions& opt
     std::vector<std::string> copies = argv;
     for (std::string& a : copies) args.push_back(a.data());
     args.push_back(nullptr);
-    execv(args[0], args.data());
+    execvp(args[0], args.data());
     _exit(127);
   }
   if (out_pipe[1] >= 0) close(out_pipe[1]);

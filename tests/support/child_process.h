@@ -31,7 +31,7 @@ struct ChildOptions {
 // A user without privileges that the system knows ("nobody").
 inline constexpr unsigned kNobody = 65534;
 
-// argv[0] is the program's path.
+// argv[0] is the program's path, or a name to look for on PATH.
 ChildRun run_child(const std::vector<std::string>& argv, const ChildOptions& options = {});
 
 }  // namespace velota::testing

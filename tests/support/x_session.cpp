@@ -9,7 +9,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
+#include <utility>
+
+#include "tests/support/child_process.h"
 
 namespace velota::testing {
 
@@ -146,27 +150,14 @@ XSession::~XSession() {
 }
 
 std::optional<std::string> run_command(const std::vector<std::string>& argv) {
-  int ends[2];
-  if (pipe(ends) != 0) return std::nullopt;
-  std::vector<std::string> copy = argv;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(ends[0]);
-    dup2(ends[1], STDOUT_FILENO);
-    std::freopen("/dev/null", "w", stderr);
-    std::vector<char*> args = argv_of(copy);
-    execvp(args[0], args.data());
-    _exit(127);
+  ChildRun run;
+  try {
+    run = run_child(argv);
+  } catch (const std::runtime_error&) {
+    return std::nullopt;
   }
-  close(ends[1]);
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
-  close(ends[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return out;
+  if (run.exit_code != 0) return std::nullopt;
+  return std::move(run.out);
 }
 
 std::optional<std::string> find_window(pid_t pid, std::chrono::milliseconds limit) {

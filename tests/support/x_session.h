@@ -61,8 +61,8 @@ class XSession {
   std::optional<ChildProcess> manager_;
 };
 
-// Runs a command to its end with DISPLAY as set; its standard output, or
-// nullopt when it failed.
+// Runs a command to its end (run_child) with DISPLAY as set; its standard
+// output, or nullopt when it failed.
 std::optional<std::string> run_command(const std::vector<std::string>& argv);
 
 // The game's window (titled Velota) of this process id, waiting for it

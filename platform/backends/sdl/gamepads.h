@@ -37,7 +37,6 @@ class Gamepads {
   // The window lost the focus and held.release_all() let go of every key:
   // each pad's controls count as let go until they move again.
   void forget_held();
-  int open_count() const { return static_cast<int>(pads_.size()); }
 
  private:
   struct Pad {
