@@ -196,15 +196,14 @@ TEST(EndsTest, AKeyScriptMayComeThroughAPipe) {
 }
 
 TEST(EndsTest, HelpAndVersion) {
-  SimWorkspace workspace;
-  const SimRun help = run_sim({"--help"}, workspace.path());
+  const SimRun help = run_sim({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   for (const char* option :
        {"--data", "--keys", "--frames", "--start-time", "--state", "--tones", "--screens",
         "--screen-frames", "--wav", "--max-wait", "--version", "Exit status: 0"}) {
     EXPECT_THAT(help.out, HasSubstr(option));
   }
-  const SimRun version = run_sim({"--version"}, workspace.path());
+  const SimRun version = run_sim({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_TRUE(std::regex_match(version.out, std::regex("velota-sim [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << version.out;

@@ -5,10 +5,6 @@
 // outcomes, the keys that jump every hazard and burn every taxi.
 #pragma once
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -26,10 +22,9 @@
 #include "platform/backends/sim/sim_machine.h"
 #include "platform/clock.h"
 #include "platform/random.h"
+#include "tests/support/child_process.h"
 #include "tests/support/game_data.h"
 #include "tools/png/png_io.h"
-
-extern char** environ;
 
 namespace velota {
 // Colours in test messages.
@@ -42,11 +37,7 @@ namespace velota::testing {
 
 // ---------------------------------------------------------------- the child
 
-struct SimRun {
-  int exit_code = -1;
-  std::string out;  // standard output, byte for byte
-  std::string err;
-};
+using SimRun = ChildRun;
 
 inline std::string file_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -55,32 +46,11 @@ inline std::string file_text(const std::filesystem::path& path) {
   return text.str();
 }
 
-// Runs velota-sim with these arguments; `work` takes its captured output.
-inline SimRun run_sim(const std::vector<std::string>& args, const std::filesystem::path& work) {
-  const std::string out_path = (work / "stdout").string();
-  const std::string err_path = (work / "stderr").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  std::vector<std::string> argv_text{VELOTA_SIM_PATH};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start velota-sim");
-  int status = 0;
-  waitpid(pid, &status, 0);
-  SimRun run;
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = file_text(out_path);
-  run.err = file_text(err_path);
-  return run;
+// Runs velota-sim with these arguments to its end.
+inline SimRun run_sim(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{VELOTA_SIM_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_child(argv);
 }
 
 // ----------------------------------------------------------- JSON Lines
@@ -466,7 +436,7 @@ class SimWorkspace {
                                   "--state", file("state.jsonl").string(),
                                   "--tones", file("tones.jsonl").string()};
     args.insert(args.end(), options.begin(), options.end());
-    return run_sim(args, dir_.path());
+    return run_sim(args);
   }
   StateLog state() const { return read_state_log(file("state.jsonl")); }
   std::vector<ToneLine> tones() const { return read_tone_log(file("tones.jsonl")); }
