@@ -5,7 +5,7 @@
 #include <string>
 
 #include "art/icon.h"
-#include "tools/png/png_io.h"
+#include "lib/png/png_io.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

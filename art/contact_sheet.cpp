@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/png/png_io.h"
 #include "platform/failure.h"
 #include "platform/font.h"
 #include "platform/image_buffer.h"
@@ -22,7 +23,6 @@
 #include "tools/img/picture_codec.h"
 #include "tools/img/scene_palette.h"
 #include "tools/img/tool_error.h"
-#include "tools/png/png_io.h"
 
 namespace velota::art {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "art/artwork.h"
+#include "lib/png/png_io.h"
 #include "tools/img/picture_codec.h"
-#include "tools/png/png_io.h"
 
 using namespace velota;
 

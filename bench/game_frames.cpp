@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <random>
 
-#include "app/system.h"
 #include "game/main_program.h"
+#include "hosts/common/system.h"
+#include "hosts/sim/sim_machine.h"
 #include "input/scancodes.h"
-#include "platform/backends/sim/sim_machine.h"
 #include "tests/support/game_data.h"
 
 namespace velota {

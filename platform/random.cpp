@@ -17,7 +17,8 @@ void Random::seed_random(double seed) {
 float Random::random_unit() {
   constexpr std::uint32_t kMultiplier = 0xFD43FD;
   constexpr std::uint32_t kIncrement = 0xC39EC3;
-  state_ = static_cast<std::uint32_t>((std::uint64_t{state_} * kMultiplier + kIncrement) & 0xFFFFFF);
+  state_ =
+      static_cast<std::uint32_t>((std::uint64_t{state_} * kMultiplier + kIncrement) & 0xFFFFFF);
   return static_cast<float>(state_) / 16777216.0f;
 }
 

@@ -29,10 +29,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/system.h"
 #include "assets/input_file.h"
 #include "game/tuning.h"
-#include "platform/backends/sdl/sdl_machine.h"
+#include "hosts/common/system.h"
+#include "hosts/desktop/sdl_machine.h"
 #include "platform/failure.h"
 #include "platform/image_buffer.h"
 #include "tests/support/sdl_key_events.h"

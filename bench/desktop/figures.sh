@@ -30,13 +30,13 @@ fi
 cd "$build/data"
 # The phases take about 3 x seconds + 20 s; far past that something hangs.
 limit=$((4 * seconds + 60))
-if ! timeout -s INT -k 10 "$limit" ../app/velota-desktop-figures --seconds "$seconds"; then
+if ! timeout -s INT -k 10 "$limit" ../bin/velota-desktop-figures --seconds "$seconds"; then
   echo "velota-desktop-figures did not finish within $limit s" >&2
   exit 1
 fi
 
 # Ctrl+C to exit, for the game at play.
-../app/velota --mute >/dev/null 2>&1 &
+../bin/velota --mute >/dev/null 2>&1 &
 pid=$!
 sleep 3
 start=$(date +%s%N)

@@ -24,7 +24,7 @@ cmake --build "$build" --target velota velota-art velota-latency-probe velota-to
 root=$(pwd)
 probe="$root/$build/bench/desktop/velota-latency-probe"
 tone="$root/$build/bench/desktop/velota-tone-latency"
-velota=("$root/$build/app/velota" --data "$root/$build/data")
+velota=("$root/$build/bin/velota" --data "$root/$build/data")
 
 work=$(mktemp -d)
 xvfb_pid=""

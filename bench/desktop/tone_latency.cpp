@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/desktop/sound_recording.h"
-#include "platform/backends/sdl/speaker_output.h"
+#include "hosts/desktop/speaker_output.h"
 
 namespace velota::bench {
 namespace {

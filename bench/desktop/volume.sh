@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/test}
 runs=${2:-5}
-velota="$build/app/velota"
+velota="$build/bin/velota"
 [ -x "$velota" ] || { echo "no $velota: build first" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

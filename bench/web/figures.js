@@ -14,7 +14,7 @@ const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 const {Chromium} = require('../../tests/web/chromium');
-const {serve} = require('../../app/web/serve');
+const {serve} = require('../../hosts/web/serve');
 
 const [siteDir, secondsText, query] = process.argv.slice(2);
 if (!siteDir) {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/system.h"
 #include "assets/input_file.h"
-#include "platform/backends/shared/memory_data_files.h"
-#include "platform/backends/sim/sim_machine.h"
+#include "hosts/common/system.h"
+#include "hosts/sim/sim_machine.h"
 #include "platform/display.h"
 #include "platform/failure.h"
 #include "tests/support/game_data.h"
+#include "tests/support/memory_data_files.h"
 
 namespace velota {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backends/posix/posix_data_files.h"
-#include "platform/backends/sim/sim_machine.h"
+#include "hosts/common/posix_data_files.h"
+#include "hosts/sim/sim_machine.h"
 #include "platform/failure.h"
 #include "tests/support/game_data.h"
 

@@ -13,14 +13,14 @@ set(cases
   "fail|assets/reader.cpp|  FILE* f = fopen(name, \"rb\")"
   "fail|platform/text.cpp|auto* f = std::fopen (name, \"rb\")"
   "pass|assets/reader.cpp|int my_fopen_count(int)"
-  "pass|platform/backends/sdl/machine.cpp|#include <SDL.h>"
-  "pass|platform/backends/posix/files.cpp|#include <fcntl.h>"
-  "pass|platform/backends/posix/files.cpp|auto* f = std::fopen(name, \"rb\")"
-  "pass|platform/backends/shared/frame.cpp|#include <vector>"
-  "fail|platform/backends/shared/keys.cpp|#include <mutex>"
-  "fail|platform/backends/shared/keys.h|#include <SDL.h>"
-  "fail|platform/backends/shared/keys.h|#include \"platform/backends/sdl/key_queue.h\""
-  "pass|app/main.cpp|#include <filesystem>")
+  "pass|hosts/desktop/machine.cpp|#include <SDL.h>"
+  "pass|hosts/common/files.cpp|#include <fcntl.h>"
+  "pass|hosts/common/files.cpp|auto* f = std::fopen(name, \"rb\")"
+  "pass|hosts/common/frame.cpp|#include <vector>"
+  "fail|hosts/common/keys.cpp|#include <mutex>"
+  "fail|hosts/common/keys.h|#include <SDL.h>"
+  "fail|hosts/common/keys.h|#include \"hosts/desktop/key_queue.h\""
+  "pass|hosts/sim/main.cpp|#include <filesystem>")
 set(failures "")
 set(n 0)
 foreach(c IN LISTS cases)

@@ -11,8 +11,8 @@
 
 #include "assets/input_file.h"
 #include "assets/memory_image.h"
-#include "platform/backends/posix/posix_data_files.h"
-#include "platform/backends/sim/sim_machine.h"
+#include "hosts/common/posix_data_files.h"
+#include "hosts/sim/sim_machine.h"
 #include "platform/display.h"
 #include "platform/failure.h"
 #include "tests/support/game_data.h"

@@ -14,11 +14,11 @@
 #include <optional>
 #include <vector>
 
-#include "app/system.h"
 #include "game/game_state.h"
 #include "game/main_program.h"
+#include "hosts/common/system.h"
+#include "hosts/sim/sim_machine.h"
 #include "input/scancodes.h"
-#include "platform/backends/sim/sim_machine.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "tests/support/game_data.h"

@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "hosts/sim/sim_machine.h"
 #include "input/scancodes.h"
-#include "platform/backends/sim/sim_machine.h"
 #include "platform/failure.h"
 
 namespace velota {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/backends/sim/sim_machine.h"
+#include "hosts/sim/sim_machine.h"
 
 namespace velota {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backends/sim/sim_machine.h"
+#include "hosts/sim/sim_machine.h"
 #include "platform/failure.h"
 #include "platform/image_buffer.h"
 #include "platform/text.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/backends/sim/sim_machine.h"
+#include "hosts/sim/sim_machine.h"
 
 namespace velota {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/backends/sim/sim_machine.h"
+#include "hosts/sim/sim_machine.h"
 #include "platform/display.h"
 #include "platform/failure.h"
 #include "platform/font.h"

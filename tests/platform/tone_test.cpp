@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/backends/sim/sim_machine.h"
+#include "hosts/sim/sim_machine.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 

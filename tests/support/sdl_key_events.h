@@ -5,7 +5,7 @@
 
 #include <SDL.h>
 
-#include "platform/backends/sdl/sdl_machine.h"
+#include "hosts/desktop/sdl_machine.h"
 
 namespace velota::testing {
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/png/png_io.h"
 #include "platform/image_buffer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/game_data.h"
@@ -23,7 +24,6 @@
 #include "tools/img/outro_file.h"
 #include "tools/img/picture_codec.h"
 #include "tools/img/scene_palette.h"
-#include "tools/png/png_io.h"
 
 namespace velota::img {
 namespace {

@@ -5,7 +5,7 @@
 //
 //   node tests/web/page_test.js SITE_DIR HOST_BUILD_DIR
 //
-// HOST_BUILD_DIR holds app/velota-sim and data/ (the pictures the page was
+// HOST_BUILD_DIR holds bin/velota-sim and data/ (the pictures the page was
 // packed with). Prints one line per case; exit status 1 when any failed.
 'use strict';
 
@@ -15,7 +15,7 @@ const os = require('os');
 const path = require('path');
 const {Chromium} = require('./chromium');
 const {readPng} = require('./png');
-const {serve} = require('../../app/web/serve');
+const {serve} = require('../../hosts/web/serve');
 
 const [siteDir, hostBuild] = process.argv.slice(2);
 if (!siteDir || !hostBuild) {
@@ -30,7 +30,7 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // velota-sim's screen after frame 1 of a run from this time of day.
 function simFirstFrame(startTime) {
   const screens = path.join(scratch, `sim-${startTime}`);
-  execFileSync(path.join(hostBuild, 'app', 'velota-sim'), [
+  execFileSync(path.join(hostBuild, 'bin', 'velota-sim'), [
     '--data', path.join(hostBuild, 'data'), '--start-time', String(startTime), '--frames', '1',
     '--screens', screens, '--screen-frames', '1',
   ]);

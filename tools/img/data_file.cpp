@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "assets/value_reader.h"
-#include "tools/files/output_file.h"
+#include "lib/files/output_file.h"
 
 namespace velota::img {
 

@@ -5,13 +5,13 @@
 #include <optional>
 #include <vector>
 
+#include "lib/png/png_io.h"
 #include "platform/failure.h"
 #include "tools/img/data_file.h"
 #include "tools/img/outro_file.h"
 #include "tools/img/picture_codec.h"
 #include "tools/img/scene_palette.h"
 #include "tools/img/tool_error.h"
-#include "tools/png/png_io.h"
 
 #ifndef VELOTA_VERSION
 #define VELOTA_VERSION "unknown"

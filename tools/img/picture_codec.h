@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/png/png_io.h"
 #include "platform/image_buffer.h"
 #include "tools/img/scene_palette.h"
-#include "tools/png/png_io.h"
 
 namespace velota::img {
 

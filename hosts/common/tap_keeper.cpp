@@ -1,0 +1,100 @@
+#include "hosts/common/tap_keeper.h"
+
+#include <algorithm>
+#include <bitset>
+
+namespace velota {
+
+namespace {
+
+constexpr std::uint8_t kExtended = 0xE0;
+constexpr std::uint8_t kPausePrefix = 0xE1;
+constexpr std::uint8_t kReleaseBit = 0x80;
+
+}  // namespace
+
+void TapKeeper::push(std::span<const std::uint8_t> bytes) { add(bytes, true); }
+
+void TapKeeper::let_go(std::span<const std::uint8_t> bytes) {
+  for (Sequence& sequence : sequences_) sequence.may_hold = false;
+  partial_.may_hold = false;
+  add(bytes, false);
+}
+
+void TapKeeper::entry_read(int code) {
+  if (code >= 0 && code < kEntries) unread_.reset(static_cast<std::size_t>(code));
+}
+
+void TapKeeper::add(std::span<const std::uint8_t> bytes, bool may_hold) {
+  for (const std::uint8_t byte : bytes) {
+    if (partial_.size == 0) {
+      partial_ = Sequence{};
+      partial_.may_hold = may_hold;
+      partial_wanted_ = byte == kExtended ? 2 : byte == kPausePrefix ? 3 : 1;
+    }
+    partial_.bytes[partial_.size++] = byte;
+    if (partial_.size < partial_wanted_) continue;
+    if (partial_.bytes[0] == kPausePrefix) {
+      partial_.entry = -1;  // Pause: a press that is never released
+    } else {
+      const std::uint8_t last = partial_.bytes[partial_.size - 1];
+      partial_.entry = last & ~kReleaseBit;
+      partial_.release = (last & kReleaseBit) != 0;
+    }
+    queue(partial_);
+    partial_.size = 0;
+  }
+}
+
+void TapKeeper::queue(const Sequence& sequence) {
+  if (sequence.entry >= 0 && !sequence.release) {
+    // Pressed again while the last release still waits: the game never
+    // sees the key up in between, so both go.
+    const auto last_of_key =
+        std::find_if(sequences_.rbegin(), sequences_.rend(),
+                     [&](const Sequence& s) { return s.entry == sequence.entry; });
+    if (last_of_key != sequences_.rend() && last_of_key->release && last_of_key->may_hold) {
+      sequences_.erase(std::next(last_of_key).base());
+      return;
+    }
+  }
+  sequences_.push_back(sequence);
+}
+
+std::optional<std::size_t> TapKeeper::next_free() const {
+  std::bitset<kEntries> blocked;
+  for (std::size_t i = 0; i < sequences_.size(); ++i) {
+    const Sequence& s = sequences_[i];
+    if (s.entry < 0) return i;
+    const auto entry = static_cast<std::size_t>(s.entry);
+    const bool held_back = s.release && s.may_hold && unread_.test(entry);
+    if (!blocked.test(entry) && !held_back) return i;
+    blocked.set(entry);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> TapKeeper::pop() {
+  if (out_.empty()) {
+    const std::optional<std::size_t> free = next_free();
+    if (!free) return std::nullopt;
+    const auto at = sequences_.begin() + static_cast<std::ptrdiff_t>(*free);
+    const Sequence s = *at;
+    sequences_.erase(at);
+    out_.insert(out_.end(), s.bytes.begin(), s.bytes.begin() + s.size);
+    if (s.entry >= 0) {
+      if (s.release) {
+        unread_.reset(static_cast<std::size_t>(s.entry));
+      } else {
+        unread_.set(static_cast<std::size_t>(s.entry));
+      }
+    }
+  }
+  const std::uint8_t byte = out_.front();
+  out_.pop_front();
+  return byte;
+}
+
+bool TapKeeper::ready() const { return !out_.empty() || next_free().has_value(); }
+
+}  // namespace velota

@@ -1,0 +1,100 @@
+#include "hosts/desktop/command_line.h"
+
+#include <cstddef>
+
+#ifndef VELOTA_VERSION
+#define VELOTA_VERSION "unknown"
+#endif
+
+namespace velota {
+
+namespace {
+
+CommandLine refused(std::string problem) {
+  CommandLine line;
+  line.action = CommandLine::Action::refuse;
+  line.problem = "velota: " + problem + "\nTry 'velota --help' for the options.\n";
+  return line;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string_view>& arguments,
+                               const DesktopOptions& from_settings) {
+  CommandLine line;
+  line.options = from_settings;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view whole = arguments[i];
+    std::string_view argument = whole;
+    // An option with a value takes it after '=' or as the next argument.
+    std::optional<std::string_view> attached;
+    if (const std::size_t eq = argument.find('=');
+        argument.starts_with("--") && eq != argument.npos) {
+      attached = argument.substr(eq + 1);
+      argument = argument.substr(0, eq);
+    }
+    auto value = [&]() -> std::optional<std::string_view> {
+      if (attached) return attached;
+      if (i + 1 < arguments.size()) return arguments[++i];
+      return std::nullopt;
+    };
+    const std::string_view name = argument.starts_with("--") ? argument.substr(2) : "";
+    // A switch turned off: --no-sharp, against a settings file's "sharp = yes".
+    const std::string_view negated = name.starts_with("no-") ? name.substr(3) : "";
+
+    if (argument == "--data") {
+      const std::optional<std::string_view> dir = value();
+      if (!dir || dir->empty()) return refused("--data needs a directory");
+      line.data_dir = std::filesystem::path(*dir);
+    } else if (argument == "--help" || argument == "-h") {
+      line.action = CommandLine::Action::help;
+      return line;
+    } else if (argument == "--version") {
+      line.action = CommandLine::Action::version;
+      return line;
+    } else if (is_option(name) && !is_file_only(name) && !(is_switch(name) && attached)) {
+      std::optional<std::string_view> given = is_switch(name) ? "yes" : value();
+      if (!given) return refused("option '--" + std::string(name) + "' needs a value");
+      const std::string problem = choose(line.options, name, *given);
+      if (!problem.empty()) return refused("option '--" + std::string(name) + "': " + problem);
+    } else if (is_switch(negated) && !attached) {
+      choose(line.options, negated, "no");
+    } else {
+      return refused("unknown option '" + std::string(whole) + "'");
+    }
+  }
+  return line;
+}
+
+std::string usage_text() {
+  return "Usage: velota [--data DIR] [--fullscreen] [--sharp] [--mute] [--volume N]\n"
+         "              [--scale N | --window WxH]\n"
+         "Plays the game.\n"
+         "\n"
+         "  --data DIR      read the pictures from DIR (else $VELOTA_DATA, else the\n"
+         "                  settings file's data, else the installed ones)\n"
+         "  --fullscreen    start on the whole screen (F11 switches at any time)\n"
+         "  --sharp         scale the picture with nearest-neighbour sampling only\n"
+         "  --mute          no sound\n"
+         "  --volume N      sound level from 0 to 100 (the default, 100, is full)\n"
+         "  --scale N       a window of N times 640x480 (1 to 8)\n"
+         "  --window WxH    a window of this size (at least 320x240)\n"
+         "  --no-fullscreen, --no-sharp, --no-mute  the switches turned off\n"
+         "  --help          show this text\n"
+         "  --version       show the version\n"
+         "\n"
+         "The same settings, as 'name = value' lines (fullscreen = yes, volume = 50,\n"
+         "data = DIR, ...), may stand in $XDG_CONFIG_HOME/velota/velota.conf, else\n"
+         "~/.config/velota/velota.conf; the options here win over the file.\n"
+         "\n"
+         "Keys: Left and Right walk, Up jumps, Alt throws, P pauses, Space goes on\n"
+         "after a game over, Escape ends. F11 switches full screen; F12 saves a\n"
+         "screenshot into the pictures folder. Closing the window ends the game too.\n"
+         "A gamepad plays as well: the d-pad or the left stick walk and jump, A jumps\n"
+         "and goes on, X or B throw, Start pauses; Back held for a second (or Back\n"
+         "and Start together) ends the game.\n";
+}
+
+std::string version_text() { return std::string("velota ") + VELOTA_VERSION + "\n"; }
+
+}  // namespace velota

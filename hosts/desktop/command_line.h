@@ -1,0 +1,29 @@
+// The desktop program's options: where the pictures are, and how the game
+// is shown and sounded; nothing that changes the game. The presentation
+// starts from the settings file's choices, and the options win over them.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hosts/desktop/choices.h"
+
+namespace velota {
+
+struct CommandLine {
+  enum class Action { play, help, version, refuse };
+  Action action = Action::play;
+  DesktopOptions options;
+  std::optional<std::filesystem::path> data_dir;  // --data DIR
+  std::string problem;                            // for refuse: the message for standard error
+};
+
+CommandLine parse_command_line(const std::vector<std::string_view>& arguments,
+                               const DesktopOptions& from_settings = {});
+std::string usage_text();
+std::string version_text();
+
+}  // namespace velota

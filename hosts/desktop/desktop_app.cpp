@@ -1,0 +1,98 @@
+#include "hosts/desktop/desktop_app.h"
+
+#include <pthread.h>
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "hosts/common/plain_failure.h"
+#include "hosts/desktop/window_icon.h"
+
+namespace velota {
+
+namespace {
+
+// The report as a message box shows it: without carriage returns and the
+// blank line it starts with.
+std::string box_text(const std::string& report) {
+  std::string text;
+  for (const char c : report) {
+    if (c != '\r') text.push_back(c);
+  }
+  const auto first = text.find_first_not_of('\n');
+  const auto last = text.find_last_not_of('\n');
+  if (first == std::string::npos) return {};
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+DesktopApp::DesktopApp(const DesktopOptions& options, std::filesystem::path data_dir)
+    : machine_(options), system_(machine_, std::move(data_dir)) {
+  // As soon as the window is there, so a task bar rarely shows it without.
+  set_window_icon(machine_.window());
+  signals_.watch([this] {
+    // After the game, only the report's message box is left to close.
+    if (game_done_.load()) std::_Exit(0);
+    machine_.request_end();
+  });
+}
+
+int DesktopApp::run(GameHooks* hooks) {
+  std::exception_ptr broken;
+  RunResult result;
+  std::thread game([&] {
+    pthread_setname_np(pthread_self(), "velota-game");
+    try {
+      result = system_.run(hooks);
+    } catch (const ProgramEnd&) {
+      // The forced end reached the game during its termination steps:
+      // finish them.
+      try {
+        system_.terminate(false);
+      } catch (...) {
+        broken = std::current_exception();
+      }
+    } catch (...) {
+      broken = std::current_exception();
+    }
+    machine_.game_finished();
+  });
+  machine_.run_window();
+  game.join();
+  game_done_.store(true);
+  if (broken) {
+    try {
+      std::rethrow_exception(broken);
+    } catch (const std::exception& e) {
+      std::cerr << "velota: internal error: " << e.what() << std::endl;
+    } catch (...) {
+      std::cerr << "velota: internal error" << std::endl;
+    }
+    return 1;
+  }
+  // The machine has the last word on the end, also when a forced end cut
+  // the run short.
+  const Ending ending = machine_.ending().value_or(Ending{});
+  result.end = ending.reason;
+  result.failure = ending.failure;
+  const std::optional<std::string> line =
+      plain_failure_line("velota", result, system_.data_directory);
+  // Without a window the machine has already said why on standard error.
+  if (line && machine_.window()) std::cerr << *line << std::endl;
+  show_report_box(line && machine_.window() ? *line : std::string());
+  return exit_code_for(result.end);
+}
+
+void DesktopApp::show_report_box(const std::string& line) {
+  if (machine_.console().output_is_terminal()) return;
+  std::string text = box_text(machine_.console().written());
+  if (!line.empty()) text += (text.empty() ? "" : "\n\n") + line;
+  if (text.empty()) return;
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Velota", text.c_str(), machine_.window());
+}
+
+}  // namespace velota

@@ -1,0 +1,38 @@
+// The game on the desktop: the machine on this (the main) thread, which owns
+// SDL and presents, and the whole program, System::run, on a game thread.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+#include "hosts/common/system.h"
+#include "hosts/desktop/end_signals.h"
+#include "hosts/desktop/sdl_machine.h"
+
+namespace velota {
+
+class DesktopApp {
+ public:
+  // The signals are taken over first, before SDL starts threads of its own.
+  DesktopApp(const DesktopOptions& options, std::filesystem::path data_dir);
+
+  // Runs the game to its end and returns the exit code: 1 when it ended
+  // through a failure, which also leaves one plain line on standard error;
+  // else 0. When standard output is not a terminal, the failure report and
+  // that line are also shown in a message box.
+  int run(GameHooks* hooks = nullptr);
+
+  SdlMachine& machine() { return machine_; }
+  System& system() { return system_; }
+
+ private:
+  void show_report_box(const std::string& line);
+
+  EndSignals signals_;
+  std::atomic<bool> game_done_{false};
+  SdlMachine machine_;
+  System system_;
+};
+
+}  // namespace velota

@@ -1,0 +1,104 @@
+#include "hosts/desktop/presenter.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "hosts/desktop/gl_probe.h"
+#include "hosts/desktop/surface_presenter.h"
+#include "hosts/desktop/texture_presenter.h"
+
+namespace velota {
+
+namespace {
+
+WindowSize window_size_for_desktop() {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return first_window_size(0, 0);
+  return first_window_size(usable.w, usable.h);
+}
+
+SdlPtr<SDL_Window> open_window(const Presenter::Options& options, std::string& error) {
+  const WindowSize size = options.window.value_or(window_size_for_desktop());
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SdlPtr<SDL_Window> window(SDL_CreateWindow("Velota", SDL_WINDOWPOS_CENTERED,
+                                             SDL_WINDOWPOS_CENTERED, size.w, size.h, flags));
+  if (!window) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(window.get(), 320, 240);
+  return window;
+}
+
+}  // namespace
+
+std::unique_ptr<Presenter> Presenter::open(const Options& options, std::string& error) {
+  // A game in desktop fullscreen should not vanish when the player looks
+  // at another window.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SdlPtr<SDL_Window> window = open_window(options, error);
+  if (!window) return nullptr;
+
+  // A renderer the player asked for (SDL_RENDER_DRIVER) is taken as it is.
+  const bool renderer_chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+  if (renderer_chosen || has_render_node(render_node_directory())) {
+    SdlPtr<SDL_Renderer> renderer(SDL_CreateRenderer(
+        window.get(), -1,
+        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE));
+    if (renderer && (renderer_chosen || !drawn_by_processor(renderer.get()))) {
+      return std::make_unique<TexturePresenter>(std::move(window), std::move(renderer), options);
+    }
+    if (renderer) {
+      // OpenGL on the processor after all. Its driver keeps its threads and
+      // memory for as long as the connection to the display lasts, whatever
+      // is destroyed: so the renderer, the window it made into an OpenGL
+      // one, and that connection all go, and a plain window takes their place.
+      renderer.reset();
+      window.reset();
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+      }
+      window = open_window(options, error);
+      if (!window) return nullptr;
+    }
+  }
+  // Straight into the window's shared memory, not through OpenGL, and
+  // without a renderer between: only what changed goes to the screen.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SurfacePresenter::can_draw_on(window.get())) {
+    return std::make_unique<SurfacePresenter>(std::move(window), options);
+  }
+  SdlPtr<SDL_Renderer> software(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!software) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  return std::make_unique<TexturePresenter>(std::move(window), std::move(software), options);
+}
+
+std::uint32_t Presenter::window_id() const { return SDL_GetWindowID(window_.get()); }
+
+int Presenter::refresh_hz() const {
+  SDL_DisplayMode mode;
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_.get()));
+  if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+    return mode.refresh_rate;
+  }
+  return 60;
+}
+
+void Presenter::toggle_fullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                    SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  redraw();
+}
+
+void Presenter::set_cursor_hidden(bool hidden) {
+  SDL_ShowCursor(hidden ? SDL_DISABLE : SDL_ENABLE);
+}
+
+}  // namespace velota

@@ -1,0 +1,73 @@
+// The window and what is drawn in it, on the thread that owns SDL's video.
+// One way of drawing is chosen once, when the window opens: with a graphics
+// card, a texture presenter (texture_presenter.h) scales on the card; without
+// one, a surface presenter (surface_presenter.h) scales on the processor
+// straight into the window's own pixels. Either turns a frame into colours
+// when it arrives, only where it differs from the last one.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "hosts/common/frame.h"
+#include "hosts/common/picture_geometry.h"
+
+namespace velota {
+
+struct SdlDeleter {
+  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+template <typename T>
+using SdlPtr = std::unique_ptr<T, SdlDeleter>;
+
+class Presenter {
+ public:
+  struct Options {
+    bool fullscreen = false;
+    bool sharp = false;                // nearest-neighbour all the way
+    std::optional<WindowSize> window;  // the first size; none: what fits the desktop
+  };
+
+  // Opens the window and chooses how to draw in it; null, with the reason in
+  // `error`, when there is no display to open it on. SDL's video must be
+  // initialised.
+  static std::unique_ptr<Presenter> open(const Options& options, std::string& error);
+
+  virtual ~Presenter() = default;
+  Presenter(const Presenter&) = delete;
+  Presenter& operator=(const Presenter&) = delete;
+
+  // Takes a new frame and draws it.
+  virtual void show(const Frame& frame) = 0;
+  // Draws the last frame again (the window was resized, exposed, ...).
+  virtual void redraw() = 0;
+  // What the picture was drawn with is lost (the renderer's textures): make
+  // it anew and draw.
+  virtual void reset() = 0;
+  // Whether presenting waits for the display's refresh.
+  virtual bool paced_by_display() const = 0;
+  virtual std::string renderer_name() const = 0;
+
+  void toggle_fullscreen();
+  void set_cursor_hidden(bool hidden);
+  std::uint32_t window_id() const;
+  SDL_Window* window() const { return window_.get(); }
+  int refresh_hz() const;
+
+ protected:
+  Presenter(SdlPtr<SDL_Window> window, const Options& options)
+      : options_(options), window_(std::move(window)) {}
+  const Options& options() const { return options_; }
+
+ private:
+  Options options_;
+  SdlPtr<SDL_Window> window_;
+};
+
+}  // namespace velota

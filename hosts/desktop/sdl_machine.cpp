@@ -1,0 +1,327 @@
+#include "hosts/desktop/sdl_machine.h"
+
+#include <algorithm>
+#include <ctime>
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "hosts/desktop/quiet_standard_error.h"
+#include "hosts/desktop/screenshots.h"
+#include "hosts/desktop/x11_window_loss.h"
+#include "platform/failure.h"
+
+namespace velota {
+
+namespace {
+
+// Escape stays held until the program ends, so a long frame (a loop of
+// tones) cannot miss it; a game that has not ended by then is ended from its
+// next wait. A sanitizer build runs the game several times slower, and a
+// busy machine slower still: there the grace is longer, so that a game at
+// play still ends through Escape.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELOTA_SLOW_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELOTA_SLOW_BUILD 1
+#endif
+#endif
+#ifdef VELOTA_SLOW_BUILD
+constexpr Nanoseconds kEndGrace = 3'000'000'000;
+#else
+constexpr Nanoseconds kEndGrace = 500'000'000;
+#endif
+
+// A presenter whose window was destroyed from outside (see ~SdlMachine).
+Presenter* abandoned_presenter = nullptr;
+
+double local_time_of_day(std::chrono::system_clock::time_point at) {
+  const std::time_t whole = std::chrono::system_clock::to_time_t(at);
+  std::tm local{};
+  localtime_r(&whole, &local);
+  const auto since_second = at - std::chrono::system_clock::from_time_t(whole);
+  const double fraction = std::chrono::duration<double>(since_second).count();
+  return (local.tm_hour * 60.0 + local.tm_min) * 60.0 + local.tm_sec + std::max(0.0, fraction);
+}
+
+}  // namespace
+
+SdlLibrary::SdlLibrary() {
+  // Ctrl+C and SIGTERM are the program's to handle: they end the game.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_Init(SDL_INIT_EVENTS);
+  const QuietStandardError quiet;
+  // Gamepads are a comfort: without them the keyboard plays as ever.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  watch_x11_errors();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    video_problem_ = SDL_GetError();
+    return;
+  }
+  // Without a display SDL may still "open" windows nobody sees; only a
+  // player who asks for such a driver (SDL_VIDEODRIVER) gets one.
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || driver != asked)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_problem_ = "no display to show it on";
+    return;
+  }
+  video_ = true;
+}
+
+SdlLibrary::~SdlLibrary() {
+  if (!left_running_) SDL_Quit();
+}
+
+SdlMachine::SdlMachine(const DesktopOptions& options)
+    : epoch_(std::chrono::steady_clock::now()),
+      start_time_of_day_(local_time_of_day(std::chrono::system_clock::now())),
+      keys_(epoch_) {
+  wake_event_ = SDL_RegisterEvents(1);
+  if (sdl_.video()) {
+    std::string problem;
+    presenter_ = Presenter::open({options.fullscreen, options.sharp, options.window}, problem);
+    if (!presenter_) std::cerr << "velota: cannot open a window: " << problem << std::endl;
+  } else {
+    std::cerr << "velota: cannot open a window: " << sdl_.video_problem() << std::endl;
+  }
+  if (presenter_) {
+    watch_x11_window(presenter_->window());
+    SDL_StopTextInput();
+    // Never more pictures than the display shows: with vsync that costs no
+    // delay, and where vsync is missing or not kept (a virtual display) it
+    // saves drawing frames nobody sees. A little under the refresh period,
+    // so that a frame due at a refresh is not pushed to the next.
+    present_interval_ = 900'000'000 / std::max(1, presenter_->refresh_hz());
+  }
+  if (!options.mute) {
+    std::string problem;
+    sound_ = SpeakerOutput::open([this] { return now(); }, problem);
+    if (!sound_) std::cerr << "velota: no sound: " << problem << std::endl;
+    if (sound_) sound_->set_volume(options.volume);
+  }
+}
+
+SdlMachine::~SdlMachine() {
+  sound_.reset();
+  if (x11_window_lost()) {
+    // SDL hides a window before destroying it and waits for the X server
+    // to say it is unmapped, which a window already gone never is: the
+    // window, and SDL with it, are left to the end of the process (held
+    // here, so they are not leaks).
+    abandoned_presenter = presenter_.release();
+    sdl_.leave_running();
+    return;
+  }
+  presenter_.reset();
+}
+
+// ---- The game thread ----
+
+void SdlMachine::wait(Nanoseconds deadline, WaitFor why, int key) {
+  if (why == WaitFor::key && observer_) observer_->waiting_for_key(key);
+  try {
+    keys_.wait(deadline, why);
+  } catch (const ProgramEnd&) {
+    note_end_request();
+    throw;
+  }
+  note_end_request();
+}
+
+std::optional<std::uint8_t> SdlMachine::keyboard_byte() {
+  std::optional<std::uint8_t> byte;
+  try {
+    byte = keys_.pop();
+  } catch (const ProgramEnd&) {
+    note_end_request();
+    throw;
+  }
+  note_end_request();
+  if (byte && observer_) observer_->key_byte_taken(now());
+  return byte;
+}
+
+void SdlMachine::note_end_request() {
+  // The end is recorded on the game thread, the only one that touches it:
+  // the Escape sent for the request and the forced end both reach the game
+  // through here, so the game cannot end for them before this has run.
+  if (end_noted_ || !end_requested_.load(std::memory_order_relaxed)) return;
+  end_noted_ = true;
+  record_end({EndReason::closed});
+}
+
+bool SdlMachine::can_show(int /*width*/, int /*height*/) { return presenter_ != nullptr; }
+
+void SdlMachine::show(const Picture& picture) {
+  if (frames_.publish(picture, now())) wake();
+}
+
+void SdlMachine::speaker(std::span<const SpeakerChange> changes) {
+  if (sound_) sound_->schedule(changes);
+}
+
+// ---- Any thread ----
+
+void SdlMachine::wake() {
+  if (wake_event_ == static_cast<Uint32>(-1)) return;
+  SDL_Event event{};
+  event.type = wake_event_;
+  SDL_PushEvent(&event);
+}
+
+void SdlMachine::game_finished() {
+  finished_.store(true);
+  wake();
+}
+
+void SdlMachine::request_end() {
+  if (end_requested_.exchange(true)) return;
+  console_.end_wait();  // the failure prompt ends at once
+  wake();
+}
+
+// ---- The thread that owns SDL ----
+
+void SdlMachine::run_window() {
+  while (!finished_.load()) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, next_timeout_ms()) != 0) {
+      handle(event);
+      while (SDL_PollEvent(&event) != 0) handle(event);
+    }
+    Gamepads::Effect effect;
+    pads_.tick(keys_.now(), held_, effect);
+    apply(effect);
+    // Destroyed from outside: ended as when closed.
+    if (x11_window_lost()) request_end();
+    if (end_requested_.load() && !end_since_) begin_end();
+    step_end();
+    present_newest();
+  }
+}
+
+int SdlMachine::next_timeout_ms() const {
+  Nanoseconds wait = 1'000'000'000;
+  const Nanoseconds t = keys_.now();
+  if (end_since_) {
+    const Nanoseconds next = *end_since_ + kEndGrace;
+    if (!game_ended_by_force_) wait = std::min(wait, next - t);
+  }
+  if (const std::optional<Nanoseconds> pad = pads_.next_tick()) wait = std::min(wait, *pad - t);
+  if (present_interval_ > 0) {
+    // A frame may be waiting for its turn.
+    const Nanoseconds due = last_present_ + present_interval_ - t;
+    if (due > 0) wait = std::min(wait, due);
+  }
+  return static_cast<int>(std::clamp<Nanoseconds>((wait + 999'999) / 1'000'000, 0, 1000));
+}
+
+void SdlMachine::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+      handle_key(event.key, true);
+      break;
+    case SDL_KEYUP:
+      handle_key(event.key, false);
+      break;
+    case SDL_WINDOWEVENT:
+      handle_window(event.window);
+      break;
+    case SDL_QUIT:
+      request_end();
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      if (presenter_) presenter_->reset();
+      break;
+    default: {
+      Gamepads::Effect effect;
+      if (pads_.handle(event, keys_.now(), held_, effect)) apply(effect);
+      break;  // else the wake event: run_window looks at everything after each batch
+    }
+  }
+}
+
+void SdlMachine::apply(const Gamepads::Effect& effect) {
+  keys_.push(effect.bytes);
+  if (effect.quit) request_end();
+}
+
+void SdlMachine::handle_key(const SDL_KeyboardEvent& key, bool down) {
+  if (key.repeat != 0) return;  // the game's keyboard repeats nothing
+  const SDL_Scancode scancode = key.keysym.scancode;
+  // The desktop's own keys: the game never sees them.
+  if (scancode == SDL_SCANCODE_F11) {
+    if (down && presenter_) presenter_->toggle_fullscreen();
+    return;
+  }
+  if (scancode == SDL_SCANCODE_F12) {
+    if (down) std::cerr << save_screenshot(shown_ ? *shown_ : Frame{}) << std::endl;
+    return;
+  }
+  if (down) console_.key_in_window();
+  const std::optional<Key> pc = pc_key(scancode);
+  if (!pc) return;
+  if (down && observer_) observer_->key_event(keys_.now());
+  const std::vector<std::uint8_t> bytes = down ? held_.press(*pc) : held_.release(*pc);
+  keys_.push(bytes);
+}
+
+void SdlMachine::handle_window(const SDL_WindowEvent& window) {
+  switch (window.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      // Keys let go while another window has the keyboard would stay held;
+      // a tap's release held back for the game goes too.
+      keys_.let_go(held_.release_all());
+      pads_.forget_held();
+      if (presenter_) presenter_->set_cursor_hidden(false);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      if (presenter_) presenter_->set_cursor_hidden(true);
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESTORED:
+      if (presenter_) presenter_->redraw();
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      request_end();
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlMachine::begin_end() {
+  end_since_ = keys_.now();
+  keys_.push(held_.press(Key::escape));
+}
+
+void SdlMachine::step_end() {
+  if (!end_since_ || game_ended_by_force_) return;
+  const Nanoseconds since = keys_.now() - *end_since_;
+  if (since >= kEndGrace) {
+    // The game sits in a wait Escape cannot end (game over, pause, the
+    // closing picture): end it from there.
+    keys_.end_game();
+    game_ended_by_force_ = true;
+  }
+}
+
+void SdlMachine::present_newest() {
+  const Nanoseconds t = keys_.now();
+  if (present_interval_ > 0 && presented_any_ && t - last_present_ < present_interval_) return;
+  const Frame* frame = frames_.take();
+  if (!frame) return;
+  if (presenter_ && !x11_window_lost()) presenter_->show(*frame);
+  shown_ = frame;
+  const Nanoseconds shown = keys_.now();
+  last_present_ = t;
+  if (observer_) observer_->frame_presented(*frame, shown);
+  presented_any_ = true;
+}
+
+}  // namespace velota

@@ -1,0 +1,150 @@
+// The desktop machine on SDL2. The game runs on a thread of its own and
+// calls the Machine members there; the thread that created the machine
+// owns SDL (window, events, drawing) and runs run_window() until the game
+// has finished. Neither waits for the other: pictures go through a triple
+// buffer, keyboard bytes through a queue that wakes a waiting game, sound
+// through the speaker renderer on SDL's audio thread.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "hosts/common/held_keys.h"
+#include "hosts/desktop/console.h"
+#include "hosts/desktop/frame_exchange.h"
+#include "hosts/desktop/gamepads.h"
+#include "hosts/desktop/key_queue.h"
+#include "hosts/desktop/key_translation.h"
+#include "hosts/desktop/presenter.h"
+#include "hosts/desktop/speaker_output.h"
+#include "platform/machine.h"
+
+namespace velota {
+
+// How the desktop shows and sounds the game; none of it changes the game.
+struct DesktopOptions {
+  bool fullscreen = false;
+  bool sharp = false;  // nearest-neighbour scaling only
+  bool mute = false;
+  int volume = 100;                  // percent of the speaker's full level
+  std::optional<WindowSize> window;  // the first size; none: what fits the desktop
+};
+
+// Watches the way of keys and pictures through the machine, for figures.
+// Each call comes on the thread named.
+class DesktopObserver {
+ public:
+  virtual ~DesktopObserver() = default;
+  virtual void key_event(Nanoseconds /*at*/) {}                                // window
+  virtual void key_byte_taken(Nanoseconds /*at*/) {}                           // game
+  virtual void waiting_for_key(int /*scan_code*/) {}                           // game
+  virtual void frame_presented(const Frame& /*frame*/, Nanoseconds /*at*/) {}  // window
+};
+
+// SDL itself, for as long as the machine lives.
+class SdlLibrary {
+ public:
+  SdlLibrary();
+  ~SdlLibrary();
+  SdlLibrary(const SdlLibrary&) = delete;
+  SdlLibrary& operator=(const SdlLibrary&) = delete;
+  bool video() const { return video_; }
+  const std::string& video_problem() const { return video_problem_; }
+  // SDL is not shut down at the end (see ~SdlMachine).
+  void leave_running() { left_running_ = true; }
+
+ private:
+  bool video_ = false;
+  std::string video_problem_;
+  bool left_running_ = false;
+};
+
+class SdlMachine : public Machine {
+ public:
+  // On the thread that is to own SDL. Opens the window and the sound device;
+  // where either cannot be had, says why on standard error (see problems).
+  explicit SdlMachine(const DesktopOptions& options);
+  ~SdlMachine() override;
+
+  // Machine, on the game thread.
+  Nanoseconds now() override { return keys_.now(); }
+  double start_time_of_day() override { return start_time_of_day_; }
+  void wait(Nanoseconds deadline, WaitFor why, int key = 0) override;
+  std::optional<std::uint8_t> keyboard_byte() override;
+  void key_entry_read(int code) override { keys_.entry_read(code); }
+  bool can_show(int width, int height) override;
+  void show(const Picture& picture) override;
+  void speaker(std::span<const SpeakerChange> changes) override;
+  void write_output(std::string_view bytes) override { console_.write_output(bytes); }
+  bool console_is_interactive() override { return console_.interactive(); }
+  void discard_typed_keys() override { console_.discard_typed_keys(); }
+  void read_key() override { console_.read_key(); }
+
+  // On the owning thread: handles the window's events and presents the
+  // newest picture until game_finished().
+  void run_window();
+  // Any thread.
+  void game_finished();
+  // Ends the game as Escape does (the window closed, Ctrl+C): Escape goes
+  // down and up; a game that has not ended half a second later is ended
+  // from its next wait. The machine's ending is then closed.
+  void request_end();
+
+  void set_observer(DesktopObserver* observer) { observer_ = observer; }
+  Console& console() { return console_; }
+  SDL_Window* window() const { return presenter_ ? presenter_->window() : nullptr; }
+  const Presenter* presenter() const { return presenter_.get(); }
+  const SpeakerOutput* sound() const { return sound_.get(); }
+  const KeyQueue& keys() const { return keys_; }
+  // Whether the game had to be ended from its wait (after run_window).
+  bool ended_by_force() const { return game_ended_by_force_; }
+
+ private:
+  // Wakes run_window, which looks at the frames, the end and the game's
+  // finish after every batch of events.
+  void wake();
+  // Game thread: records the end as closed once an end was requested.
+  void note_end_request();
+  void handle(const SDL_Event& event);
+  void handle_key(const SDL_KeyboardEvent& key, bool down);
+  void handle_window(const SDL_WindowEvent& window);
+  void apply(const Gamepads::Effect& effect);
+  void begin_end();
+  void step_end();
+  void present_newest();
+  int next_timeout_ms() const;
+
+  SdlLibrary sdl_;
+  const std::chrono::steady_clock::time_point epoch_;
+  double start_time_of_day_ = 0.0;
+  KeyQueue keys_;
+  Console console_;
+  FrameExchange frames_;
+  std::unique_ptr<Presenter> presenter_;
+  std::unique_ptr<SpeakerOutput> sound_;
+  DesktopObserver* observer_ = nullptr;
+  Uint32 wake_event_ = 0;
+
+  // Owning thread only.
+  HeldKeys held_;  // the keyboard's keys and the gamepads'
+  Gamepads pads_;
+  bool presented_any_ = false;
+  const Frame* shown_ = nullptr;  // the frame on the screen, kept by frames_ until the next take
+  Nanoseconds last_present_ = 0;
+  Nanoseconds present_interval_ = 0;  // at least this long between two presents
+  std::optional<Nanoseconds> end_since_;
+  bool game_ended_by_force_ = false;
+
+  bool end_noted_ = false;  // game thread only
+
+  std::atomic<bool> finished_{false};
+  std::atomic<bool> end_requested_{false};
+};
+
+}  // namespace velota

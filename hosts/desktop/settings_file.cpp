@@ -1,0 +1,93 @@
+#include "hosts/desktop/settings_file.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace velota {
+
+namespace {
+
+// Far more than any settings file needs; a larger file is not one.
+constexpr std::size_t kMaxFileBytes = 64 * 1024;
+
+std::string_view trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+bool absolute(const char* place) { return place != nullptr && place[0] == '/'; }
+
+// The problem of one line, or an empty text when it was taken.
+std::string take_line(std::string_view line, const char* home, Choices& choices) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return "not a 'name = value' line";
+  const std::string_view name = trimmed(line.substr(0, equals));
+  std::string value(trimmed(line.substr(equals + 1)));
+  if (name.empty()) return "no name before '='";
+  if (!is_option(name)) return "unknown setting '" + std::string(name) + "'";
+  if (name == "data" && value.starts_with("~/") && absolute(home)) {
+    value = std::string(home) + value.substr(1);
+  }
+  return choose(choices, name, value);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> settings_file_path(const char* xdg_config_home,
+                                                        const char* home) {
+  std::filesystem::path base;
+  if (absolute(xdg_config_home)) {
+    base = xdg_config_home;
+  } else if (absolute(home)) {
+    base = std::filesystem::path(home) / ".config";
+  } else {
+    return std::nullopt;
+  }
+  return base / "velota" / "velota.conf";
+}
+
+std::vector<std::string> apply_settings(std::string_view text, const std::string& file_name,
+                                        const char* home, Choices& choices) {
+  std::vector<std::string> warnings;
+  int number = 0;
+  while (!text.empty()) {
+    ++number;
+    const std::size_t end = text.find('\n');
+    const std::string_view line = trimmed(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (line.empty() || line.front() == '#') continue;
+    const std::string problem = take_line(line, home, choices);
+    if (!problem.empty()) {
+      warnings.push_back("velota: " + file_name + ":" + std::to_string(number) + ": " + problem +
+                         "; line skipped");
+    }
+  }
+  return warnings;
+}
+
+std::vector<std::string> apply_settings_file(const std::filesystem::path& path, const char* home,
+                                             Choices& choices) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) return {};
+  const std::string name = path.string();
+  if (!std::filesystem::is_regular_file(status)) {
+    return {"velota: " + name + ": not a file; settings ignored"};
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string text(kMaxFileBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad() || (!in && !in.eof()))
+    return {"velota: " + name + ": cannot be read; settings ignored"};
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxFileBytes) {
+    return {"velota: " + name + ": longer than " + std::to_string(kMaxFileBytes / 1024) +
+            " KiB, not a settings file; settings ignored"};
+  }
+  return apply_settings(text, name, home, choices);
+}
+
+}  // namespace velota

@@ -1,0 +1,70 @@
+// The PC speaker on the host's sound device: 48 kHz mono, a small device
+// buffer, and the speaker schedule rendered a fixed delay behind the
+// machine clock, so that a change is heard where the schedule puts it.
+// Sound never paces the game: the schedule is made on the machine's clock
+// by the tone player, and this only plays it.
+#pragma once
+
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "hosts/desktop/audio_pacing.h"
+#include "platform/machine.h"
+#include "platform/speaker_renderer.h"
+
+namespace velota {
+
+class SpeakerOutput {
+ public:
+  static constexpr int kSampleRate = 48000;
+  static constexpr int kBufferSamples = 256;
+
+  // Opens the default sound device; null, with the reason in `error`, when
+  // there is none. `now` is the machine clock (any thread).
+  static std::unique_ptr<SpeakerOutput> open(std::function<Nanoseconds()> now, std::string& error);
+  explicit SpeakerOutput(std::function<Nanoseconds()> now);
+  ~SpeakerOutput();
+  SpeakerOutput(const SpeakerOutput&) = delete;
+  SpeakerOutput& operator=(const SpeakerOutput&) = delete;
+
+  // Like Machine::speaker (any thread).
+  void schedule(std::span<const SpeakerChange> changes);
+  // The level in percent of the full one, which is the default (any thread).
+  static constexpr int kFullVolume = 100;
+  void set_volume(int percent);
+
+  // What the device gave: samples per buffer, and the time from a change on
+  // the machine clock to its sound leaving the device (the renderer's delay
+  // plus two device buffers).
+  int buffer_samples() const { return buffer_samples_; }
+  Nanoseconds output_latency() const;
+  Nanoseconds render_delay() const { return pacing_.delay(); }
+  std::int64_t corrections() const;
+  std::int64_t reanchors() const;
+
+  // One buffer as the device asks for it (the audio thread; public for tests).
+  void fill(std::span<std::int16_t> out);
+
+ private:
+  static void callback(void* self, Uint8* stream, int bytes);
+  void reanchor(Nanoseconds at);
+  void forget_past(Nanoseconds before);
+
+  std::function<Nanoseconds()> now_;
+  SDL_AudioDeviceID device_ = 0;
+  int buffer_samples_ = kBufferSamples;
+  mutable std::mutex mutex_;  // guards everything below
+  AudioPacing pacing_;
+  std::unique_ptr<SpeakerRenderer> renderer_;
+  std::vector<SpeakerChange> changes_;  // still to be rendered, and the one in force
+  std::vector<std::int16_t> scratch_;
+  int volume_ = kFullVolume;
+};
+
+}  // namespace velota

@@ -1,0 +1,50 @@
+#include "hosts/desktop/window_area.h"
+
+#include <algorithm>
+#include <optional>
+
+#ifdef VELOTA_HAVE_X11
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#endif
+
+namespace velota {
+
+namespace {
+
+// The size the window system gives the window, where it can be asked.
+std::optional<VisibleSize> window_system_size([[maybe_unused]] SDL_Window* window) {
+#ifdef VELOTA_HAVE_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) != 0) {
+      return VisibleSize{attributes.width, attributes.height};
+    }
+  }
+#endif
+  return std::nullopt;
+}
+
+}  // namespace
+
+VisibleSize visible_output(VisibleSize output, VisibleSize sdl, VisibleSize real) {
+  if (sdl.w <= 0 || sdl.h <= 0 || real.w <= 0 || real.h <= 0) return output;
+  // In pixels, as the output counts them.
+  const long w = static_cast<long>(real.w) * output.w / sdl.w;
+  const long h = static_cast<long>(real.h) * output.h / sdl.h;
+  return {static_cast<int>(std::min<long>(w, output.w)),
+          static_cast<int>(std::min<long>(h, output.h))};
+}
+
+VisibleSize visible_output(SDL_Window* window, int output_width, int output_height) {
+  const VisibleSize output{output_width, output_height};
+  const std::optional<VisibleSize> real = window_system_size(window);
+  if (!real) return output;
+  VisibleSize sdl;
+  SDL_GetWindowSize(window, &sdl.w, &sdl.h);
+  return visible_output(output, sdl, *real);
+}
+
+}  // namespace velota

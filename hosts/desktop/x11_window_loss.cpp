@@ -1,0 +1,56 @@
+#include "hosts/desktop/x11_window_loss.h"
+
+#include <atomic>
+
+#ifdef VELOTA_HAVE_X11
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#endif
+
+namespace velota {
+
+namespace {
+
+std::atomic<bool> window_lost{false};
+
+#ifdef VELOTA_HAVE_X11
+std::atomic<unsigned long> watched{0};
+XErrorHandler previous = nullptr;
+
+int on_x11_error(Display* display, XErrorEvent* error) {
+  const unsigned long window = watched.load();
+  if (window != 0 && error->resourceid == window &&
+      (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    window_lost.store(true);
+    return 0;
+  }
+  return previous != nullptr ? previous(display, error) : 0;
+}
+#endif
+
+}  // namespace
+
+void watch_x11_errors() {
+#ifdef VELOTA_HAVE_X11
+  static const bool installed = [] {
+    previous = XSetErrorHandler(on_x11_error);
+    return true;
+  }();
+  (void)installed;
+#endif
+}
+
+void watch_x11_window([[maybe_unused]] SDL_Window* window) {
+#ifdef VELOTA_HAVE_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+      info.subsystem == SDL_SYSWM_X11) {
+    watched.store(info.info.x11.window);
+  }
+#endif
+}
+
+bool x11_window_lost() { return window_lost.load(); }
+
+}  // namespace velota

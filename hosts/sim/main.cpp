@@ -1,0 +1,169 @@
+// velota-sim: the game on the simulated machine, driven by a key script, in
+// virtual time. Standard output carries exactly what the game writes there;
+// the runner's own messages go to standard error.
+//
+// Exit status: 0 when the program ended; 1 when an input could not be read
+// or an output could not be opened or written (standard output included);
+// 2 for a bad option or key script; 3 when a wait could not end.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hosts/common/data_directory.h"
+#include "hosts/common/plain_failure.h"
+#include "hosts/common/system.h"
+#include "hosts/sim/bad_input.h"
+#include "hosts/sim/driver.h"
+#include "hosts/sim/key_script.h"
+#include "hosts/sim/options.h"
+#include "hosts/sim/sim_machine.h"
+
+namespace {
+
+using namespace velota;
+using namespace velota::sim;
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitGaveUp = 3;
+
+void say(const std::string& message) { std::fprintf(stderr, "velota-sim: %s\n", message.c_str()); }
+void say_plainly(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+// The data directory must be one; every look at it with an error code, so
+// that a loop of links or a name too long is a message.
+void check_data_directory(const DataDirectory& data) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(data.path, error);
+  const std::string named = std::string(describe(data.from)) + ": " + data.path.string();
+  if (error && status.type() != std::filesystem::file_type::not_found) {
+    throw FileFailure(named + ": " + error.message());
+  }
+  if (!std::filesystem::is_directory(status)) throw FileFailure(named + " is not a directory");
+}
+
+// What the game wrote to standard output must have got there.
+class StandardOutput {
+ public:
+  void write(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && error_ == 0) {
+      error_ = errno != 0 ? errno : EIO;
+    }
+  }
+  // After the run: empty when everything was written.
+  std::optional<std::string> finish() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    if (error_ == 0) return std::nullopt;
+    return std::string("cannot write standard output: ") + std::strerror(error_);
+  }
+
+ private:
+  int error_ = 0;
+};
+
+std::string key_described(int code) {
+  struct Named {
+    int code;
+    const char* name;
+  };
+  static constexpr Named kGameKeys[] = {{1, "Escape"}, {25, "P"},    {56, "Alt"},  {57, "Space"},
+                                        {72, "Up"},    {75, "Left"}, {77, "Right"}};
+  for (const Named& key : kGameKeys) {
+    if (key.code == code)
+      return std::string(key.name) + " (scan code " + std::to_string(code) + ")";
+  }
+  return "scan code " + std::to_string(code);
+}
+
+// The wait could not end within the limit: say which frame waited for what.
+std::string gave_up_message(const SimGaveUp& gave_up, int frame, double max_wait) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", max_wait);
+  std::string what;
+  switch (gave_up.why) {
+    case WaitFor::key:
+      what = "for " + key_described(gave_up.key);
+      break;
+    case WaitFor::clock:
+      what = "for the clock";
+      break;
+    case WaitFor::tone:
+      what = "for the tone player";
+      break;
+    case WaitFor::count:
+      what = "in a busy count";
+      break;
+  }
+  return "frame " + std::to_string(frame) + ": waited " + seconds + " s " + what;
+}
+
+int run(const SimOptions& options, const DataDirectory& data, const KeyScript& script) {
+  SimMachine machine(machine_options(options));
+  StandardOutput out;
+  machine.forward_output([&out](std::string_view bytes) { out.write(bytes); });
+
+  System system(machine, data.path);
+  SimDriver driver(machine, system, options, script);
+  system.tone.set_observer(&driver);
+
+  int status = 0;
+  try {
+    // Its own exit status says how the run went; an end through a failure
+    // gets the plain line the desktop program gives.
+    const RunResult result = system.run(&driver);
+    if (const auto line = plain_failure_line("velota-sim", result, data.path)) say_plainly(*line);
+  } catch (const SimGaveUp& gave_up) {
+    say(gave_up_message(gave_up, driver.frame(), options.max_wait));
+    status = kExitGaveUp;
+  }
+  std::optional<std::string> lost = out.finish();
+  if (std::optional<std::string> problem = driver.finish(machine.ending())) {
+    say(*problem);
+    if (status == 0) status = kExitFailed;
+  }
+  if (lost) {
+    say(*lost);
+    if (status == 0) status = kExitFailed;
+  }
+  system.tone.set_observer(nullptr);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  try {
+    const SimOptions options = parse_options(args);
+    if (options.help || options.version) {
+      std::fputs(options.help ? usage().c_str() : version().c_str(), stdout);
+      if (std::fflush(stdout) == 0) return 0;
+      say(std::string("cannot write standard output: ") + std::strerror(errno));
+      return kExitFailed;
+    }
+    const DataDirectory data =
+        choose_data_directory(data_directory_sources(options.data_dir, argv[0]));
+    check_data_directory(data);
+    const KeyScript script = options.keys_file
+                                 ? KeyScript::parse(read_key_script_text(*options.keys_file),
+                                                    options.keys_file->string())
+                                 : KeyScript{};
+    return run(options, data, script);
+  } catch (const BadInput& bad) {
+    say(bad.what());
+    std::fputs("Try 'velota-sim --help' for the options.\n", stderr);
+    return kExitUsage;
+  } catch (const FileFailure& failure) {
+    say(failure.what());
+    return kExitFailed;
+  } catch (const std::filesystem::filesystem_error& error) {
+    // A path the checks above did not foresee; named, not an abort.
+    say(error.path1().string() + ": " + error.code().message());
+    return kExitFailed;
+  }
+}

@@ -1,0 +1,138 @@
+#include "hosts/sim/options.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "hosts/sim/bad_input.h"
+
+#ifndef VELOTA_VERSION
+#define VELOTA_VERSION "unknown"
+#endif
+
+namespace velota::sim {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+double parse_seconds(std::string_view option, std::string_view text) {
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
+      !std::isfinite(value)) {
+    throw BadInput(std::string(option) + ": '" + std::string(text) +
+                   "' is not a number of seconds");
+  }
+  return value;
+}
+
+std::filesystem::path parse_path(std::string_view option, std::string_view text) {
+  if (text.empty()) throw BadInput(std::string(option) + ": empty path");
+  return std::filesystem::path(text);
+}
+
+}  // namespace
+
+std::string usage() {
+  return "usage: velota-sim [--data DIR] [--keys FILE] [--frames N] [--start-time S]\n"
+         "                  [--state FILE] [--tones FILE] [--screens DIR [--screen-frames LIST]]\n"
+         "                  [--wav FILE] [--max-wait S]\n"
+         "Plays the game on a simulated machine in virtual time, driven by a key script.\n"
+         "\n"
+         "  --data DIR           the pictures (default: VELOTA_DATA, else the installed data)\n"
+         "  --keys FILE          the key script: a regular file or a pipe, at most 16 MiB\n"
+         "  --frames N           press Escape after frame N\n"
+         "  --start-time S       the time of day at the start, 0 to 86399.99 s (default\n"
+         "                       43200); it seeds the random numbers\n"
+         "  --state FILE         the game state after every frame, as JSON Lines\n"
+         "  --tones FILE         every tone queued and stopped, as JSON Lines\n"
+         "  --screens DIR        a PNG of the screen after every frame, and end.png\n"
+         "  --screen-frames LIST only these frames: N, A-B, separated by commas\n"
+         "  --wav FILE           the speaker's sound, 16-bit mono at 48 kHz\n"
+         "  --max-wait S         give up on a wait longer than S virtual seconds (default\n"
+         "                       600, at most 1e9)\n"
+         "  --help               show this text\n"
+         "  --version            show the version\n"
+         "Options take their value as the next argument or after '='.\n"
+         "\n"
+         "A key script holds one line per run of frames: 'A[-B] KEY...' holds the keys\n"
+         "in frames A to B (counted from 1). A KEY is esc, p, alt, space, up, left,\n"
+         "right or another key name, or a scan code 1..127; '#' starts a comment.\n"
+         "\n"
+         "Exit status: 0 the game ended; 1 an input could not be read or an output\n"
+         "could not be opened or written; 2 a usage error (a bad option or key\n"
+         "script); 3 a wait could not end (a key the script never presses).\n";
+}
+
+std::string version() { return std::string("velota-sim ") + VELOTA_VERSION + "\n"; }
+
+SimOptions parse_options(std::span<const std::string_view> args) {
+  SimOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view option = args[i];
+    if (option == "--help" || option == "-h") {
+      options.help = true;
+      continue;
+    }
+    if (option == "--version") {
+      options.version = true;
+      continue;
+    }
+    if (!option.starts_with("--"))
+      throw BadInput("unexpected argument '" + std::string(option) + "'");
+    std::optional<std::string_view> inline_value;
+    if (const std::size_t eq = option.find('='); eq != std::string_view::npos) {
+      inline_value = option.substr(eq + 1);
+      option = option.substr(0, eq);
+    }
+    const std::string name(option);
+    auto value = [&]() -> std::string_view {
+      if (inline_value) return *inline_value;
+      if (i + 1 >= args.size()) throw BadInput(name + " needs a value");
+      return args[++i];
+    };
+
+    if (option == "--data") {
+      options.data_dir = parse_path(option, value());
+    } else if (option == "--keys") {
+      options.keys_file = parse_path(option, value());
+    } else if (option == "--frames") {
+      const std::string_view text = value();
+      const int frames = parse_count(text);
+      if (frames < 1) throw BadInput(name + ": '" + std::string(text) + "' is not a frame count");
+      options.frames = frames;
+    } else if (option == "--start-time") {
+      options.start_time = parse_seconds(option, value());
+      if (options.start_time < 0.0 || options.start_time >= kSecondsPerDay) {
+        throw BadInput(name + ": the time of day is 0 to less than 86400 seconds");
+      }
+    } else if (option == "--state") {
+      options.state_file = parse_path(option, value());
+    } else if (option == "--tones") {
+      options.tones_file = parse_path(option, value());
+    } else if (option == "--screens") {
+      options.screens_dir = parse_path(option, value());
+    } else if (option == "--screen-frames") {
+      try {
+        options.screen_frames = FrameSet::parse(value());
+      } catch (const BadInput& bad) {
+        throw BadInput(name + ": " + bad.what());
+      }
+    } else if (option == "--wav") {
+      options.wav_file = parse_path(option, value());
+    } else if (option == "--max-wait") {
+      options.max_wait = parse_seconds(option, value());
+      if (options.max_wait <= 0.0 || options.max_wait > 1e9) {
+        throw BadInput(name + ": give a positive number of seconds");
+      }
+    } else {
+      throw BadInput("unknown option '" + name + "'");
+    }
+  }
+  if (options.screen_frames && !options.screens_dir) {
+    throw BadInput("--screen-frames needs --screens");
+  }
+  return options;
+}
+
+}  // namespace velota::sim

@@ -1,0 +1,41 @@
+// The runner's command line:
+//   velota-sim [--data DIR] [--keys FILE] [--frames N] [--start-time S]
+//              [--state FILE] [--tones FILE] [--screens DIR [--screen-frames LIST]]
+//              [--wav FILE] [--max-wait S]
+// Options take their value as the next argument or after '='.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "hosts/sim/frame_set.h"
+
+namespace velota::sim {
+
+struct SimOptions {
+  std::optional<std::filesystem::path> data_dir;  // chosen at start when absent
+  std::optional<std::filesystem::path> keys_file;
+  std::optional<int> frames;    // Escape goes down at the end of the pass that ran this frame
+  double start_time = 43200.0;  // seconds after midnight
+  std::optional<std::filesystem::path> state_file;
+  std::optional<std::filesystem::path> tones_file;
+  std::optional<std::filesystem::path> screens_dir;
+  std::optional<FrameSet> screen_frames;  // all frames when absent
+  std::optional<std::filesystem::path> wav_file;
+  double max_wait = 600.0;  // virtual seconds
+  bool help = false;
+  bool version = false;
+};
+
+// Throws BadInput naming the option that is wrong.
+SimOptions parse_options(std::span<const std::string_view> args);
+
+// --help: every option, what a key script holds, and the exit status.
+std::string usage();
+// --version: "velota-sim 0.1.0".
+std::string version();
+
+}  // namespace velota::sim

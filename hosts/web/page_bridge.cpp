@@ -1,0 +1,58 @@
+#include "hosts/web/page_bridge.h"
+
+#include <emscripten.h>
+
+#include <string>
+
+// clang-format off
+EM_JS(double, velota_page_now_ms, (), { return performance.now(); });
+EM_JS(void, velota_page_sleep, (double ms), {
+  Asyncify.handleSleep(function(wake_up) { velotaPage.sleep(ms, wake_up); });
+});
+EM_JS(void, velota_page_wake, (), { velotaPage.wake(); });
+EM_JS(void, velota_page_show_picture, (const std::uint8_t* rgba, int width, int height), {
+  velotaPage.showPicture(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+EM_JS(void, velota_page_play_samples, (const float* samples, int count), {
+  velotaPage.playSamples(HEAPF32.slice(samples >> 2, (samples >> 2) + count));
+});
+EM_JS(int, velota_page_sample_rate, (), { return velotaPage.sampleRate(); });
+EM_JS(void, velota_page_frame_shown, (int frame, int player_x, int shots, double waits,
+                                      double mean_late, double worst_late, double over_1ms), {
+  velotaPage.frameShown({frame: frame, playerX: player_x, shotsInFlight: shots,
+                         waits: waits, meanLateMs: mean_late, worstLateMs: worst_late,
+                         lateOver1ms: over_1ms});
+});
+EM_JS(void, velota_page_ended, (const char* how, const char* output, int output_bytes), {
+  velotaPage.ended(UTF8ToString(how), new TextDecoder('latin1').decode(
+                                          HEAPU8.subarray(output, output + output_bytes)));
+});
+EM_JS(double, velota_page_start_time_of_day, (), { return velotaPage.startTimeOfDay(); });
+// clang-format on
+
+namespace velota::page {
+
+double now_ms() { return velota_page_now_ms(); }
+void sleep(double ms) { velota_page_sleep(ms); }
+void wake() { velota_page_wake(); }
+
+void show_picture(const std::uint8_t* rgba, int width, int height) {
+  velota_page_show_picture(rgba, width, height);
+}
+
+void play_samples(const float* samples, int count) { velota_page_play_samples(samples, count); }
+int sample_rate() { return velota_page_sample_rate(); }
+
+void frame_shown(const FrameNews& n) {
+  velota_page_frame_shown(n.frame, n.player_x, n.shots_in_flight, n.waits, n.mean_late_ms,
+                          n.worst_late_ms, n.late_over_1ms);
+}
+
+void ended(std::string_view how, std::string_view output) {
+  const std::string name(how);
+  velota_page_ended(name.c_str(), output.data(), static_cast<int>(output.size()));
+}
+
+double start_time_of_day() { return velota_page_start_time_of_day(); }
+
+}  // namespace velota::page

@@ -1,0 +1,49 @@
+// The page around the game: the few calls between the web machine and the
+// page's script (hosts/web/page.js), which owns the canvas, the sound graph,
+// the timers and the keys' way in. Each is a thin call into `velotaPage`.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace velota::page {
+
+// performance.now(), in milliseconds.
+double now_ms();
+// Gives the browser the thread: for `ms` milliseconds through a timer, or,
+// for ms <= 0, just once round its event loop (a message to itself, which
+// comes back within a fraction of a millisecond where a timer may take ten).
+// wake() ends the sleep early. The game's stack is unwound while it sleeps
+// and wound up again afterwards.
+void sleep(double ms);
+void wake();
+
+// The picture to draw: width * height pixels of 4 bytes (red, green, blue, opaque).
+void show_picture(const std::uint8_t* rgba, int width, int height);
+// Samples for the speaker's sound node, in order.
+void play_samples(const float* samples, int count);
+// The sound device's rate, 0 when the page has no sound.
+int sample_rate();
+
+// Frame `frame` is on the canvas; a few of the game's values with it, and
+// how the waits have kept their deadlines so far.
+struct FrameNews {
+  int frame = 0;
+  int player_x = 0;
+  int shots_in_flight = 0;
+  double waits = 0;
+  double mean_late_ms = 0;
+  double worst_late_ms = 0;
+  double late_over_1ms = 0;
+};
+void frame_shown(const FrameNews& news);
+
+// The program ended: how ("escape", "won", "trapped", "failure", "broken"),
+// and what it wrote to standard output.
+void ended(std::string_view how, std::string_view output);
+
+// Seconds after midnight the game's clock starts at: the page's start-time
+// parameter when it has one, else the local time of day.
+double start_time_of_day();
+
+}  // namespace velota::page

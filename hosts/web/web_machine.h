@@ -1,0 +1,80 @@
+// The machine in a web page, on the page's only thread. The game's blocking
+// waits give the thread back to the browser (the build unwinds and rewinds
+// the game's stack around each sleep), so keys, timers and drawing run
+// between them; a wait sleeps on a timer until the last few milliseconds
+// and yields round the event loop for the rest, which keeps it to well
+// within a millisecond of its deadline. The picture goes to the page's
+// canvas as it is shown; the speaker is rendered behind the clock at every
+// yield (WebSpeaker). Keys come in from the page by their KeyboardEvent.code.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hosts/common/held_keys.h"
+#include "hosts/common/key_bytes.h"
+#include "hosts/common/wait_stats.h"
+#include "hosts/web/web_speaker.h"
+#include "input/scancodes.h"
+#include "platform/machine.h"
+
+namespace velota {
+
+class WebMachine : public Machine {
+ public:
+  // The sound starts with the machine when the page has a sound device.
+  WebMachine(double start_time_of_day, int sample_rate);
+  ~WebMachine() override;
+  WebMachine(const WebMachine&) = delete;
+  WebMachine& operator=(const WebMachine&) = delete;
+
+  Nanoseconds now() override;
+  double start_time_of_day() override { return start_time_of_day_; }
+  void wait(Nanoseconds deadline, WaitFor why, int key = 0) override;
+  std::optional<std::uint8_t> keyboard_byte() override;
+  // A tap's release waits for this (KeyBytes).
+  void key_entry_read(int code) override { keys_.entry_read(code); }
+  void show(const Picture& picture) override;
+  void speaker(std::span<const SpeakerChange> changes) override;
+  void write_output(std::string_view bytes) override { output_.append(bytes); }
+  // The page has no console: a failure report goes on the page at the end.
+  bool console_is_interactive() override { return false; }
+  void discard_typed_keys() override {}
+  void read_key() override {}
+
+  // From the page (keyboard, on-screen buttons). Returns whether the game
+  // reads this key, so the page refuses the browser's own action for it.
+  bool key(std::string_view code, bool down);
+  // Focus went elsewhere or the tab was hidden: every held key goes up.
+  void release_all();
+
+  const std::string& output() const { return output_; }
+
+  // How the waits that ran to their deadline kept it.
+  const WaitStats& wait_stats() const { return stats_; }
+
+ private:
+  void push(const std::vector<std::uint8_t>& bytes);
+  // The thread back to the browser until `until` at the latest.
+  void sleep_until(Nanoseconds until);
+  void watch_page_events();
+
+  const double epoch_ms_;
+  const double start_time_of_day_;
+  KeyBytes keys_;
+  HeldKeys held_;
+  std::unique_ptr<WebSpeaker> sound_;
+  std::vector<std::uint8_t> rgba_;
+  std::string output_;
+  WaitStats stats_;
+  // How late the browser's timers usually come back: with half a
+  // millisecond to spare, the part of a wait left to the event loop.
+  Nanoseconds timer_lateness_ = 1'000'000;
+};
+
+}  // namespace velota

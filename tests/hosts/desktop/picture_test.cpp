@@ -1,0 +1,213 @@
+// The desktop's picture drawn on the processor: a frame repaints only what
+// depends on what changed since the frame before, and the window must end
+// up exactly as if every frame had been painted whole, with every pixel
+// that changed inside the rectangles reported for the screen.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hosts/common/coloured_picture.h"
+#include "hosts/desktop/frame_exchange.h"
+#include "hosts/desktop/window_painter.h"
+
+namespace velota {
+namespace {
+
+constexpr std::uint32_t kBlack = 0xFF000000u;
+
+ColourLookup lookup_of(const std::array<Rgb, 256>& palette) {
+  ColourLookup lookup;
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    lookup[i] = 0xFF000000u | std::uint32_t{palette[i].r} << 16 | std::uint32_t{palette[i].g} << 8 |
+                palette[i].b;
+  }
+  return lookup;
+}
+
+std::array<Rgb, 256> palette_from(int seed) {
+  std::array<Rgb, 256> palette;
+  for (int i = 0; i < 256; ++i) {
+    const auto c = static_cast<std::uint32_t>((i + 1) * 2654435761u + seed * 40503u);
+    palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(c >> 24),
+                                            static_cast<std::uint8_t>(c >> 16),
+                                            static_cast<std::uint8_t>(c >> 8)};
+  }
+  return palette;
+}
+
+Frame frame_of(int w, int h, int seed) {
+  Frame f;
+  f.width = w;
+  f.height = h;
+  f.pixels.resize(static_cast<std::size_t>(w * h));
+  for (std::size_t i = 0; i < f.pixels.size(); ++i) {
+    f.pixels[i] = static_cast<std::uint8_t>((i * 7 + i / static_cast<std::size_t>(w) * 3) % 16);
+  }
+  f.palette = palette_from(seed);
+  return f;
+}
+
+void fill(Frame& f, int x0, int y0, int x1, int y1, std::uint8_t colour) {
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) f.pixels[static_cast<std::size_t>(y * f.width + x)] = colour;
+  }
+}
+
+struct Window {
+  int w, h;
+  std::vector<std::uint32_t> pixels;
+  Window(int width, int height)
+      : w(width), h(height), pixels(static_cast<std::size_t>(width * height), 0x12345678u) {}
+  WindowPixels out() { return {pixels.data(), w, w, h, kBlack}; }
+};
+
+// The frame painted whole by a painter that has seen nothing before.
+std::vector<std::uint32_t> painted_whole(const Frame& frame, int w, int h, bool sharp) {
+  WindowPainter painter(sharp, 4096);
+  Window window(w, h);
+  painter.take(frame, lookup_of(frame.palette));
+  painter.paint(window.out(), false);
+  return window.pixels;
+}
+
+bool inside(const std::vector<PixelRect>& rects, int x, int y) {
+  for (const PixelRect& r : rects) {
+    if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) return true;
+  }
+  return false;
+}
+
+struct Step {
+  std::string what;
+  std::function<void(Frame&)> change;  // of the frame before
+};
+
+// A game's frames: figures moving in a strip, a bar growing, nothing at all,
+// other colours, another mode and back, the text mode.
+std::vector<Step> steps() {
+  return {
+      {"first frame", [](Frame&) {}},
+      {"one pixel", [](Frame& f) { f.pixels[5 * 64 + 9] ^= 1; }},
+      {"a figure in the strip", [](Frame& f) { fill(f, 20, 12, 27, 22, 3); }},
+      {"the figure moves on",
+       [](Frame& f) {
+         fill(f, 20, 12, 27, 22, 0);
+         fill(f, 22, 12, 29, 22, 3);
+       }},
+      {"two bands apart",
+       [](Frame& f) {
+         fill(f, 0, 0, 5, 2, 9);
+         fill(f, 55, 30, 64, 35, 10);
+       }},
+      {"the edges",
+       [](Frame& f) {
+         fill(f, 63, 0, 64, 35, 11);
+         fill(f, 0, 34, 64, 35, 12);
+       }},
+      {"nothing changed", [](Frame&) {}},
+      {"one colour changed",
+       [](Frame& f) {
+         f.palette[3] = {255, 255, 255};
+       }},
+      {"a change after the colours", [](Frame& f) { fill(f, 30, 5, 40, 6, 3); }},
+      {"the other mode", [](Frame& f) { f = frame_of(32, 20, 5); }},
+      {"a change in it", [](Frame& f) { fill(f, 4, 4, 6, 19, 200); }},
+      {"the text mode", [](Frame& f) { f = Frame{}; }},
+      {"back, with fewer pixels than its size",
+       [](Frame& f) {
+         f = frame_of(64, 35, 6);
+         f.pixels.resize(64 * 30);
+       }},
+      {"then all of them", [](Frame& f) { f.pixels.resize(64 * 35, 1); }},
+  };
+}
+
+struct Output {
+  int w, h;
+  bool sharp;
+};
+
+TEST(DesktopWindowPainter, PaintingOnlyTheChangesEqualsPaintingEverything) {
+  const std::vector<Output> outputs = {
+      {128, 96, false},   // whole factors 2 x 3, then down to the area
+      {100, 75, false},   // 2 x 3, then 128 x 105 down to 100 x 75
+      {400, 200, false},  // letterboxed left and right
+      {96, 120, false},   // black above and below
+      {60, 45, false},    // smaller than the picture
+      {128, 96, true},    // nearest-neighbour only
+      {100, 75, true},
+  };
+  for (const Output& o : outputs) {
+    WindowPainter painter(o.sharp, 4096);
+    Window window(o.w, o.h);
+    Frame frame = frame_of(64, 35, 1);
+    for (const Step& step : steps()) {
+      SCOPED_TRACE(testing::Message()
+                   << o.w << "x" << o.h << (o.sharp ? " sharp" : "") << ", " << step.what);
+      step.change(frame);
+      const std::vector<std::uint32_t> before = window.pixels;
+      painter.take(frame, lookup_of(frame.palette));
+      const std::vector<PixelRect> written = painter.paint(window.out(), false);
+      const std::vector<std::uint32_t> whole = painted_whole(frame, o.w, o.h, o.sharp);
+      int wrong = 0, unreported = 0;
+      for (int y = 0; y < o.h; ++y) {
+        for (int x = 0; x < o.w; ++x) {
+          const auto i = static_cast<std::size_t>(y * o.w + x);
+          wrong += window.pixels[i] != whole[i];
+          unreported += window.pixels[i] != before[i] && !inside(written, x, y);
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(unreported, 0);
+    }
+  }
+}
+
+TEST(DesktopWindowPainter, RepaintsOnlyAroundTheChange) {
+  WindowPainter painter(false, 4096);
+  Window window(128, 96);
+  Frame frame = frame_of(64, 35, 1);
+  painter.take(frame, lookup_of(frame.palette));
+  EXPECT_EQ(painter.paint(window.out(), false), (std::vector<PixelRect>{{0, 0, 128, 96}}));
+
+  painter.take(frame, lookup_of(frame.palette));
+  EXPECT_TRUE(painter.paint(window.out(), false).empty()) << "the same frame again";
+
+  frame.pixels[10 * 64 + 30] ^= 1;
+  painter.take(frame, lookup_of(frame.palette));
+  const std::vector<PixelRect> written = painter.paint(window.out(), false);
+  ASSERT_EQ(written.size(), 1u);
+  // Two window columns per picture column, and the linear step blends a
+  // neighbour in on each side; 96 / 35 rows per picture row.
+  EXPECT_LE(written[0].w, 4);
+  EXPECT_LE(written[0].h, 5);
+
+  EXPECT_EQ(painter.paint(window.out(), true), (std::vector<PixelRect>{{0, 0, 128, 96}}))
+      << "lost pixels are painted whole";
+  EXPECT_TRUE(painter.paint(window.out(), false).empty()) << "no new frame";
+}
+
+TEST(DesktopColouredPicture, ChangedRowsComeInRunsWithTheirChangedColumns) {
+  ColouredPicture picture;
+  Frame frame = frame_of(16, 8, 1);
+  const ColourLookup lookup = lookup_of(frame.palette);
+  EXPECT_TRUE(picture.take(frame, lookup));
+  EXPECT_FALSE(picture.take(frame, lookup));
+  EXPECT_TRUE(picture.changes().empty());
+
+  fill(frame, 3, 1, 5, 3, 14);   // rows 1-2, columns 3-4
+  fill(frame, 9, 3, 10, 4, 14);  // row 3, column 9: joins the run
+  fill(frame, 0, 6, 1, 7, 14);   // row 6 alone
+  EXPECT_FALSE(picture.take(frame, lookup));
+  EXPECT_EQ(picture.changes(), (std::vector<PixelRect>{{3, 1, 7, 3}, {0, 6, 1, 1}}));
+  EXPECT_EQ(picture.colours()[1 * 16 + 3], lookup[14]);
+
+  frame.palette[0] = {1, 2, 3};
+  EXPECT_TRUE(picture.take(frame, lookup_of(frame.palette))) << "other colours";
+}
+
+}  // namespace
+}  // namespace velota

@@ -1,0 +1,255 @@
+// The player's choices: the settings file's lines, its place, and the
+// command line on top of it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/desktop/command_line.h"
+#include "hosts/desktop/settings_file.h"
+#include "tests/support/game_data.h"
+
+namespace velota {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+// What a run was told, flattened for comparing.
+struct Told {
+  bool fullscreen = false, sharp = false, mute = false;
+  int volume = 100;
+  std::optional<WindowSize> window;
+  std::optional<std::string> data;
+  friend bool operator==(const Told&, const Told&) = default;
+};
+
+Told told(const DesktopOptions& o, const std::optional<std::filesystem::path>& data) {
+  Told t{o.fullscreen, o.sharp, o.mute, o.volume, o.window, std::nullopt};
+  if (data) t.data = data->string();
+  return t;
+}
+Told told(const Choices& c) { return told(c.options, c.data_dir); }
+
+std::ostream& operator<<(std::ostream& out, const Told& t) {
+  out << "fullscreen " << t.fullscreen << " sharp " << t.sharp << " mute " << t.mute << " volume "
+      << t.volume;
+  if (t.window) out << " window " << t.window->w << "x" << t.window->h;
+  if (t.data) out << " data " << *t.data;
+  return out;
+}
+
+Told with(auto change) {
+  Told t;
+  change(t);
+  return t;
+}
+
+TEST(DesktopSettings, EachLineIsTakenOrSkippedWithOneWarning) {
+  struct Case {
+    const char* line;
+    Told result;
+    const char* warning;  // nullptr: none
+  };
+  const std::vector<Case> cases = {
+      {"sharp = yes", with([](Told& t) { t.sharp = true; }), nullptr},
+      {"sharp=yes", with([](Told& t) { t.sharp = true; }), nullptr},
+      {"  fullscreen   =\tTrue  ", with([](Told& t) { t.fullscreen = true; }), nullptr},
+      {"mute = on\r", with([](Told& t) { t.mute = true; }), nullptr},
+      {"mute = 1", with([](Told& t) { t.mute = true; }), nullptr},
+      {"sharp = no", Told{}, nullptr},
+      {"sharp = off", Told{}, nullptr},
+      {"volume = 0", with([](Told& t) { t.volume = 0; }), nullptr},
+      {"volume = 50", with([](Told& t) { t.volume = 50; }), nullptr},
+      {"volume = 100", Told{}, nullptr},
+      {"scale = 1", with([](Told& t) {
+         t.window = WindowSize{640, 480};
+       }),
+       nullptr},
+      {"scale = 3", with([](Told& t) {
+         t.window = WindowSize{1920, 1440};
+       }),
+       nullptr},
+      {"window = 800x600", with([](Told& t) {
+         t.window = WindowSize{800, 600};
+       }),
+       nullptr},
+      {"window = 1024X768", with([](Told& t) {
+         t.window = WindowSize{1024, 768};
+       }),
+       nullptr},
+      {"data = /srv/velota", with([](Told& t) { t.data = "/srv/velota"; }), nullptr},
+      {"data = ~/games/velota", with([](Told& t) { t.data = "/home/player/games/velota"; }),
+       nullptr},
+      {"data = pictures = old", with([](Told& t) { t.data = "pictures = old"; }), nullptr},
+      {"", Told{}, nullptr},
+      {"   \t", Told{}, nullptr},
+      {"# sharp = yes", Told{}, nullptr},
+      {"  # a comment after blanks", Told{}, nullptr},
+      // Bad lines: one warning each, nothing taken.
+      {"sharp", Told{}, "not a 'name = value' line"},
+      {"sharp = maybe", Told{}, "sharp wants yes or no, not 'maybe'"},
+      {"sharp =", Told{}, "sharp wants yes or no, not ''"},
+      {"Sharp = yes", Told{}, "unknown setting 'Sharp'"},
+      {"colour = green", Told{}, "unknown setting 'colour'"},
+      {"= yes", Told{}, "no name before '='"},
+      {"volume = 101", Told{}, "volume wants a whole number from 0 to 100, not '101'"},
+      {"volume = -1", Told{}, "volume wants a whole number from 0 to 100"},
+      {"volume = 50%", Told{}, "volume wants a whole number from 0 to 100, not '50%'"},
+      {"volume = 99999999999", Told{}, "volume wants a whole number"},
+      {"volume = 5 0", Told{}, "volume wants a whole number"},
+      {"scale = 0", Told{}, "scale wants a whole number from 1 to 8, not '0'"},
+      {"scale = 9", Told{}, "scale wants a whole number from 1 to 8"},
+      {"scale = 2.5", Told{}, "scale wants a whole number"},
+      {"window = 800", Told{}, "window wants WIDTHxHEIGHT"},
+      {"window = 100x100", Told{}, "at least 320x240"},
+      {"window = 800x", Told{}, "window wants WIDTHxHEIGHT"},
+      {"window = 20000x600", Told{}, "window wants WIDTHxHEIGHT"},
+      {"data =", Told{}, "data wants a directory"},
+      {"sharp = y\xC3\xA9s", Told{}, "sharp wants yes or no"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Choices choices;
+    const std::vector<std::string> warnings =
+        apply_settings(c.line, "velota.conf", "/home/player", choices);
+    EXPECT_EQ(told(choices), c.result);
+    if (c.warning == nullptr) {
+      EXPECT_THAT(warnings, IsEmpty());
+    } else {
+      ASSERT_THAT(warnings, SizeIs(1));
+      EXPECT_THAT(warnings[0], HasSubstr("velota.conf:1: "));
+      EXPECT_THAT(warnings[0], HasSubstr(c.warning));
+      EXPECT_THAT(warnings[0], HasSubstr("; line skipped"));
+    }
+  }
+}
+
+TEST(DesktopSettings, LinesCountFromOneAndALaterLineWins) {
+  Choices choices;
+  const std::vector<std::string> warnings = apply_settings(
+      "# my settings\n\nscale = 2\nsharp = yes\r\nvolume = loud\nwindow = 800x600\nsharp = no\n"
+      "volume = 30",
+      "/cfg/velota.conf", nullptr, choices);
+  EXPECT_THAT(warnings, ::testing::ElementsAre(
+                            "velota: /cfg/velota.conf:5: volume wants a whole number from 0 to "
+                            "100, not 'loud'; line skipped"));
+  EXPECT_EQ(told(choices), with([](Told& t) {
+              t.window = WindowSize{800, 600};
+              t.volume = 30;
+            }));
+}
+
+TEST(DesktopSettings, TheFileLivesInTheConfigurationFolder) {
+  using P = std::optional<std::filesystem::path>;
+  EXPECT_EQ(settings_file_path("/x/cfg", "/home/a"), P("/x/cfg/velota/velota.conf"));
+  EXPECT_EQ(settings_file_path(nullptr, "/home/a"), P("/home/a/.config/velota/velota.conf"));
+  EXPECT_EQ(settings_file_path("", "/home/a"), P("/home/a/.config/velota/velota.conf"));
+  EXPECT_EQ(settings_file_path("relative/cfg", "/home/a"), P("/home/a/.config/velota/velota.conf"))
+      << "a relative XDG_CONFIG_HOME is to be ignored";
+  EXPECT_EQ(settings_file_path(nullptr, nullptr), std::nullopt);
+  EXPECT_EQ(settings_file_path(nullptr, ""), std::nullopt);
+}
+
+TEST(DesktopSettings, AFileThatIsMissingUnreadableOrNoFileStillLetsTheGameStart) {
+  testing::TempDir dir;
+  const std::filesystem::path file = dir.path() / "velota.conf";
+  Choices choices;
+  EXPECT_THAT(apply_settings_file(file, nullptr, choices), IsEmpty()) << "missing: nothing to say";
+
+  std::ofstream(file) << "sharp = yes\nbad line\n";
+  EXPECT_THAT(apply_settings_file(file, nullptr, choices),
+              ::testing::ElementsAre(HasSubstr(file.string() + ":2: not a 'name = value' line")));
+  EXPECT_TRUE(choices.options.sharp);
+
+  const std::filesystem::path folder = dir.path() / "folder.conf";
+  std::filesystem::create_directory(folder);
+  EXPECT_THAT(apply_settings_file(folder, nullptr, choices),
+              ::testing::ElementsAre(HasSubstr("not a file; settings ignored")));
+
+  std::ofstream(dir.path() / "huge.conf") << std::string(100 * 1024, '#');
+  EXPECT_THAT(apply_settings_file(dir.path() / "huge.conf", nullptr, choices),
+              ::testing::ElementsAre(HasSubstr("not a settings file; settings ignored")));
+
+  if (geteuid() != 0) {  // root reads everything
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    EXPECT_THAT(apply_settings_file(file, nullptr, choices),
+                ::testing::ElementsAre(HasSubstr("cannot be read; settings ignored")));
+  }
+}
+
+TEST(DesktopCommandLine, OptionsWinOverTheSettingsFile) {
+  DesktopOptions file;
+  file.sharp = true;
+  file.volume = 20;
+  file.window = WindowSize{800, 600};
+  struct Case {
+    std::vector<std::string_view> arguments;
+    Told result;
+  };
+  const Told from_file{false, true, false, 20, WindowSize{800, 600}, std::nullopt};
+  const auto but = [&](auto change) {
+    Told t = from_file;
+    change(t);
+    return t;
+  };
+  const std::vector<Case> cases = {
+      {{}, from_file},
+      {{"--volume", "50"}, but([](Told& t) { t.volume = 50; })},
+      {{"--volume=0"}, but([](Told& t) { t.volume = 0; })},
+      {{"--no-sharp"}, but([](Told& t) { t.sharp = false; })},
+      {{"--no-sharp", "--sharp"}, from_file},
+      {{"--scale", "2"}, but([](Told& t) {
+         t.window = WindowSize{1280, 960};
+       })},
+      {{"--scale", "1", "--window", "1000x700"}, but([](Told& t) {
+         t.window = WindowSize{1000, 700};
+       })},
+      {{"--window=1000x700", "--scale=1"}, but([](Told& t) {
+         t.window = WindowSize{640, 480};
+       })},
+      {{"--mute", "--fullscreen"}, but([](Told& t) { t.mute = t.fullscreen = true; })},
+      {{"--data", "d", "--no-mute"}, but([](Told& t) { t.data = "d"; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandLine line = parse_command_line(c.arguments, file);
+    EXPECT_EQ(line.action, CommandLine::Action::play) << line.problem;
+    EXPECT_EQ(told(line.options, line.data_dir), c.result);
+  }
+}
+
+TEST(DesktopCommandLine, ABadValueIsRefusedAndSaysWhy) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    const char* problem;
+  };
+  const std::vector<Case> cases = {
+      {{"--volume"}, "option '--volume' needs a value"},
+      {{"--volume", "200"}, "option '--volume': volume wants a whole number from 0 to 100"},
+      {{"--volume="}, "volume wants a whole number"},
+      {{"--scale", "x"}, "scale wants a whole number from 1 to 8, not 'x'"},
+      {{"--window", "big"}, "window wants WIDTHxHEIGHT"},
+      {{"--sharp=yes"}, "unknown option '--sharp=yes'"},
+      {{"--no-volume"}, "unknown option '--no-volume'"},
+      {{"--no-sharp=yes"}, "unknown option '--no-sharp=yes'"},
+      {{"--colour"}, "unknown option '--colour'"},
+      {{"-v"}, "unknown option '-v'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandLine line = parse_command_line(c.arguments);
+    EXPECT_EQ(line.action, CommandLine::Action::refuse);
+    EXPECT_THAT(line.problem, HasSubstr(c.problem));
+    EXPECT_THAT(line.problem, HasSubstr("Try 'velota --help'"));
+  }
+}
+
+}  // namespace
+}  // namespace velota

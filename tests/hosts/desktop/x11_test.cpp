@@ -1,0 +1,290 @@
+// velota in a real window: Xvfb with openbox as the window manager, the
+// program started as a player starts it, looked at with xdotool and
+// ImageMagick's import. The settings file is read from a configuration
+// folder of the test's own.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lib/png/png_io.h"
+#include "tests/support/game_data.h"
+#include "tests/support/x_session.h"
+
+namespace velota {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::Not;
+namespace fs = std::filesystem;
+
+constexpr auto kWindowLimit = 20s;
+constexpr auto kEndLimit = 10s;
+
+class DesktopX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(x.problem(), "");
+    testing::write_game_data(data.path());
+    fs::create_directories(config.path() / "velota");
+  }
+
+  void write_settings(const std::string& text) {
+    testing::write_file(config.path() / "velota" / "velota.conf", text);
+  }
+
+  // velota in the data directory, with no sound device.
+  std::unique_ptr<testing::ChildProcess> start(const std::vector<std::string>& options) {
+    std::vector<std::string> argv = {VELOTA_DESKTOP_PATH};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return std::make_unique<testing::ChildProcess>(
+        argv,
+        testing::ChildProcess::Environment{
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
+            {"LSAN_OPTIONS", "suppressions=" VELOTA_LEAK_SUPPRESSIONS},
+            {"XDG_CONFIG_HOME", config.path().string()},
+            {"HOME", config.path().string()}},
+        data.path(), "velota");
+  }
+
+  // The window's picture once the game has drawn into it.
+  std::optional<RgbaImage> capture(const std::string& window) {
+    const fs::path shot = data.path() / "window.png";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (testing::run_command({"import", "-window", window, shot.string()})) {
+        std::optional<RgbaImage> image = read_png_rgba(shot);
+        if (image && colours(*image).size() > 2) return image;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    return std::nullopt;
+  }
+
+  static std::set<std::uint32_t> colours(const RgbaImage& image) {
+    std::set<std::uint32_t> found;
+    for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+      found.insert(image.rgba[i] << 16 | image.rgba[i + 1] << 8 | image.rgba[i + 2]);
+    }
+    return found;
+  }
+
+  static void end(testing::ChildProcess& velota) {
+    velota.signal(SIGINT);
+    const std::optional<int> code = velota.ended_within(kEndLimit);
+    ASSERT_TRUE(code.has_value()) << "still running after Ctrl+C";
+    EXPECT_EQ(*code, 0) << velota.err();
+  }
+
+  testing::XSession x;
+  testing::TempDir data;
+  testing::TempDir config;
+};
+
+// Nearest-neighbour scaling keeps the 16 colours of the 640x350 page; the
+// filter that brings the rows to the exact size blends neighbours.
+TEST_F(DesktopX11, SharpInTheSettingsFileGivesThePictureOfSharpOnTheCommandLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string settings;
+    bool sharp;
+  };
+  const std::vector<Case> cases = {
+      {"--sharp", {"--sharp"}, "", true},
+      {"sharp = yes", {}, "sharp = yes\n", true},
+      {"neither", {}, "", false},
+      {"the command line wins", {"--no-sharp"}, "sharp = yes\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_settings(c.settings);
+    auto velota = start(c.options);
+    const std::optional<std::string> window = testing::find_window(velota->pid(), kWindowLimit);
+    ASSERT_TRUE(window.has_value()) << velota->err();
+    const std::optional<RgbaImage> picture = capture(*window);
+    ASSERT_TRUE(picture.has_value());
+    const std::size_t count = colours(*picture).size();
+    if (c.sharp) {
+      EXPECT_LE(count, 17u) << "16 colours and the black around the picture";
+    } else {
+      EXPECT_GT(count, 17u) << "blended rows";
+    }
+    EXPECT_EQ(velota->err(), "") << "nothing to warn about";
+    end(*velota);
+  }
+}
+
+TEST_F(DesktopX11, ABadSettingsLineWarnsOnceAndTheGameStarts) {
+  write_settings("# mine\nsharp = yes\nvolume = loud\nscale = 1\n");
+  auto velota = start({});
+  const std::optional<std::string> window = testing::find_window(velota->pid(), kWindowLimit);
+  ASSERT_TRUE(window.has_value()) << velota->err();
+  EXPECT_EQ(testing::window_size(*window), std::pair(640, 480)) << "the good lines are taken";
+  ASSERT_TRUE(capture(*window).has_value());
+  const std::string file = (config.path() / "velota" / "velota.conf").string();
+  EXPECT_EQ(velota->err(), "velota: " + file +
+                               ":3: volume wants a whole number from 0 to 100, not 'loud'; "
+                               "line skipped\n");
+  end(*velota);
+}
+
+TEST_F(DesktopX11, TheWindowTakesTheSizeAskedFor) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string settings;
+    std::pair<int, int> size;
+  };
+  const std::vector<Case> cases = {
+      {{}, "", {1280, 960}},
+      {{"--scale", "1"}, "", {640, 480}},
+      {{"--window", "800x500"}, "", {800, 500}},
+      {{}, "window = 720x540\n", {720, 540}},
+      {{"--scale=1"}, "window = 720x540\n", {640, 480}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options) + " " + c.settings);
+    write_settings(c.settings);
+    auto velota = start(c.options);
+    const auto size = testing::game_window_size(velota->pid(), kWindowLimit);
+    ASSERT_TRUE(size.has_value()) << velota->err();
+    EXPECT_EQ(*size, c.size);
+    end(*velota);
+  }
+}
+
+TEST_F(DesktopX11, F12SavesThePictureAtFourByThreeAndSaysWhere) {
+  const fs::path pictures = config.path() / "Pictures";
+  fs::create_directories(pictures);
+  std::vector<std::string> argv = {VELOTA_DESKTOP_PATH};
+  testing::ChildProcess velota(argv,
+                               {{"SDL_AUDIODRIVER", "dummy"},
+                                {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
+                                {"LSAN_OPTIONS", "suppressions=" VELOTA_LEAK_SUPPRESSIONS},
+                                {"XDG_CONFIG_HOME", config.path().string()},
+                                {"XDG_PICTURES_DIR", pictures.string()},
+                                {"HOME", config.path().string()}},
+                               data.path(), "velota");
+  const std::optional<std::string> window = testing::find_window(velota.pid(), kWindowLimit);
+  ASSERT_TRUE(window.has_value()) << velota.err();
+  ASSERT_TRUE(capture(*window).has_value());
+  ASSERT_TRUE(testing::run_command({"xdotool", "windowactivate", "--sync", *window}));
+  ASSERT_TRUE(testing::run_command({"xdotool", "key", "F12"}));
+  for (int i = 0; i < 200 && velota.err().find('\n') == std::string::npos; ++i) {
+    std::this_thread::sleep_for(50ms);
+  }
+  std::vector<fs::path> saved;
+  for (const auto& entry : fs::directory_iterator(pictures)) saved.push_back(entry.path());
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(velota.err(), "velota: screenshot saved to " + saved[0].string() + "\n");
+  EXPECT_THAT(saved[0].filename().string(),
+              ::testing::MatchesRegex("velota-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}\\.png"));
+  const std::optional<RgbaImage> shot = read_png_rgba(saved[0]);
+  ASSERT_TRUE(shot.has_value());
+  EXPECT_EQ(shot->width, 1280);
+  EXPECT_EQ(shot->height, 960);
+  EXPECT_LE(colours(*shot).size(), 16u) << "crisp: the page's colours only";
+  end(velota);
+}
+
+// As if the window manager or another program took the window away: the
+// game ends as closing it does.
+TEST_F(DesktopX11, AWindowDestroyedFromOutsideEndsTheGameWithZero) {
+  auto velota = start({});
+  const std::optional<std::string> window = testing::find_window(velota->pid(), kWindowLimit);
+  ASSERT_TRUE(window.has_value()) << velota->err();
+  ASSERT_TRUE(capture(*window).has_value());
+  ASSERT_TRUE(testing::run_command({"xdotool", "windowclose", *window}));
+  const std::optional<int> code = velota->ended_within(kEndLimit);
+  ASSERT_TRUE(code.has_value()) << "still running without its window";
+  EXPECT_EQ(*code, 0) << velota->err();
+  EXPECT_THAT(velota->err(), Not(HasSubstr("X Error")));
+  EXPECT_EQ(velota->out(), "") << "no failure report";
+}
+
+// A region of a window's pixels from xwd's dump (its header, its colours,
+// then the rows), as bytes to compare.
+std::string xwd_region(const std::string& dump, int x, int y, int w, int h) {
+  const auto field = [&](int i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(dump.data()) + 4 * i;
+    return static_cast<std::size_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+  };
+  if (dump.size() < 100) return {};
+  const std::size_t start = field(0) + field(19) * 12;
+  const std::size_t bytes_per_pixel = field(11) / 8, bytes_per_line = field(12);
+  std::string region;
+  for (int row = y; row < y + h; ++row) {
+    const std::size_t at = start + static_cast<std::size_t>(row) * bytes_per_line +
+                           static_cast<std::size_t>(x) * bytes_per_pixel;
+    if (at + w * bytes_per_pixel > dump.size()) return {};
+    region.append(dump, at, w * bytes_per_pixel);
+  }
+  return region;
+}
+
+// Whether a region holds more than one colour (4 bytes a pixel).
+bool drawn(const std::string& region) {
+  for (std::size_t i = 4; i + 4 <= region.size(); i += 4) {
+    if (region.compare(i, 4, region, 0, 4) != 0) return true;
+  }
+  return false;
+}
+
+// A bare X server, no window manager: full screen cannot grow the window,
+// and the picture must be laid out for the window as it is, not for the
+// display. The score and lives at the bottom right stand where a window
+// of that size shows them.
+TEST(DesktopBareX11, FullScreenWithoutAWindowManagerLaysOutForTheRealWindow) {
+  testing::XSession bare(/*window_manager=*/false);
+  ASSERT_EQ(bare.problem(), "");
+  testing::TempDir data;
+  testing::write_game_data(data.path());
+  const auto status_corner = [&](const std::vector<std::string>& options) -> std::string {
+    std::vector<std::string> argv = {VELOTA_DESKTOP_PATH};
+    argv.insert(argv.end(), options.begin(), options.end());
+    testing::ChildProcess velota(argv,
+                                 {{"SDL_AUDIODRIVER", "dummy"},
+                                  {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
+                                  {"LSAN_OPTIONS", "suppressions=" VELOTA_LEAK_SUPPRESSIONS},
+                                  {"XDG_CONFIG_HOME", data.path().string()}},
+                                 data.path(), "velota");
+    // SDL may make the window anew once it has chosen how to draw: the one
+    // to look at is the one that stays.
+    // Inside the boxes of "SCORE: 0" and "LIVES: 10" in a 1280x960 window
+    // (the road around them scrolls from frame to frame).
+    const auto corner = [](const std::string& dump) {
+      return xwd_region(dump, 950, 812, 120, 24) + xwd_region(dump, 950, 850, 130, 22);
+    };
+    std::optional<std::string> window, dump;
+    for (int attempt = 0; attempt < 100 && !dump; ++attempt) {
+      const std::optional<std::string> first = testing::find_window(velota.pid(), kWindowLimit);
+      std::this_thread::sleep_for(300ms);
+      window = testing::find_window(velota.pid(), kWindowLimit);
+      if (window && window == first) {
+        dump = testing::run_command({"xwd", "-silent", "-id", *window});
+        // A busy machine may show the window before the game has drawn.
+        if (dump && !drawn(corner(*dump))) dump.reset();
+      }
+    }
+    EXPECT_TRUE(dump.has_value()) << velota.err();
+    EXPECT_EQ(testing::window_size(window.value_or("")), std::pair(1280, 960));
+    velota.signal(SIGINT);
+    EXPECT_EQ(velota.ended_within(kEndLimit), 0);
+    return dump ? corner(*dump) : std::string{};
+  };
+  const std::string windowed = status_corner({});
+  const std::string full = status_corner({"--fullscreen"});
+  ASSERT_FALSE(windowed.empty());
+  EXPECT_TRUE(full == windowed) << "the status corner is laid out for another size";
+}
+
+}  // namespace
+}  // namespace velota
