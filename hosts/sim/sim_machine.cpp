@@ -52,7 +52,7 @@ void SimMachine::show(const Picture& picture) {
   // shown_ is that picture and nothing is copied twice.
   if (picture.width == 0 && shown_.width > 0) {
     std::swap(last_graphics_, shown_);
-    shown_number_ = 0;
+    follower_.forget();
   }
   if (!options_.keep_pictures) {
     shown_.width = picture.width;
@@ -61,11 +61,7 @@ void SimMachine::show(const Picture& picture) {
     return;
   }
   // A picture that follows the one kept differs from it only in the rows it names.
-  const bool follows = picture.follows != 0 && picture.follows == shown_number_ &&
-                       picture.width == shown_.width && picture.height == shown_.height &&
-                       picture.pixels.size() == shown_.pixels.size() &&
-                       picture.changed_rows.size() == static_cast<std::size_t>(picture.height);
-  if (follows) {
+  if (follower_.follows(picture)) {
     // Runs of changed rows, each copied at once.
     const auto stride = static_cast<std::size_t>(picture.width);
     const std::span<const bool> changed = picture.changed_rows;
@@ -85,7 +81,7 @@ void SimMachine::show(const Picture& picture) {
     shown_.height = picture.height;
     shown_.pixels.assign(picture.pixels.begin(), picture.pixels.end());
   }
-  shown_number_ = picture.number;
+  follower_.taken(picture);
   shown_.palette.assign(picture.palette.begin(), picture.palette.end());
   if (observer_) observer_(shown_);
 }

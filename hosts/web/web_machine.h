@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/coloured_picture.h"
 #include "hosts/common/held_keys.h"
 #include "hosts/common/key_bytes.h"
 #include "hosts/common/wait_stats.h"
@@ -69,7 +70,7 @@ class WebMachine : public Machine {
   KeyBytes keys_;
   HeldKeys held_;
   std::unique_ptr<WebSpeaker> sound_;
-  std::vector<std::uint8_t> rgba_;
+  ColouredPicture picture_;  // as the canvas shows it
   std::string output_;
   WaitStats stats_;
   // How late the browser's timers usually come back: with half a
