@@ -45,7 +45,11 @@ Nanoseconds from_ms(double ms) { return static_cast<Nanoseconds>(ms * 1'000'000.
 
 WebMachine::WebMachine(double start_time_of_day, int sample_rate)
     : epoch_ms_(page::now_ms()), start_time_of_day_(start_time_of_day) {
-  if (sample_rate > 0) sound_ = std::make_unique<WebSpeaker>(sample_rate, now());
+  if (sample_rate > 0) {
+    sound_ = std::make_unique<WebSpeaker>(sample_rate, now(), [](std::span<const float> samples) {
+      page::play_samples(samples.data(), static_cast<int>(samples.size()));
+    });
+  }
   watch_page_events();
 }
 
