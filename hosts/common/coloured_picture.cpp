@@ -40,25 +40,26 @@ void PictureFollower::taken(const Picture& picture) {
 
 void ColouredPicture::convert_all(std::span<const std::uint8_t> indices) {
   // What the picture leaves out shows as colour 0.
-  const std::size_t count = colours_.size();
-  const std::size_t given = std::min(count, indices.size());
-  for (std::size_t i = 0; i < given; ++i) colours_[i] = lookup_[indices[i]];
-  std::fill(colours_.begin() + static_cast<std::ptrdiff_t>(given), colours_.end(), lookup_[0]);
+  const std::size_t given = std::min(indices_.size(), indices.size());
+  std::copy_n(indices.begin(), given, indices_.begin());
+  std::fill(indices_.begin() + static_cast<std::ptrdiff_t>(given), indices_.end(), 0);
+  for (std::size_t i = 0; i < indices_.size(); ++i) colours_[i] = lookup_[indices_[i]];
 }
 
 std::pair<int, int> ColouredPicture::convert_row(const std::uint8_t* indices, int y) {
-  const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
-  const std::uint8_t* in = indices + start;
-  std::uint32_t* out = colours_.data() + start;
-  int left = width_, right = 0;
-  for (int x = 0; x < width_; ++x) {
-    const std::uint32_t colour = lookup_[in[x]];
-    if (colour == out[x]) continue;
-    out[x] = colour;
-    left = std::min(left, x);
-    right = x + 1;
-  }
-  return {std::min(left, right), right};
+  const auto w = static_cast<std::ptrdiff_t>(width_);
+  const std::uint8_t* now = indices + y * w;
+  std::uint8_t* before = indices_.data() + y * w;
+  // A row drawn the same as it was needs nothing; else only the columns
+  // between the first and the last that differ.
+  if (std::memcmp(now, before, static_cast<std::size_t>(w)) == 0) return {0, 0};
+  const int left = static_cast<int>(std::mismatch(now, now + w, before).first - now);
+  int right = width_;
+  while (now[right - 1] == before[right - 1]) --right;
+  std::memcpy(before + left, now + left, static_cast<std::size_t>(right - left));
+  std::uint32_t* out = colours_.data() + y * w;
+  for (int x = left; x < right; ++x) out[x] = lookup_[now[x]];
+  return {left, right};
 }
 
 void ColouredPicture::note_change(int y, int left, int right) {
@@ -81,7 +82,9 @@ bool ColouredPicture::take(const Picture& picture, const ColourLookup& lookup) {
   height_ = std::max(0, picture.height);
   lookup_ = lookup;
   if (whole) {
-    colours_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    indices_.resize(count);
+    colours_.resize(count);
     convert_all(picture.pixels);
     return true;
   }

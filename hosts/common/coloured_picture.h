@@ -69,15 +69,16 @@ class ColouredPicture {
 
  private:
   void convert_all(std::span<const std::uint8_t> indices);
-  // Converts one row; returns the columns [left, right) whose colour changed
-  // (left == right: none).
+  // Converts one row where it differs from the last picture; returns the
+  // columns [left, right) that did (left == right: none).
   std::pair<int, int> convert_row(const std::uint8_t* indices, int y);
   void note_change(int y, int left, int right);
 
   PictureFollower follower_;
   int width_ = 0, height_ = 0;
   ColourLookup lookup_{};
-  std::vector<std::uint32_t> colours_;  // the last picture through lookup_
+  std::vector<std::uint8_t> indices_;   // of the last picture, padded to its size
+  std::vector<std::uint32_t> colours_;  // indices_ through lookup_
   std::vector<PixelRect> changes_;
 };
 
