@@ -5,6 +5,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "hosts/common/picture_geometry.h"
+
 namespace velota {
 
 namespace {
@@ -13,8 +15,6 @@ namespace {
 constexpr int kScaleWidth = 640;
 constexpr int kScaleHeight = 480;
 constexpr int kMaxScale = 8;
-constexpr int kMinWindowWidth = 320;
-constexpr int kMinWindowHeight = 240;
 constexpr int kMaxWindowSide = 16384;
 
 enum class Kind { yes_no, number, size, path };
@@ -73,8 +73,8 @@ std::optional<int> whole_number(std::string_view value, int low, int high) {
 std::optional<WindowSize> window_size(std::string_view value) {
   const std::size_t x = value.find_first_of("xX");
   if (x == std::string_view::npos) return std::nullopt;
-  const auto w = whole_number(value.substr(0, x), kMinWindowWidth, kMaxWindowSide);
-  const auto h = whole_number(value.substr(x + 1), kMinWindowHeight, kMaxWindowSide);
+  const auto w = whole_number(value.substr(0, x), kSmallestWindow.w, kMaxWindowSide);
+  const auto h = whole_number(value.substr(x + 1), kSmallestWindow.h, kMaxWindowSide);
   if (!w || !h) return std::nullopt;
   return WindowSize{*w, *h};
 }
@@ -125,8 +125,8 @@ std::string choose(Choices& choices, std::string_view name, std::string_view val
     case Kind::size: {
       const std::optional<WindowSize> size = window_size(value);
       if (!size) {
-        return "window wants WIDTHxHEIGHT, at least " + std::to_string(kMinWindowWidth) + "x" +
-               std::to_string(kMinWindowHeight) + ", not '" + std::string(value) + "'";
+        return "window wants WIDTHxHEIGHT, at least " + std::to_string(kSmallestWindow.w) + "x" +
+               std::to_string(kSmallestWindow.h) + ", not '" + std::string(value) + "'";
       }
       d.window = size;
       return {};

@@ -43,11 +43,10 @@ DesktopApp::DesktopApp(const DesktopOptions& options, std::filesystem::path data
 
 int DesktopApp::run(GameHooks* hooks) {
   std::exception_ptr broken;
-  RunResult result;
   std::thread game([&] {
     pthread_setname_np(pthread_self(), "velota-game");
     try {
-      result = system_.run(hooks);
+      system_.run(hooks);
     } catch (const ProgramEnd&) {
       // The forced end reached the game during its termination steps:
       // finish them.
@@ -77,14 +76,12 @@ int DesktopApp::run(GameHooks* hooks) {
   // The machine has the last word on the end, also when a forced end cut
   // the run short.
   const Ending ending = machine_.ending().value_or(Ending{});
-  result.end = ending.reason;
-  result.failure = ending.failure;
   const std::optional<std::string> line =
-      plain_failure_line("velota", result, system_.data_directory);
+      plain_failure_line("velota", ending, system_.file_at_end, system_.data_directory);
   // Without a window the machine has already said why on standard error.
   if (line && machine_.window()) std::cerr << *line << std::endl;
   show_report_box(line && machine_.window() ? *line : std::string());
-  return exit_code_for(result.end);
+  return exit_code_for(ending.reason);
 }
 
 void DesktopApp::show_report_box(const std::string& line) {

@@ -27,7 +27,7 @@ SdlPtr<SDL_Window> open_window(const Presenter::Options& options, std::string& e
     error = SDL_GetError();
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(window.get(), 320, 240);
+  SDL_SetWindowMinimumSize(window.get(), kSmallestWindow.w, kSmallestWindow.h);
   return window;
 }
 

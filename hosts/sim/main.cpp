@@ -115,8 +115,9 @@ int run(const SimOptions& options, const DataDirectory& data, const KeyScript& s
   try {
     // Its own exit status says how the run went; an end through a failure
     // gets the plain line the desktop program gives.
-    const RunResult result = system.run(&driver);
-    if (const auto line = plain_failure_line("velota-sim", result, data.path)) say_plainly(*line);
+    const Ending ending = system.run(&driver);
+    if (const auto line = plain_failure_line("velota-sim", ending, system.file_at_end, data.path))
+      say_plainly(*line);
   } catch (const SimGaveUp& gave_up) {
     say(gave_up_message(gave_up, driver.frame(), options.max_wait));
     status = kExitGaveUp;

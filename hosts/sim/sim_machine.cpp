@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "hosts/common/key_bytes.h"
+
 namespace velota {
 
 SimMachine::SimMachine() : SimMachine(Options{}) {}
@@ -10,8 +12,7 @@ SimMachine::SimMachine() : SimMachine(Options{}) {}
 SimMachine::SimMachine(const Options& options) : options_(options) {}
 
 void SimMachine::wait(Nanoseconds deadline, WaitFor why, int key) {
-  const bool wakes_on_keys = why == WaitFor::clock || why == WaitFor::key;
-  if (wakes_on_keys && !keyboard_.empty()) return;
+  if (KeyBytes::wakes_on_keys(why) && !keyboard_.empty()) return;
   if (why != WaitFor::key) key_wait_since_.reset();
   if (deadline <= now_) return;
   if (why == WaitFor::key && !key_wait_since_) key_wait_since_ = now_;
