@@ -19,19 +19,14 @@ void SpeakerStream::render(std::span<std::int16_t> out) {
 }
 
 void SpeakerStream::restart_at(Nanoseconds at) {
-  std::vector<SpeakerChange> ahead;
-  std::uint32_t in_force = 0;
-  for (const SpeakerChange& c : changes_) {
-    if (c.at <= at) {
-      in_force = c.divisor;
-    } else {
-      ahead.push_back(c);
-    }
-  }
+  // The change in force at `at` moves there; the ones before it go.
+  const auto first_ahead =
+      std::upper_bound(changes_.begin(), changes_.end(), at,
+                       [](Nanoseconds t, const SpeakerChange& c) { return t < c.at; });
+  const std::uint32_t in_force = first_ahead == changes_.begin() ? 0 : (first_ahead - 1)->divisor;
+  changes_.erase(changes_.begin(), first_ahead);
+  if (in_force != 0) changes_.insert(changes_.begin(), SpeakerChange{at, in_force});
   renderer_ = std::make_unique<SpeakerRenderer>(sample_rate_, at);
-  changes_.clear();
-  if (in_force != 0) changes_.push_back({at, in_force});
-  changes_.insert(changes_.end(), ahead.begin(), ahead.end());
   if (!changes_.empty()) renderer_->schedule(changes_);
 }
 
