@@ -17,8 +17,9 @@ web_packages=(cmake ninja-build g++ pkgconf libpng-dev zlib1g-dev console-setup-
 test_packages=("${play_packages[@]}" clang clang-format libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool x11-utils x11-apps imagemagick libx11-dev libxtst-dev "${install_packages[@]}"
   "${web_packages[@]}")
-# bench/desktop/latency.sh: a sound server, its recorder, and the emulator it compares with.
-bench_packages=("${test_packages[@]}" pulseaudio pulseaudio-utils dosbox)
+# bench/desktop/latency.sh: a sound server, its recorder, and the emulator it compares with;
+# perf for profiling (docs/hacking.md).
+bench_packages=("${test_packages[@]}" pulseaudio pulseaudio-utils dosbox linux-perf)
 
 case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;
