@@ -1,6 +1,9 @@
 // The one boundary between the game's services and the host they run on.
-// A backend (the desktop on SDL2, the simulated machine) implements it; the
-// services above it are the same code whatever the host.
+// Each host implements it: the desktop on SDL2 (hosts/desktop), the
+// simulated machine in virtual time (hosts/sim) and the web page
+// (hosts/web); the services above it are the same code whatever the host.
+// Only wait and keyboard_byte may throw, and only what they name below
+// (docs/hacking.md, "Errors").
 #pragma once
 
 #include <cstdint>

@@ -13,11 +13,13 @@ install_packages=(desktop-file-utils appstream groff-base gzip file dpkg-dev lin
 # tests drive.
 web_packages=(cmake ninja-build g++ pkgconf libpng-dev zlib1g-dev console-setup-linux emscripten
               nodejs python3 chromium)
-test_packages=("${play_packages[@]}" clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
+# clang-format: the format check of ./run-tests.
+test_packages=("${play_packages[@]}" clang clang-format libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool x11-utils x11-apps imagemagick libx11-dev libxtst-dev "${install_packages[@]}"
   "${web_packages[@]}")
-# bench/desktop/latency.sh: a sound server, its recorder, and the emulator it compares with.
-bench_packages=("${test_packages[@]}" pulseaudio pulseaudio-utils dosbox)
+# bench/desktop/latency.sh: a sound server, its recorder, and the emulator it compares with;
+# perf for profiling (docs/hacking.md).
+bench_packages=("${test_packages[@]}" pulseaudio pulseaudio-utils dosbox linux-perf)
 
 case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;

@@ -17,14 +17,19 @@ WindowSize window_size_for_desktop() {
   return first_window_size(usable.w, usable.h);
 }
 
-SdlPtr<SDL_Window> open_window(const Presenter::Options& options, std::string& error) {
+// SDL's reason for the last failure, for a caller that wants it.
+void sdl_error(std::string* error) {
+  if (error) *error = SDL_GetError();
+}
+
+SdlPtr<SDL_Window> open_window(const Presenter::Options& options, std::string* error) {
   const WindowSize size = options.window.value_or(window_size_for_desktop());
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SdlPtr<SDL_Window> window(SDL_CreateWindow("Velota", SDL_WINDOWPOS_CENTERED,
                                              SDL_WINDOWPOS_CENTERED, size.w, size.h, flags));
   if (!window) {
-    error = SDL_GetError();
+    sdl_error(error);
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window.get(), kSmallestWindow.w, kSmallestWindow.h);
@@ -33,7 +38,7 @@ SdlPtr<SDL_Window> open_window(const Presenter::Options& options, std::string& e
 
 }  // namespace
 
-std::unique_ptr<Presenter> Presenter::open(const Options& options, std::string& error) {
+std::unique_ptr<Presenter> Presenter::open(const Options& options, std::string* error) {
   // A game in desktop fullscreen should not vanish when the player looks
   // at another window.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -58,7 +63,7 @@ std::unique_ptr<Presenter> Presenter::open(const Options& options, std::string& 
       window.reset();
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
+        sdl_error(error);
         return nullptr;
       }
       window = open_window(options, error);
@@ -73,7 +78,7 @@ std::unique_ptr<Presenter> Presenter::open(const Options& options, std::string& 
   }
   SdlPtr<SDL_Renderer> software(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
   if (!software) {
-    error = SDL_GetError();
+    sdl_error(error);
     return nullptr;
   }
   return std::make_unique<TexturePresenter>(std::move(window), std::move(software), options);

@@ -82,7 +82,7 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
   wake_event_ = SDL_RegisterEvents(1);
   if (sdl_.video()) {
     std::string problem;
-    presenter_ = Presenter::open({options.fullscreen, options.sharp, options.window}, problem);
+    presenter_ = Presenter::open({options.fullscreen, options.sharp, options.window}, &problem);
     if (!presenter_) std::cerr << "velota: cannot open a window: " << problem << std::endl;
   } else {
     std::cerr << "velota: cannot open a window: " << sdl_.video_problem() << std::endl;

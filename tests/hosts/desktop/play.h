@@ -147,8 +147,7 @@ inline void play(const std::function<void(SdlMachine&, Watcher&)>& drive,
   std::thread driver([&] {
     drive(app.machine(), watcher);
     app.machine().request_end();
-    for (int i = 0; i < 600 && !watcher.ended(); ++i) std::this_thread::sleep_for(50ms);
-    if (!watcher.ended()) {
+    if (!watcher.wait_until([&] { return watcher.ended(); })) {
       std::cerr << "the game did not end\n";
       std::_Exit(1);
     }
