@@ -389,7 +389,7 @@ TEST_F(ImgTool, StandardOutputIsWrittenWhereTheShellLeftIt) {
   const std::string command = "{ printf head; '" + std::string(VELOTA_IMG_PATH) + "' decode '" +
                               at("pic").string() + "' " + std::to_string(image_words(16, 8)) +
                               " /dev/stdout; } >'" + at("out").string() + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(testing::run_child({"sh", "-c", command}).exit_code, 0);
   const std::string bytes = slurp(at("out"));
   EXPECT_EQ(bytes.substr(0, 8), "head\x89PNG");
   EXPECT_TRUE(fs::is_regular_file(at("out")));
@@ -407,9 +407,7 @@ TEST_F(ImgTool, TheProgramFailsCleanlyOnAFileThatIsNoPng) {
   testing::write_file(at("not.png"), std::string(1000, '\x89'));
   const std::string command = std::string(VELOTA_IMG_PATH) + " encode '" + at("not.png").string() +
                               "' '" + at("x").string() + "' 2>'" + at("err").string() + "'";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(testing::run_child({"sh", "-c", command}).exit_code, 1);
   EXPECT_EQ(slurp(at("err")).rfind("velota-img: ", 0), 0u);
 }
 #endif

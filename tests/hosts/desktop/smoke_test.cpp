@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "game/tuning.h"
+#include "tests/support/child_process.h"
 #include "tests/support/game_data.h"
 
 namespace velota {
@@ -55,51 +56,16 @@ class Velota {
  public:
   Velota(const fs::path& dir, const std::vector<std::string>& options,
          const char* video_driver = "dummy", StartIn start = StartIn::data_dir)
-      : dir_(dir) {
-    pid_ = fork();
-    if (pid_ != 0) return;
-    std::FILE* out = std::freopen((dir / "velota.out").c_str(), "w", stdout);
-    std::FILE* err = std::freopen((dir / "velota.err").c_str(), "w", stderr);
-    std::FILE* in = std::freopen("/dev/null", "r", stdin);
-    if (!out || !err || !in) _exit(127);
-    if (start == StartIn::data_dir) {
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      setenv("VELOTA_DATA", dir.c_str(), 1);
-    } else {
-      if (chdir("/") != 0) _exit(127);
-      unsetenv("VELOTA_DATA");
-    }
-    setenv("SDL_VIDEODRIVER", video_driver, 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    std::vector<char*> argv;
-    std::string program = VELOTA_DESKTOP_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = options;
-    for (std::string& o : copies) argv.push_back(o.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  ~Velota() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+      : child_(command(options), setup(dir, video_driver, start), dir, "velota") {}
 
-  bool running() {
-    if (reaped_) return false;
-    return !reap(WNOHANG);
-  }
-  void signal(int number) { kill(pid_, number); }
+  bool running() { return child_.running(); }
+  void signal(int number) { child_.signal(number); }
 
   // Whether the game's own thread ("velota-game") runs within `limit`: by
   // then the program has set up its handling of signals.
   bool game_thread_within(std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
-    const fs::path tasks = fs::path("/proc") / std::to_string(pid_) / "task";
+    const fs::path tasks = fs::path("/proc") / std::to_string(child_.pid()) / "task";
     while (running() && std::chrono::steady_clock::now() < until) {
       std::error_code error;
       for (const auto& task : fs::directory_iterator(tasks, error)) {
@@ -112,28 +78,32 @@ class Velota {
 
   // Waits up to `limit` for the program to end.
   std::optional<Ended> ended_within(std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!reaped_ && std::chrono::steady_clock::now() < until) {
-      if (reap(WNOHANG)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!reaped_) return std::nullopt;
-    return Ended{exit_code_, contents(dir_ / "velota.out"), contents(dir_ / "velota.err")};
+    const std::optional<int> code = child_.ended_within(limit);
+    if (!code) return std::nullopt;
+    return Ended{*code, child_.out(), child_.err()};
   }
 
  private:
-  bool reap(int flags) {
-    int status = 0;
-    if (waitpid(pid_, &status, flags) != pid_) return false;
-    reaped_ = true;
-    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return true;
+  static std::vector<std::string> command(const std::vector<std::string>& options) {
+    std::vector<std::string> argv{VELOTA_DESKTOP_PATH};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return argv;
+  }
+  static testing::ChildProcess::Setup setup(const fs::path& dir, const char* video_driver,
+                                            StartIn start) {
+    testing::ChildProcess::Setup s;
+    s.environment = {{"SDL_VIDEODRIVER", video_driver}, {"SDL_AUDIODRIVER", "dummy"}};
+    s.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    if (start == StartIn::data_dir) {
+      s.environment.push_back({"VELOTA_DATA", dir.string()});
+    } else {
+      s.directory = "/";
+      s.unset.push_back("VELOTA_DATA");
+    }
+    return s;
   }
 
-  fs::path dir_;
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  int exit_code_ = -1;
+  testing::ChildProcess child_;
 };
 
 // Generous: a sanitizer build on a busy machine starts and ends slowly.
