@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when host-only code appears outside hosts/: SDL,
 # the wall clock, threads, the file system (files are the machine's data
 # files), or a call that opens a file; or when the hosts' shared part

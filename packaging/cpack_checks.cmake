@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Read by cpack before it packages: a Debian package whose dependencies
 # cannot be worked out is no package. Without dpkg-shlibdeps CPack would
 # only warn and write one with no Depends at all.
