@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -113,6 +114,8 @@ auto about(const fs::path& path, const Read& read) {
     throw;
   } catch (const ToolError& e) {
     throw ToolError(path.string() + ": " + e.what());
+  } catch (const std::bad_alloc&) {
+    throw ToolError(path.string() + ": out of memory");
   }
 }
 
