@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The order of the layers (cmake/layers.cmake), checked before the libraries
 # compile, so a stray include or call fails the build at once.
 add_custom_target(velota_layers

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the tree ROOT against the layers of cmake/layers.cmake: every
 # include of the project's own headers comes from a folder the including
 # folder may include, and below the hosts no refused call or header

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The order of the layers, in one place: which folder's code may include
 # which folder's headers, and what the folders below the hosts may not
 # call or include, with the service to use instead. cmake/check_layers.cmake

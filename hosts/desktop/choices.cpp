@@ -85,6 +85,23 @@ std::string range_text(int low, int high) {
 
 }  // namespace
 
+std::string quoted(std::string_view text) {
+  constexpr std::size_t kMostShown = 40;
+  std::string shown = "'";
+  for (const char c : text.substr(0, kMostShown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && c != '\'' && c != '\\') {
+      shown += c;
+    } else {
+      constexpr char kDigits[] = "0123456789ABCDEF";
+      shown += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
+    }
+  }
+  shown += "'";
+  if (text.size() > kMostShown) shown += "... (" + std::to_string(text.size()) + " bytes)";
+  return shown;
+}
+
 bool is_option(std::string_view name) { return find(name) != nullptr; }
 
 bool is_switch(std::string_view name) {
@@ -99,12 +116,12 @@ bool is_file_only(std::string_view name) {
 
 std::string choose(Choices& choices, std::string_view name, std::string_view value) {
   const Option* option = find(name);
-  if (option == nullptr) return "unknown option '" + std::string(name) + "'";
+  if (option == nullptr) return "unknown option " + quoted(name);
   DesktopOptions& d = choices.options;
   switch (option->kind) {
     case Kind::yes_no: {
       const std::optional<bool> on = yes_no(value);
-      if (!on) return std::string(name) + " wants yes or no, not '" + std::string(value) + "'";
+      if (!on) return std::string(name) + " wants yes or no, not " + quoted(value);
       if (name == "fullscreen") d.fullscreen = *on;
       if (name == "sharp") d.sharp = *on;
       if (name == "mute") d.mute = *on;
@@ -116,7 +133,7 @@ std::string choose(Choices& choices, std::string_view name, std::string_view val
       const std::optional<int> number = whole_number(value, low, high);
       if (!number) {
         return std::string(name) + " wants a whole number from " + range_text(low, high) +
-               ", not '" + std::string(value) + "'";
+               ", not " + quoted(value);
       }
       if (name == "volume") d.volume = *number;
       if (name == "scale") d.window = WindowSize{kScaleWidth * *number, kScaleHeight * *number};
@@ -126,7 +143,7 @@ std::string choose(Choices& choices, std::string_view name, std::string_view val
       const std::optional<WindowSize> size = window_size(value);
       if (!size) {
         return "window wants WIDTHxHEIGHT, at least " + std::to_string(kSmallestWindow.w) + "x" +
-               std::to_string(kSmallestWindow.h) + ", not '" + std::string(value) + "'";
+               std::to_string(kSmallestWindow.h) + ", not " + quoted(value);
       }
       d.window = size;
       return {};
@@ -140,7 +157,7 @@ std::string choose(Choices& choices, std::string_view name, std::string_view val
 }
 
 std::string choose(DesktopOptions& options, std::string_view name, std::string_view value) {
-  if (is_file_only(name)) return "unknown option '" + std::string(name) + "'";
+  if (is_file_only(name)) return "unknown option " + quoted(name);
   Choices choices{options, std::nullopt};
   std::string problem = choose(choices, name, value);
   options = choices.options;

@@ -63,7 +63,7 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments,
     } else if (is_switch(negated) && !attached) {
       choose(line.options, negated, "no");
     } else {
-      return refused("unknown option '" + std::string(whole) + "'");
+      return refused("unknown option " + quoted(whole));
     }
   }
   return line;

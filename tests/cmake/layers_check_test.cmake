@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The build's layer check (cmake/check_layers.cmake) run on small trees of
 # one file each: it must refuse an include against the order of the layers
 # and, below the hosts, the calls and headers that belong to a host, naming

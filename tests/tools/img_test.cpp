@@ -237,6 +237,59 @@ TEST_F(ImgTool, HelpAndVersionGoToStandardOutput) {
   EXPECT_NE(nothing.err.find("usage:"), std::string::npos);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Inputs far larger than any the game can read, as sparse files: the tool
+// refuses a data file over the game's limit before reading it, reads only
+// the header and body of a memory image, and names the file when memory
+// runs out. The program runs with little address space (not under the
+// sanitizers, which reserve terabytes of it).
+TEST_F(ImgTool, ALargeInputIsReadOnlyAsFarAsTheGameWouldAndNamedWhenItFails) {
+  const auto sparse = [&](const char* name, std::uintmax_t size, const std::string& start) {
+    testing::write_file(at(name), start);
+    fs::resize_file(at(name), size);
+    return at(name).string();
+  };
+  const std::string huge = sparse("huge", 3ull << 30, "5\r\n");
+  const std::string sixty = sparse("sixty", 60ull << 20, "5\r\n");
+  std::string outro_start = std::string("\xFD\0\xA0\0\0\x00\xFA", 7);
+  outro_start += std::string(64000, '\x03');
+  const std::string outro = sparse("outro.bas", 3ull << 30, outro_start);
+  std::string pal;
+  for (int k = 0; k < 768; ++k) pal += "9\r\n";
+  testing::write_file(at("pal"), pal);
+  struct Case {
+    std::vector<std::string> args;
+    bool needs_a_limit;  // fails only when memory is short
+    int code;
+    std::string message;
+  };
+  const std::string larger = ": larger than 64 MiB, more than the game holds of a file";
+  const std::vector<Case> cases = {
+      {{"words", huge, "1"}, false, 1, "velota-img: cannot read " + huge + larger + "\n"},
+      {{"decode", huge, "2601", at("o.png")}, false, 1, "cannot read " + huge + larger},
+      {{"outro", outro, huge, at("o.png")}, false, 1, "cannot read " + huge + larger},
+      {{"words", sixty, "1"}, true, 1, "velota-img: cannot read " + sixty + ": out of memory\n"},
+      {{"outro", outro, at("pal"), at("o.png")}, false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::string line = "ulimit -v 49152; exec '" + std::string(VELOTA_IMG_PATH) + "'";
+    for (const auto& a : c.args) line += " '" + a + "'";
+    SCOPED_TRACE(line);
+    if (kSanitized && c.needs_a_limit) continue;
+    if (kSanitized) line.erase(0, line.find("exec"));
+    const testing::ChildRun r = testing::run_child({"sh", "-c", line});
+    EXPECT_EQ(r.exit_code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
 // A PNG whose header declares a size; the pixel data is a token few bytes.
 std::string png_declaring(std::uint32_t width, std::uint32_t height) {
   std::string png("\x89PNG\r\n\x1A\n", 8);
