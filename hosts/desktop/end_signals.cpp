@@ -46,7 +46,8 @@ sigset_t handled_signals() {
 }  // namespace
 
 EndSignals::EndSignals() {
-  // A closed standard output must not end the program before its end steps.
+  // A closed standard output must not end the program before its end steps
+  // (main has done so already; the tests make the app without it).
   std::signal(SIGPIPE, SIG_IGN);
   const sigset_t set = handled_signals();
   pthread_sigmask(SIG_BLOCK, &set, &saved_mask_);

@@ -21,6 +21,7 @@
 #include "hosts/sim/key_script.h"
 #include "hosts/sim/options.h"
 #include "hosts/sim/sim_machine.h"
+#include "lib/files/standard_streams.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ int run(const SimOptions& options, const DataDirectory& data, const KeyScript& s
 }  // namespace
 
 int main(int argc, char** argv) {
+  velota::settle_standard_streams();
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   try {
     const SimOptions options = parse_options(args);
