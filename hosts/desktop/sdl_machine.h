@@ -47,6 +47,10 @@ class DesktopObserver {
   virtual void frame_presented(const Frame& /*frame*/, Nanoseconds /*at*/) {}  // window
 };
 
+// The id of the game's menu entry (packaging/org.velota.Velota.desktop),
+// which the window's class and app id bear.
+inline constexpr const char* kDesktopId = "org.velota.Velota";
+
 // SDL itself, for as long as the machine lives.
 class SdlLibrary {
  public:

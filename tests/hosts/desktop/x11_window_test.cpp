@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +20,7 @@ namespace velota {
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 constexpr auto kWindowLimit = 20s;
 constexpr auto kEndLimit = 10s;
@@ -67,6 +71,49 @@ TEST(DesktopWindowX11, AWindowLargerThanTheScreenIsCutToItAndSaysSo) {
     end(*velota);
     EXPECT_EQ(velota->err().find("does not fit the screen") != std::string::npos, c.cut)
         << velota->err();
+  }
+}
+
+// The menu entry, as the package installs it.
+const fs::path kDesktopEntry =
+    fs::path(__FILE__).parent_path() / "../../../packaging/org.velota.Velota.desktop";
+
+std::string startup_wm_class() {
+  std::ifstream in(kDesktopEntry);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("StartupWMClass=")) return line.substr(15);
+  }
+  return {};
+}
+
+// A dock groups a running program under the menu entry whose id (the file's
+// name) or StartupWMClass is the window's class: both are the desktop id. A
+// class the player set for SDL stays theirs.
+TEST(DesktopWindowX11, TheWindowsClassIsTheMenuEntrysId) {
+  testing::XSession x;
+  ASSERT_EQ(x.problem(), "");
+  testing::TempDir dir;
+  testing::write_game_data(dir.path());
+  const std::string id = kDesktopEntry.stem().string();
+  ASSERT_EQ(id, "org.velota.Velota");
+  EXPECT_EQ(startup_wm_class(), id);
+  struct Case {
+    const char* players_class;
+    std::string expected;
+  };
+  for (const Case& c :
+       {Case{nullptr, "\"" + id + "\", \"" + id + "\""}, Case{"mine", "\"mine\", \"mine\""}}) {
+    SCOPED_TRACE(c.players_class ? c.players_class : "none");
+    if (c.players_class) setenv("SDL_VIDEO_X11_WMCLASS", c.players_class, 1);
+    auto velota = start(dir, {});
+    unsetenv("SDL_VIDEO_X11_WMCLASS");
+    const std::optional<std::string> window = testing::find_window(velota->pid(), kWindowLimit);
+    ASSERT_TRUE(window.has_value()) << velota->err();
+    const std::optional<std::string> wm_class =
+        testing::run_command({"xprop", "-id", *window, "WM_CLASS"});
+    ASSERT_TRUE(wm_class.has_value());
+    EXPECT_EQ(*wm_class, "WM_CLASS(STRING) = " + c.expected + "\n");
+    end(*velota);
   }
 }
 
