@@ -5,7 +5,8 @@
 //
 // A process the program starts (SDL's message box runs in one) does not
 // inherit the block: it is ended by these signals as any program is, and
-// it is killed when the program ends, so that nothing of it stays behind.
+// it is killed when the thread that started it ends (SDL starts the box
+// from the main thread: with the program), so that nothing stays behind.
 #pragma once
 
 #include <csignal>
