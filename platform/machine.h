@@ -96,6 +96,11 @@ class Machine {
   // shorter than a frame still reaches the game; the simulated machine
   // plays its script as written and ignores it.
   virtual void key_entry_read(int code) = 0;
+  // The game is about to wait until this key is down, reading no other
+  // entry meanwhile (the story after a lost game, the pause). A host that
+  // holds releases back lets other keys' go from here on, so that a tap the
+  // wait never reads does not act after it; the simulated machine ignores it.
+  virtual void key_wait_begins(int /*code*/) {}
 
   // Whether the monitor can show a graphics mode of this size (a desktop
   // without a display cannot); asked when a mode is set.

@@ -35,8 +35,10 @@ DesktopApp::DesktopApp(const DesktopOptions& options, std::filesystem::path data
   // As soon as the window is there, so a task bar rarely shows it without.
   set_window_icon(machine_.window());
   signals_.watch([this] {
-    // After the game, only the report's message box is left to close.
-    if (game_done_.load()) std::_Exit(0);
+    signalled_.store(true);
+    // After the game, only the report's message box is left to close: its
+    // process dies with this one.
+    if (game_done_.load()) std::_Exit(exit_code_.load());
     machine_.request_end();
   });
 }
@@ -62,8 +64,9 @@ int DesktopApp::run(GameHooks* hooks) {
   });
   machine_.run_window();
   game.join();
-  game_done_.store(true);
   if (broken) {
+    exit_code_.store(1);
+    game_done_.store(true);
     try {
       std::rethrow_exception(broken);
     } catch (const std::exception& e) {
@@ -78,14 +81,18 @@ int DesktopApp::run(GameHooks* hooks) {
   const Ending ending = machine_.ending().value_or(Ending{});
   const std::optional<std::string> line =
       plain_failure_line("velota", ending, system_.file_at_end, system_.data_directory);
+  const int code = exit_code_for(ending.reason);
+  exit_code_.store(code);
+  game_done_.store(true);
   // Without a window the machine has already said why on standard error.
   if (line && machine_.window()) std::cerr << *line << std::endl;
   show_report_box(line && machine_.window() ? *line : std::string());
-  return exit_code_for(ending.reason);
+  return code;
 }
 
 void DesktopApp::show_report_box(const std::string& line) {
-  if (machine_.console().output_is_terminal()) return;
+  // Asked to end (a signal even before the failure): nobody waits for a box.
+  if (machine_.console().output_is_terminal() || signalled_.load()) return;
   std::string text = box_text(machine_.console().written());
   if (!line.empty()) text += (text.empty() ? "" : "\n\n") + line;
   if (text.empty()) return;

@@ -14,8 +14,10 @@
 #include "hosts/desktop/command_line.h"
 #include "hosts/desktop/desktop_app.h"
 #include "hosts/desktop/settings_file.h"
+#include "lib/files/standard_streams.h"
 
 int main(int argc, char** argv) {
+  velota::settle_standard_streams();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   // Help, the version and a bad option need no settings file.
   velota::CommandLine line = velota::parse_command_line(arguments);

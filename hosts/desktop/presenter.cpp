@@ -1,11 +1,13 @@
 #include "hosts/desktop/presenter.h"
 
 #include <algorithm>
+#include <iostream>
 #include <utility>
 
 #include "hosts/desktop/gl_probe.h"
 #include "hosts/desktop/surface_presenter.h"
 #include "hosts/desktop/texture_presenter.h"
+#include "hosts/desktop/window_area.h"
 
 namespace velota {
 
@@ -36,12 +38,28 @@ SdlPtr<SDL_Window> open_window(const Presenter::Options& options, std::string* e
   return window;
 }
 
+// The size asked for, cut to the screen the window opens on, saying so.
+Presenter::Options fitted_to_screen(Presenter::Options options) {
+  SDL_Rect usable;
+  if (!options.window || SDL_GetDisplayUsableBounds(0, &usable) != 0) return options;
+  const WindowSize asked = *options.window;
+  options.window = window_within(asked, {usable.w, usable.h});
+  if (*options.window != asked) {
+    std::cerr << "velota: a window of " << asked.w << 'x' << asked.h
+              << " does not fit the screen's " << usable.w << 'x' << usable.h
+              << " free for it; it is " << options.window->w << 'x' << options.window->h
+              << std::endl;
+  }
+  return options;
+}
+
 }  // namespace
 
-std::unique_ptr<Presenter> Presenter::open(const Options& options, std::string* error) {
+std::unique_ptr<Presenter> Presenter::open(const Options& asked, std::string* error) {
   // A game in desktop fullscreen should not vanish when the player looks
   // at another window.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  const Options options = fitted_to_screen(asked);
   SdlPtr<SDL_Window> window = open_window(options, error);
   if (!window) return nullptr;
 

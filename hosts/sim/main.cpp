@@ -21,6 +21,7 @@
 #include "hosts/sim/key_script.h"
 #include "hosts/sim/options.h"
 #include "hosts/sim/sim_machine.h"
+#include "lib/files/standard_streams.h"
 #include "lib/files/unfinished_files.h"
 
 namespace {
@@ -139,6 +140,7 @@ int run(const SimOptions& options, const DataDirectory& data, const KeyScript& s
 }  // namespace
 
 int main(int argc, char** argv) {
+  velota::settle_standard_streams();
   velota::remove_unfinished_files_at_end_signals();
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   try {

@@ -40,6 +40,7 @@ class WebMachine : public Machine {
   std::optional<std::uint8_t> keyboard_byte() override;
   // A tap's release waits for this (KeyBytes).
   void key_entry_read(int code) override { keys_.entry_read(code); }
+  void key_wait_begins(int code) override { keys_.key_wait(code); }
   void show(const Picture& picture) override;
   void speaker(std::span<const SpeakerChange> changes) override;
   void write_output(std::string_view bytes) override { output_.append(bytes); }

@@ -19,6 +19,7 @@
 #include "platform/image_buffer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/game_data.h"
+#include "tests/support/unread_output.h"
 #include "tools/img/data_file.h"
 #include "tools/img/img_commands.h"
 #include "tools/img/outro_file.h"
@@ -454,6 +455,53 @@ TEST_F(ImgTool, StandardOutputIsWrittenWhereTheShellLeftIt) {
       testing::run_child({VELOTA_IMG_PATH, "words", at("pic"), "3"}, full);
   EXPECT_EQ(lost.exit_code, 1);
   EXPECT_EQ(lost.err, "velota-img: cannot write standard output\n");
+}
+
+// Standard output to a pipe whose reader has gone (`velota-img ... | head
+// -c1`): a failure that names standard output, not a silent death.
+TEST_F(ImgTool, AReaderGoneFromStandardOutputIsAFailureNamingIt) {
+  testing::write_file(at("pic"), testing::solid_picture_file(16, 8, 3));
+  const std::string words = std::to_string(image_words(16, 8));
+  const std::vector<std::vector<std::string>> commands = {
+      {VELOTA_IMG_PATH, "words", at("pic"), words},
+      {VELOTA_IMG_PATH, "decode", at("pic"), words, "/dev/stdout"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[1]);
+    const testing::ChildRun run = testing::run_with_output_unread(command);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.err.find("standard output") != std::string::npos ||
+                run.err.find("/dev/stdout") != std::string::npos)
+        << run.err;
+  }
+}
+
+// Started with a standard stream closed (`2>&-`): the stream is as good as
+// /dev/null, and the files the program opens do not take its place.
+TEST_F(ImgTool, AClosedStandardStreamTakesNoFileOfTheProgramsPlace) {
+  testing::write_file(at("pic"), testing::solid_picture_file(16, 8, 3));
+  const std::string words = std::to_string(image_words(16, 8));
+  struct Case {
+    const char* closed;
+    std::string arguments;
+  };
+  const std::vector<Case> cases = {
+      {"1>&-", "words '" + at("pic").string() + "' 3"},
+      {"0<&- 1>&- 2>&-",
+       "decode '" + at("pic").string() + "' " + words + " '" + at("out.png").string() + "'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.closed);
+    fs::remove(at("out.png"));
+    const std::string command =
+        "exec '" + std::string(VELOTA_IMG_PATH) + "' " + c.arguments + " " + c.closed;
+    const testing::ChildRun run = testing::run_child({"sh", "-c", command});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+  }
+  const std::optional<RgbaImage> picture = read_png_rgba(at("out.png"));
+  ASSERT_TRUE(picture.has_value()) << "the picture, whole";
+  EXPECT_EQ(picture->width, 16);
+  EXPECT_EQ(picture->height, 8);
 }
 
 TEST_F(ImgTool, TheProgramFailsCleanlyOnAFileThatIsNoPng) {

@@ -186,7 +186,7 @@ TEST_F(DesktopSmoke, PresentationOptionsPlayTheSameGame) {
   std::optional<Ended> plain;
   for (const std::vector<std::string>& options : {std::vector<std::string>{},
                                                   {"--sharp", "--mute", "--fullscreen"},
-                                                  {"--volume", "10", "--scale", "2"}}) {
+                                                  {"--volume", "10", "--scale", "1"}}) {
     SCOPED_TRACE(options.empty() ? "no options" : options.front());
     Velota velota(data.path(), options);
     const std::optional<Ended> ended = velota.ended_within(kEndLimit);

@@ -73,7 +73,7 @@ TEST(SignalsTest, AnEndSignalLeavesFinishedOutputsAndNoTemporaryFile) {
         std::vector<std::string> argv{VELOTA_SIM_PATH, "--data", workspace.data().string(),
                                       "--keys", workspace.file("keys.txt").string()};
         argv.insert(argv.end(), output.options.begin(), output.options.end());
-        ChildProcess sim(argv, {}, workspace.path(), "sim");
+        ChildProcess sim(argv, ChildProcess::Environment{}, workspace.path(), "sim");
         const auto give_up = std::chrono::steady_clock::now() + 30s;
         while (!writing(output, workspace.path()) && sim.running() &&
                std::chrono::steady_clock::now() < give_up) {
