@@ -28,7 +28,13 @@ void expect_json_lines_only(const fs::path& path) {
   }
 }
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+// Built by appending: GCC 12 at -O3 warns falsely on "..." + std::string.
+std::string quoted(const fs::path& path) {
+  std::string text(1, '\'');
+  text += path.string();
+  text += '\'';
+  return text;
+}
 
 TEST(StreamsTest, AClosedStandardStreamTakesNoFileOfTheRunnersPlace) {
   TempDir dir;
@@ -58,9 +64,11 @@ TEST(StreamsTest, AClosedStandardStreamTakesNoFileOfTheRunnersPlace) {
     const fs::path tones = dir.path() / "t.jsonl";
     fs::remove(state);
     fs::remove(tones);
-    const std::string command = "exec '" + std::string(VELOTA_SIM_PATH) + "' " + c.arguments +
-                                " --state " + quoted(state) + " --tones " + quoted(tones) + " " +
-                                c.closed;
+    std::string command = "exec ";
+    command += quoted(VELOTA_SIM_PATH);
+    command += ' ';
+    command += c.arguments;
+    command += " --state " + quoted(state) + " --tones " + quoted(tones) + " " + c.closed;
     const ChildRun run = run_child({"sh", "-c", command});
     EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
     expect_json_lines_only(state);
