@@ -98,7 +98,10 @@ fs::path screenshot_name(const fs::path& folder, const std::tm& local, int numbe
   std::array<char, 32> stamp{};
   std::strftime(stamp.data(), stamp.size(), "%Y-%m-%d-%H%M%S", &local);
   std::string name = std::string("velota-") + stamp.data();
-  if (number > 1) name += "-" + std::to_string(number);
+  if (number > 1) {
+    name += '-';
+    name += std::to_string(number);
+  }
   return folder / (name + ".png");
 }
 

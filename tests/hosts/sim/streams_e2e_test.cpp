@@ -28,7 +28,12 @@ void expect_json_lines_only(const fs::path& path) {
   }
 }
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const fs::path& path) {
+  std::string text(1, '\'');
+  text += path.string();
+  text += '\'';
+  return text;
+}
 
 TEST(StreamsTest, AClosedStandardStreamTakesNoFileOfTheRunnersPlace) {
   TempDir dir;
