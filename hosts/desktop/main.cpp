@@ -23,11 +23,12 @@ int main(int argc, char** argv) {
   velota::CommandLine line = velota::parse_command_line(arguments);
   switch (line.action) {
     case velota::CommandLine::Action::help:
-      std::cout << velota::usage_text();
-      return 0;
     case velota::CommandLine::Action::version:
-      std::cout << velota::version_text();
-      return 0;
+      std::cout << (line.action == velota::CommandLine::Action::help ? velota::usage_text()
+                                                                     : velota::version_text());
+      if (std::cout.flush()) return 0;
+      std::cerr << "velota: cannot write standard output\n";
+      return 1;
     case velota::CommandLine::Action::refuse:
       std::cerr << line.problem;
       return 2;

@@ -1,7 +1,8 @@
-// velota started with standard streams closed (`velota 2>&-`), in a real
-// window: each closed stream is /dev/null while the game plays, so that no
-// line meant for it (say, "no sound") goes into a file or socket the
-// program opened after it, such as its display connection.
+// velota's standard streams as a shell may hand them over. Started with
+// some closed (`velota 2>&-`), in a real window: each closed stream is
+// /dev/null while the game plays, so that no line meant for it (say, "no
+// sound") goes into a file or socket the program opened after it, such as
+// its display connection. Standard output into a pipe nobody reads.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/game_data.h"
+#include "tests/support/unread_output.h"
 #include "tests/support/x_session.h"
 
 namespace velota {
@@ -66,6 +68,17 @@ TEST(DesktopStreams, AClosedStandardStreamIsDevNullWhileTheGamePlays) {
     const std::optional<int> code = velota.ended_within(10s);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0);
+  }
+}
+
+// The help and the version into a pipe nobody reads: a failure that says
+// so, not a silent one (no display needed).
+TEST(DesktopStreams, HelpIntoAPipeNobodyReadsIsAFailureNamingIt) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    const testing::ChildRun run = testing::run_with_output_unread({VELOTA_DESKTOP_PATH, option});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "velota: cannot write standard output\n");
   }
 }
 
