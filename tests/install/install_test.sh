@@ -20,7 +20,7 @@ cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 games=$usr/$(cache_value VELOTA_INSTALL_GAMESDIR)
 
 expected=(
-  "$games/velota" "$games/velota-sim" "$usr/bin/velota-img"
+  "$games/velota" "$games/velota-sim" "$games/velota-img"
   "$usr/share/applications/org.velota.Velota.desktop"
   "$usr/share/metainfo/org.velota.Velota.metainfo.xml"
   "$usr/share/man/man6/velota.6.gz" "$usr/share/man/man6/velota-sim.6.gz"
@@ -34,7 +34,7 @@ done
 for path in "${expected[@]}"; do
   [ -s "$path" ] || fail "not installed: ${path#"$root"/dest}"
 done
-for program in "$games/velota" "$games/velota-sim" "$usr/bin/velota-img"; do
+for program in "$games/velota" "$games/velota-sim" "$games/velota-img"; do
   [ -x "$program" ] || fail "not executable: ${program#"$root"/dest}"
 done
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the Debian package that `cmake --workflow --preset deb` built:
-# lintian finds no error in it, its dependencies come from the libraries
+# lintian finds no error or warning in it, its dependencies come from the libraries
 # the programs link, and it puts the game on the PATH and into the menu.
 # Usage: package_test.sh BUILD_DIR
 set -euo pipefail
@@ -11,8 +11,8 @@ deb=${debs[0]}
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# lintian fails on errors; warnings and notes are printed for the reader.
-lintian --info "$deb" || fail "lintian found errors"
+# lintian fails on errors and warnings; notes are printed for the reader.
+lintian --info --fail-on error,warning "$deb" || fail "lintian found errors or warnings"
 
 depends=$(dpkg-deb --field "$deb" Depends)
 for library in libc6 libsdl2-2.0-0 libpng16-16 libstdc++6; do
@@ -22,7 +22,7 @@ done
 [ "$(dpkg-deb --field "$deb" Section)" = games ] || fail "not in the games section"
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
-for path in ./usr/games/velota ./usr/games/velota-sim ./usr/bin/velota-img \
+for path in ./usr/games/velota ./usr/games/velota-sim ./usr/games/velota-img \
             ./usr/share/games/velota/acropo ./usr/share/applications/org.velota.Velota.desktop \
             ./usr/share/icons/hicolor/256x256/apps/velota.png ./usr/share/man/man6/velota.6.gz; do
   grep -qx -- "$path" <<<"$contents" || fail "not in the package: $path"
