@@ -57,10 +57,13 @@ function runChild(command, args, {limitSeconds = 120, stdio = ['ignore', 'pipe',
   const result = spawnSync('timeout', [`--kill-after=${grace}`, String(limitSeconds), command,
                                        ...args], {stdio});
   if (result.error) throw result.error;
-  if (result.status === 124 || result.status === 137) {
+  // timeout answers 124, or is killed itself with its child's process group.
+  if (result.status === 124 || result.status === 137 || result.signal === 'SIGKILL') {
     throw new Error(`${command} did not finish within ${limitSeconds} s`);
   }
-  if (result.status !== 0) throw new Error(`${command} failed (exit ${result.status})`);
+  if (result.status !== 0) {
+    throw new Error(`${command} failed (${result.signal || `exit ${result.status}`})`);
+  }
   return result.stdout;
 }
 

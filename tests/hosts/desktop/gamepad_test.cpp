@@ -213,6 +213,18 @@ class VirtualPad {
 
 constexpr int kTaps = 5;
 
+// A quick thumb's press of a button that sends a key: 30 ms, and held on
+// until the game has taken the key. SDL reads a virtual pad's buttons as
+// states when it pumps its events, so a press let go before its next look
+// (a busy machine) would never have happened.
+void tap(VirtualPad& pad, testing::Watcher& watcher, SDL_GameControllerButton b) {
+  const int taken = watcher.bytes_taken();
+  pad.button(b, true);
+  std::this_thread::sleep_for(30ms);
+  EXPECT_TRUE(watcher.wait_until([&] { return watcher.bytes_taken() > taken; })) << "pressed";
+  pad.button(b, false);
+}
+
 // The pad is plugged in while the game runs: it must be found as SDL
 // reports it, and events come whether or not the dummy window has focus.
 void play_with_pad(const std::function<void(VirtualPad&, testing::Watcher&)>& drive) {
@@ -240,22 +252,22 @@ TEST(DesktopGamepad, SouthJumpsWestAndEastThrowStartPausesAndResumes) {
       SCOPED_TRACE(i);
       ASSERT_TRUE(
           watcher.wait_until([&] { return watcher.frames_locked().back().jump_phase == 0; }));
-      pad.tap(SDL_CONTROLLER_BUTTON_A);
+      tap(pad, watcher, SDL_CONTROLLER_BUTTON_A);
       ASSERT_TRUE(watcher.wait_until([&] { return watcher.jumps() == jumps + i; })) << "jumped";
       ASSERT_TRUE(watcher.wait_frames(4));
     }
     for (int i = 1; i <= kTaps; ++i) {
       SCOPED_TRACE(i);
-      pad.tap(i % 2 == 0 ? SDL_CONTROLLER_BUTTON_X : SDL_CONTROLLER_BUTTON_B);
+      tap(pad, watcher, i % 2 == 0 ? SDL_CONTROLLER_BUTTON_X : SDL_CONTROLLER_BUTTON_B);
       ASSERT_TRUE(watcher.wait_until([&] { return watcher.throws() == i; })) << "thrown";
       ASSERT_TRUE(watcher.wait_frames(7));
     }
     for (std::size_t i = 1; i <= 2; ++i) {
       SCOPED_TRACE(i);
-      pad.tap(SDL_CONTROLLER_BUTTON_START);
+      tap(pad, watcher, SDL_CONTROLLER_BUTTON_START);
       ASSERT_TRUE(watcher.wait_until([&] { return watcher.pauses() == i; })) << "paused";
       const int paused_frame = watcher.current_frame();
-      pad.tap(SDL_CONTROLLER_BUTTON_START);
+      tap(pad, watcher, SDL_CONTROLLER_BUTTON_START);
       ASSERT_TRUE(watcher.wait_until([&] {
         return watcher.frames_locked().back().frame > paused_frame;
       })) << "resumed";
