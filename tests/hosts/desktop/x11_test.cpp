@@ -230,10 +230,12 @@ std::string xwd_region(const std::string& dump, int x, int y, int w, int h) {
   return region;
 }
 
-// Whether a region holds more than one colour (4 bytes a pixel).
+// Whether a region holds anything but black (4 bytes a pixel; the byte
+// above blue, red and green is whatever the server keeps there, and differs
+// from row to row of the black page the game shows before its first scene).
 bool drawn(const std::string& region) {
-  for (std::size_t i = 4; i + 4 <= region.size(); i += 4) {
-    if (region.compare(i, 4, region, 0, 4) != 0) return true;
+  for (std::size_t i = 0; i + 4 <= region.size(); i += 4) {
+    if (region[i] != 0 || region[i + 1] != 0 || region[i + 2] != 0) return true;
   }
   return false;
 }
