@@ -21,7 +21,7 @@ inline constexpr int kReplayVersion = 1;
 // Far more than a day of play; anything longer is not a replay of ours.
 inline constexpr std::size_t kMostReplayBytes = 8u << 20;
 // A whole-state digest after every frame; field digests every so many frames.
-inline constexpr int kFieldDigestEvery = 128;
+inline constexpr int kFieldDigestEvery = 32;
 
 // One answer of the machine that the game's course depends on, at the step
 // it came: steps count every wait and every keyboard read, from 0.
