@@ -29,7 +29,44 @@ ReplayDifference first_at(int frame) {
 }  // namespace
 
 ReplayPlayer::ReplayPlayer(Machine& inner, const Replay& replay, GameHooks* next)
-    : inner_(inner), replay_(replay), next_(next), clock_(inner.now()) {}
+    : inner_(inner), replay_(replay), next_(next), anchor_machine_(inner.now()) {}
+
+Nanoseconds ReplayPlayer::machine_time(Nanoseconds game) const {
+  return anchor_machine_ + (game - anchor_game_) / speed_;
+}
+
+void ReplayPlayer::anchor_here() {
+  anchor_game_ = clock_;
+  anchor_machine_ = inner_.now();
+}
+
+void ReplayPlayer::set_speed(int speed) {
+  speed_ = std::max(1, speed);
+  anchor_here();
+}
+
+void ReplayPlayer::speaker(std::span<const SpeakerChange> changes) {
+  shifted_.assign(changes.begin(), changes.end());
+  for (SpeakerChange& change : shifted_) change.at = machine_time(change.at);
+  inner_.speaker(shifted_);
+}
+
+void ReplayPlayer::poll_machine_keys() {
+  if (!machine_keys_) return;
+  for (;;) {
+    while (const std::optional<std::uint8_t> byte = inner_.keyboard_byte()) machine_keys_(*byte);
+    if (stop_ && !overrun_thrown_) {
+      overrun_thrown_ = true;
+      record_end({EndReason::closed});
+      throw ProgramEnd{false, EndReason::closed};
+    }
+    if (!paused_) return;
+    // Paused: the machine waits for keys, and the game's clock picks up
+    // where it stood once play goes on.
+    inner_.wait(inner_.now() + 50'000'000, WaitFor::key);
+    anchor_here();
+  }
+}
 
 void ReplayPlayer::overrun() {
   // The recorded game had ended by now: this one went on.
@@ -62,6 +99,7 @@ std::optional<std::uint8_t> ReplayPlayer::take_step() {
 }
 
 void ReplayPlayer::wait(Nanoseconds deadline, WaitFor why, int key) {
+  poll_machine_keys();
   if (step_ >= replay_.end.steps) overrun();
   take_step();
   bool early = false;
@@ -75,11 +113,17 @@ void ReplayPlayer::wait(Nanoseconds deadline, WaitFor why, int key) {
   ++step_;
   if (early) return;
   const Nanoseconds target = std::max(clock_, deadline) + late;
-  inner_.wait(target, why, key);
+  // The machine's waits pace the game: a window's in real time.
+  while (inner_.now() < machine_time(target)) {
+    inner_.wait(machine_time(target), why, key);
+    if (!machine_keys_) break;
+    poll_machine_keys();
+  }
   clock_ = target;
 }
 
 std::optional<std::uint8_t> ReplayPlayer::keyboard_byte() {
+  poll_machine_keys();
   if (step_ >= replay_.end.steps) overrun();
   const std::optional<std::uint8_t> byte = take_step();
   // Nothing else is taken at a keyboard read; skip what does not belong.

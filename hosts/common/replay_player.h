@@ -10,8 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game/main_program.h"
 #include "hosts/common/replay_format.h"
@@ -41,6 +43,18 @@ class ReplayPlayer : public Machine, public GameHooks {
   void begin(const Random& random) { random_ = &random; }
   void set_next(GameHooks* next) { next_ = next; }
 
+  // For a replay watched in a window: the machine's own keyboard bytes go
+  // to `keys` (the game gets none of them), read at every step.
+  void on_machine_keys(std::function<void(std::uint8_t)> keys) { machine_keys_ = std::move(keys); }
+  // How fast the game's clock runs against the machine's (1 = as recorded).
+  void set_speed(int speed);
+  int speed() const { return speed_; }
+  // Holds the game in its place until resumed; the machine's waits go on.
+  void set_paused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
+  // Ends the replay at its next step, as a closed window ends a game.
+  void stop() { stop_ = true; }
+
   // After the run: empty when every checkpoint and the end agree.
   std::optional<ReplayDifference> difference() const;
   // The end record of the game as it was replayed.
@@ -55,7 +69,7 @@ class ReplayPlayer : public Machine, public GameHooks {
   void key_entry_read(int /*code*/) override {}
   bool can_show(int width, int height) override { return inner_.can_show(width, height); }
   void show(const Picture& picture) override { inner_.show(picture); }
-  void speaker(std::span<const SpeakerChange> changes) override { inner_.speaker(changes); }
+  void speaker(std::span<const SpeakerChange> changes) override;
   void write_output(std::string_view bytes) override { inner_.write_output(bytes); }
   bool console_is_interactive() override { return false; }
   void discard_typed_keys() override {}
@@ -72,12 +86,25 @@ class ReplayPlayer : public Machine, public GameHooks {
   // Returns the byte read at this step, if the recording has one.
   std::optional<std::uint8_t> take_step();
   void overrun();
+  void poll_machine_keys();
+  // The machine's time at which the game's clock reads `game`.
+  Nanoseconds machine_time(Nanoseconds game) const;
+  void anchor_here();
 
   Machine& inner_;
   const Replay& replay_;
   GameHooks* next_;
   const Random* random_ = nullptr;
   Nanoseconds clock_ = 0;
+  // The game's clock runs from anchor_game_ at the machine's anchor_machine_,
+  // at speed_ times the machine's rate.
+  Nanoseconds anchor_game_ = 0;
+  Nanoseconds anchor_machine_ = 0;
+  int speed_ = 1;
+  bool paused_ = false;
+  bool stop_ = false;
+  std::function<void(std::uint8_t)> machine_keys_;
+  std::vector<SpeakerChange> shifted_;
   std::int64_t step_ = 0;
   std::size_t next_input_ = 0;
   bool overrun_thrown_ = false;

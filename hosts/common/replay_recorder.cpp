@@ -19,7 +19,7 @@ ReplayInput input_of(ReplayInput::Kind kind) {
 }  // namespace
 
 ReplayRecorder::ReplayRecorder(Machine& inner, GameHooks* next)
-    : inner_(inner), next_(next), clock_(inner.now()) {}
+    : inner_(inner), next_(next), offset_(inner.now()) {}
 
 void ReplayRecorder::begin(std::string program, const Random& random) {
   replay_.program = std::move(program);
@@ -49,14 +49,14 @@ void ReplayRecorder::take_host_end(bool thrown) {
 
 void ReplayRecorder::wait(Nanoseconds deadline, WaitFor why, int key) {
   try {
-    inner_.wait(deadline, why, key);
+    inner_.wait(deadline + offset_, why, key);
   } catch (...) {
     take_host_end(true);
     ++step_;
     throw;
   }
   take_host_end(false);
-  const Nanoseconds host = inner_.now();
+  const Nanoseconds host = inner_.now() - offset_;
   const Nanoseconds due = std::max(clock_, deadline);
   if (host < deadline) {
     add(input_of(ReplayInput::Kind::early));
@@ -88,6 +88,13 @@ std::optional<std::uint8_t> ReplayRecorder::keyboard_byte() {
   }
   ++step_;
   return byte;
+}
+
+void ReplayRecorder::speaker(std::span<const SpeakerChange> changes) {
+  if (offset_ == 0) return inner_.speaker(changes);
+  shifted_.assign(changes.begin(), changes.end());
+  for (SpeakerChange& change : shifted_) change.at += offset_;
+  inner_.speaker(shifted_);
 }
 
 void ReplayRecorder::before_frame(int frame) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game/main_program.h"
 #include "hosts/common/replay_format.h"
@@ -48,7 +49,7 @@ class ReplayRecorder : public Machine, public GameHooks {
   void key_entry_read(int code) override { inner_.key_entry_read(code); }
   bool can_show(int width, int height) override { return inner_.can_show(width, height); }
   void show(const Picture& picture) override { inner_.show(picture); }
-  void speaker(std::span<const SpeakerChange> changes) override { inner_.speaker(changes); }
+  void speaker(std::span<const SpeakerChange> changes) override;
   void write_output(std::string_view bytes) override { inner_.write_output(bytes); }
   bool console_is_interactive() override { return inner_.console_is_interactive(); }
   void discard_typed_keys() override { inner_.discard_typed_keys(); }
@@ -69,7 +70,11 @@ class ReplayRecorder : public Machine, public GameHooks {
   GameHooks* next_;
   const Random* random_ = nullptr;
   Replay replay_;
-  Nanoseconds clock_;
+  // The game's clock starts at 0 when the recorder is made, as the
+  // simulated machine's does; the host's clock was at offset_ then.
+  Nanoseconds offset_;
+  Nanoseconds clock_ = 0;
+  std::vector<SpeakerChange> shifted_;
   std::int64_t step_ = 0;
   std::optional<Ending> host_end_;  // the last end taken from the host
   int frames_ = 0;

@@ -18,6 +18,7 @@
 
 #include "hosts/common/data_directory.h"
 #include "hosts/common/plain_failure.h"
+#include "hosts/common/replay_check.h"
 #include "hosts/common/replay_file.h"
 #include "hosts/common/replay_player.h"
 #include "hosts/common/replay_recorder.h"
@@ -120,20 +121,6 @@ std::string gave_up_message(const SimGaveUp& gave_up, int frame, double max_wait
   return "frame " + std::to_string(frame) + ": waited " + seconds + " s " + what;
 }
 
-// What a replay's difference says, in one line.
-std::string difference_message(const ReplayDifference& difference) {
-  std::string text;
-  if (difference.frame > 0) {
-    text = "the state differs from the recording at frame " + std::to_string(difference.frame);
-    if (!difference.fields.empty()) {
-      text += " (at frame " + std::to_string(difference.fields_frame) +
-              " these fields differ: " + difference.fields + ")";
-    }
-  }
-  if (!difference.end.empty()) text += (text.empty() ? "" : "; ") + difference.end;
-  return text;
-}
-
 // The replay's verdict on standard error (standard output for --verify).
 int judge_replay(const SimOptions& options, const Replay& replay, const ReplayPlayer& player) {
   const std::string file = options.replay_file->string();
@@ -142,14 +129,14 @@ int judge_replay(const SimOptions& options, const Replay& replay, const ReplayPl
     const ReplayEnd& end = replay.end;
     if (difference) {
       std::printf("%s: the score %ld does not stand: %s\n", file.c_str(), end.best_score,
-                  difference_message(*difference).c_str());
+                  describe(*difference).c_str());
     } else {
       std::printf("%s: the score %ld stands (level %d, %d frames)\n", file.c_str(), end.best_score,
                   end.best_level, end.frames);
     }
     std::fflush(stdout);
   } else if (difference) {
-    say(file + ": " + difference_message(*difference));
+    say(file + ": " + describe(*difference));
   }
   return difference ? kExitReplayDiffers : 0;
 }
