@@ -54,7 +54,11 @@ void ReplayPlayer::speaker(std::span<const SpeakerChange> changes) {
 void ReplayPlayer::poll_machine_keys() {
   if (!machine_keys_) return;
   for (;;) {
-    while (const std::optional<std::uint8_t> byte = inner_.keyboard_byte()) machine_keys_(*byte);
+    while (const std::optional<std::uint8_t> byte = inner_.keyboard_byte()) {
+      // Taken as the game takes a key, so that the host lets its release go.
+      inner_.key_entry_read(*byte & 0x7F);
+      machine_keys_(*byte);
+    }
     if (stop_ && !overrun_thrown_) {
       overrun_thrown_ = true;
       record_end({EndReason::closed});

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "hosts/common/replay_format.h"
+#include "hosts/common/replay_recorder.h"
 #include "hosts/common/system.h"
 #include "hosts/desktop/end_signals.h"
 #include "hosts/desktop/sdl_machine.h"
@@ -22,6 +24,8 @@ class DesktopApp {
   // else 0. When standard output is not a terminal, the failure report and
   // that line are also shown in a message box.
   int run(GameHooks* hooks = nullptr);
+  // The game as recorded so far (every game is): whole once run() returned.
+  Replay replay() const { return recorder_.replay(); }
 
   SdlMachine& machine() { return machine_; }
   System& system() { return system_; }
@@ -32,6 +36,7 @@ class DesktopApp {
   EndSignals signals_;
   std::atomic<bool> game_done_{false};
   SdlMachine machine_;
+  ReplayRecorder recorder_;  // between the game and the machine
   System system_;
 };
 
