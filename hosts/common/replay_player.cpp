@@ -148,7 +148,8 @@ void ReplayPlayer::end_of_pass(int frames) {
 
 void ReplayPlayer::after_frame(int frame, const GameState& state) {
   const std::uint32_t random_state = random_ ? random_->state() : 0;
-  const char check = state_check(state, random_state);
+  const StateFields now = state_fields(state, random_state);
+  const char check = state_check(now);
   const auto index = static_cast<std::size_t>(frame - 1);
   if (!difference_ && (index >= replay_.checks.size() || replay_.checks[index] != check)) {
     difference_ = first_at(frame);
@@ -156,7 +157,7 @@ void ReplayPlayer::after_frame(int frame, const GameState& state) {
   const auto& fields = replay_.fields;
   while (next_fields_ < fields.size() && fields[next_fields_].frame < frame) ++next_fields_;
   if (next_fields_ < fields.size() && fields[next_fields_].frame == frame) {
-    const std::string digests = field_digests(state, random_state);
+    const std::string digests = field_digests(now);
     const std::string differ = differing_fields(fields[next_fields_].digests, digests);
     if (!differ.empty()) {
       if (!difference_) difference_ = first_at(frame);

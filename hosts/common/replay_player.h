@@ -113,7 +113,6 @@ class ReplayPlayer : public Machine, public GameHooks {
   int level_ = 1;
   long best_score_ = 0;
   int best_level_ = 1;
-  std::string last_fields_;
   std::size_t next_fields_ = 0;
   std::optional<ReplayDifference> difference_;
 };

@@ -111,9 +111,9 @@ void ReplayRecorder::end_of_pass(int frames) {
 
 void ReplayRecorder::after_frame(int frame, const GameState& state) {
   const std::uint32_t random_state = random_ ? random_->state() : 0;
-  replay_.checks += state_check(state, random_state);
-  last_fields_ = field_digests(state, random_state);
-  if (frame % kFieldDigestEvery == 0) replay_.fields.push_back({frame, last_fields_});
+  last_state_ = state_fields(state, random_state);
+  replay_.checks += state_check(last_state_);
+  if (frame % kFieldDigestEvery == 0) replay_.fields.push_back({frame, field_digests(last_state_)});
   frames_ = frame;
   score_ = static_cast<long>(state.score);
   level_ = level_of(state.speed_up);
@@ -127,7 +127,7 @@ void ReplayRecorder::after_frame(int frame, const GameState& state) {
 Replay ReplayRecorder::replay() const {
   Replay out = replay_;
   if (frames_ > 0 && (out.fields.empty() || out.fields.back().frame != frames_)) {
-    out.fields.push_back({frames_, last_fields_});
+    out.fields.push_back({frames_, field_digests(last_state_)});
   }
   const Ending end = ending().value_or(Ending{});
   out.end = {.reason = end.reason,

@@ -18,6 +18,7 @@
 
 #include "game/main_program.h"
 #include "hosts/common/replay_format.h"
+#include "hosts/common/state_digest.h"
 #include "platform/machine.h"
 #include "platform/random.h"
 
@@ -78,7 +79,7 @@ class ReplayRecorder : public Machine, public GameHooks {
   std::int64_t step_ = 0;
   std::optional<Ending> host_end_;  // the last end taken from the host
   int frames_ = 0;
-  std::string last_fields_;  // of the last frame, for the end
+  StateFields last_state_;  // of the last frame, for the end
   long score_ = 0;
   int level_ = 1;
   long best_score_ = 0;

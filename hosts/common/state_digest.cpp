@@ -41,40 +41,39 @@ class Fnv32 {
 };
 
 template <typename Visit>
-void each_field(const GameState& s, std::uint32_t random_state, Visit&& visit) {
-  visit([&](Fnv32& h) { h.add_value(s.player_x); });
-  visit([&](Fnv32& h) { h.add_value(s.jump_height); });
-  visit([&](Fnv32& h) { h.add_value(s.jump_phase); });
-  visit([&](Fnv32& h) { h.add_value(s.jump_active); });
-  visit([&](Fnv32& h) { h.add_value(s.taxi_x); });
-  visit([&](Fnv32& h) { h.add_value(s.taxi_active); });
-  visit([&](Fnv32& h) { h.add_value(s.player_zone); });
-  visit([&](Fnv32& h) { h.add_value(s.zone_x); });
-  visit([&](Fnv32& h) { h.add_value(s.hazard_cooldown); });
-  visit([&](Fnv32& h) { h.add_value(s.lives); });
-  visit([&](Fnv32& h) { h.add_value(s.energy); });
-  visit([&](Fnv32& h) { h.add_value(s.base_delay); });
-  visit([&](Fnv32& h) { h.add_value(s.score); });
-  visit([&](Fnv32& h) { h.add_value(s.speed_up); });
-  visit([&](Fnv32& h) { h.add_value(s.scene_speed_up); });
-  visit([&](Fnv32& h) { h.add_value(s.next_frame_time); });
-  visit([&](Fnv32& h) { h.add(s.shot_x.data(), sizeof s.shot_x); });
-  visit([&](Fnv32& h) { h.add(s.shot_y.data(), sizeof s.shot_y); });
-  visit([&](Fnv32& h) { h.add(s.tile_state.data(), sizeof s.tile_state); });
-  visit([&](Fnv32& h) { h.add_value(random_state); });
+void each_field(const StateFields& f, Visit&& visit) {
+  for (const std::int16_t value : f.integers) visit([&](Fnv32& h) { h.add_value(value); });
+  for (const float value : f.reals) visit([&](Fnv32& h) { h.add_value(value); });
+  visit([&](Fnv32& h) { h.add(f.shot_x.data(), sizeof f.shot_x); });
+  visit([&](Fnv32& h) { h.add(f.shot_y.data(), sizeof f.shot_y); });
+  visit([&](Fnv32& h) { h.add(f.tile_state.data(), sizeof f.tile_state); });
+  visit([&](Fnv32& h) { h.add_value(f.random_state); });
 }
 
 }  // namespace
 
-char state_check(const GameState& state, std::uint32_t random_state) {
+StateFields state_fields(const GameState& s, std::uint32_t random_state) {
+  StateFields f;
+  f.integers = {s.player_x,        s.jump_height, s.jump_phase,  s.jump_active,
+                s.taxi_x,          s.taxi_active, s.player_zone, s.zone_x,
+                s.hazard_cooldown, s.lives,       s.energy};
+  f.reals = {s.base_delay, s.score, s.speed_up, s.scene_speed_up, s.next_frame_time};
+  f.shot_x = s.shot_x;
+  f.shot_y = s.shot_y;
+  f.tile_state = s.tile_state;
+  f.random_state = random_state;
+  return f;
+}
+
+char state_check(const StateFields& fields) {
   Fnv32 hash;
-  each_field(state, random_state, [&](auto&& add) { add(hash); });
+  each_field(fields, [&](auto&& add) { add(hash); });
   return hash.digest();
 }
 
-std::string field_digests(const GameState& state, std::uint32_t random_state) {
+std::string field_digests(const StateFields& fields) {
   std::string out;
-  each_field(state, random_state, [&](auto&& add) {
+  each_field(fields, [&](auto&& add) {
     Fnv32 hash;
     add(hash);
     out += hash.digest();

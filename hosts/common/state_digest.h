@@ -21,10 +21,21 @@ inline constexpr std::array<std::string_view, 20> kStateFieldNames{
     "energy",          "base_delay",  "score",      "speed_up",        "scene_speed_up",
     "next_frame_time", "shot_x",      "shot_y",     "tile_state",      "random_state"};
 
+// The fields the digests are taken of: a small copy of the state, without
+// its pictures.
+struct StateFields {
+  std::array<std::int16_t, 11> integers{};  // player_x to energy
+  std::array<float, 5> reals{};             // base_delay to next_frame_time
+  std::array<std::int16_t, 4> shot_x{}, shot_y{};
+  std::array<std::int16_t, 9> tile_state{};
+  std::uint32_t random_state = 0;
+};
+StateFields state_fields(const GameState& state, std::uint32_t random_state);
+
 // A character of the URL-safe base-64 alphabet for the whole state.
-char state_check(const GameState& state, std::uint32_t random_state);
+char state_check(const StateFields& fields);
 // One such character per field, in the order of kStateFieldNames.
-std::string field_digests(const GameState& state, std::uint32_t random_state);
+std::string field_digests(const StateFields& fields);
 // The names of the fields whose digests differ.
 std::string differing_fields(std::string_view expected, std::string_view got);
 

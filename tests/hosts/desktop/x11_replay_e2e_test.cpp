@@ -135,6 +135,9 @@ TEST_F(DesktopReplay, AGamePlayedInTheWindowReplaysOnTheSimulatedMachine) {
   ASSERT_TRUE(window.has_value()) << velota->err();
   xdo({"windowactivate", "--sync", *window});
   play(play_seconds(), 18);
+  // Space first: a lost game's story waits for it, and Escape ends only play.
+  xdo({"key", "space"});
+  std::this_thread::sleep_for(500ms);
   xdo({"key", "Escape"});
   const std::optional<int> code = velota->ended_within(kEndLimit);
   ASSERT_TRUE(code.has_value()) << "still running after Escape";
