@@ -198,5 +198,48 @@ TEST_F(DesktopReplay, TheGameIsRecordedHoweverTheProgramEnds) {
   }
 }
 
+// velota --replay: the recorded game in the window, in real time; the keys
+// only steer it. A recording made by velota-sim plays there to its end.
+TEST_F(DesktopReplay, TheWindowPlaysARecordingStoppedFastOrToItsEnd) {
+  const auto record = [&](int frames, const fs::path& vrec) {
+    const testing::ChildRun run =
+        testing::run_child({VELOTA_SIM_PATH, "--data", data.path().string(), "--frames",
+                            std::to_string(frames), "--record", vrec.string()});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+  };
+  const fs::path short_game = home.path() / "short.vrec";
+  const fs::path long_game = home.path() / "long.vrec";
+  record(12, short_game);
+  record(100, long_game);  // 25 s as recorded
+  struct Case {
+    const char* name;
+    fs::path vrec;
+    std::vector<std::string> keys;  // pressed once the window is there
+    std::chrono::seconds limit;
+  } cases[] = {
+      {"to its end", short_game, {}, 15s},
+      {"stopped by Escape", long_game, {"Escape"}, kEndLimit},
+      {"at eight times the speed", long_game, {"8"}, 15s},
+      {"paused, then fast", long_game, {"p", "p", "8"}, 15s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto velota = start({"--replay", c.vrec.string()});
+    const std::optional<std::string> window = testing::find_window(velota->pid(), kWindowLimit);
+    ASSERT_TRUE(window.has_value()) << velota->err();
+    xdo({"windowactivate", "--sync", *window});
+    for (const std::string& key : c.keys) {
+      xdo({"key", key});
+      std::this_thread::sleep_for(300ms);
+    }
+    const std::optional<int> code = velota->ended_within(c.limit);
+    ASSERT_TRUE(code.has_value()) << "still playing";
+    EXPECT_EQ(*code, 0) << velota->err();
+    EXPECT_EQ(velota->err(), "");
+  }
+  // The player's keys reach no game: nothing was kept.
+  EXPECT_FALSE(fs::exists(home.path() / "state/velota/last"));
+}
+
 }  // namespace
 }  // namespace velota
