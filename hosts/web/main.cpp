@@ -5,20 +5,50 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <iterator>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "game/game_state.h"
 #include "hosts/common/data_directory.h"
 #include "hosts/common/end_name.h"
 #include "hosts/common/picture_geometry.h"
+#include "hosts/common/posix_data_files.h"
+#include "hosts/common/replay_check.h"
+#include "hosts/common/replay_format.h"
+#include "hosts/common/replay_recorder.h"
 #include "hosts/common/system.h"
 #include "hosts/web/page_bridge.h"
 #include "hosts/web/web_machine.h"
 
+#ifndef VELOTA_VERSION
+#define VELOTA_VERSION "unknown"
+#endif
+
 namespace {
 
 using namespace velota;
+
+// The game being played, as recorded so far, and the last one's replay once
+// it is over: what the page keeps, shares and checks.
+ReplayRecorder* playing = nullptr;
+std::string replay_text;
+std::filesystem::path data_path;
+
+// The recorder is the page's to ask from the start of a game to its end,
+// however the game ends; then its last word stays.
+class PlayingScope {
+ public:
+  explicit PlayingScope(ReplayRecorder& recorder) { playing = &recorder; }
+  ~PlayingScope() {
+    replay_text = write_replay(playing->replay());
+    playing = nullptr;
+  }
+  PlayingScope(const PlayingScope&) = delete;
+  PlayingScope& operator=(const PlayingScope&) = delete;
+};
 
 // The page's file system is the program's own: it sits in /bin, and the
 // package puts the data files where an installed program finds them.
@@ -73,6 +103,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE void velota_web_scale_plan(int picture_width, in
   std::copy(std::begin(values), std::end(values), out);
 }
 
+// The replay of the game in play (as far as it has come) or of the last
+// one, as the text of a .vrec file; valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* velota_web_replay() {
+  if (playing) replay_text = write_replay(playing->replay());
+  return replay_text.c_str();
+}
+
+// Plays a replay's text through at once on the page's data: 0 when it
+// stands, 1 when it went otherwise than recorded (or on other data), 2
+// when it is no replay this program can play.
+extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_check_replay(const char* text) {
+  try {
+    const Replay replay = read_replay(text);
+    return check_replay(replay, std::make_unique<PosixDataFiles>(data_path)).stands() ? 0 : 1;
+  } catch (const ReplayError&) {
+    return 2;
+  }
+}
+
 EM_JS(void, velota_page_machine, (WebMachine * machine), { velotaPage.machineReady(machine); });
 
 int main() {
@@ -83,10 +132,16 @@ int main() {
     DataDirectorySources sources;
     sources.executable = kProgram;
     const DataDirectory data = choose_data_directory(sources);
-    System system(machine, data.path);
+    data_path = data.path;
+    // Every game is recorded; the recorder stands between it and the machine.
+    ReplayRecorder recorder(machine);
+    System system(recorder, data.path);
+    recorder.begin(VELOTA_VERSION, system.random);
     FrameNewsHooks hooks(machine);
-    system.run(&hooks);
-    if (machine.ending()) how = end_name(machine.ending()->reason);
+    recorder.set_next(&hooks);
+    const PlayingScope scope(recorder);
+    system.run(&recorder);
+    if (recorder.ending()) how = end_name(recorder.ending()->reason);
   } catch (const std::exception&) {
     // A fault of this program, not of the game: the page says so.
   } catch (...) {

@@ -98,8 +98,10 @@ class DesktopReplay : public ::testing::Test {
           break;
         case 5:
           if (random() % 4 == 0) {
+            // Play goes on at a P after the pause's fixed half second (one
+            // within it is the pause's own, and the game waits for another).
             xdo({"key", "--delay", "0", "p"});
-            std::this_thread::sleep_for(std::chrono::milliseconds(300 + random() % 700));
+            std::this_thread::sleep_for(std::chrono::milliseconds(900 + random() % 700));
             xdo({"key", "--delay", "0", "p"});
           }
           break;
