@@ -16,6 +16,7 @@
 #include "hosts/common/posix_data_files.h"
 #include "hosts/common/replay_check.h"
 #include "hosts/common/replay_file.h"
+#include "hosts/common/state_digest.h"
 #include "hosts/desktop/command_line.h"
 #include "hosts/desktop/desktop_app.h"
 #include "hosts/desktop/game_keeping.h"
@@ -100,6 +101,12 @@ int main(int argc, char** argv) {
       replay = velota::read_replay_file(*line.replay_file);
     } catch (const velota::ReplayError& refused) {
       std::cerr << "velota: " << refused.what() << '\n';
+      return 1;
+    }
+    velota::PosixDataFiles here(data.path);
+    if (velota::data_fingerprint(here) != replay.data) {
+      std::cerr << "velota: " << line.replay_file->string()
+                << ": the replay was recorded with other data than " << data.path.string() << "\n";
       return 1;
     }
     velota::ReplayWindow window(line.options, data.path, replay);
