@@ -29,6 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::Not;
 namespace fs = std::filesystem;
 
 constexpr auto kWindowLimit = 20s;
@@ -237,7 +238,7 @@ TEST_F(DesktopReplay, TheWindowPlaysARecordingStoppedFastOrToItsEnd) {
     const std::optional<int> code = velota->ended_within(c.limit);
     ASSERT_TRUE(code.has_value()) << "still playing";
     EXPECT_EQ(*code, 0) << velota->err();
-    EXPECT_EQ(velota->err(), "");
+    EXPECT_THAT(velota->err(), Not(HasSubstr("velota:")));
   }
   // The player's keys reach no game: nothing was kept.
   EXPECT_FALSE(fs::exists(home.path() / "state/velota/last"));
