@@ -61,8 +61,8 @@ void BM_GameFrames(benchmark::State& state) {
     SimMachine machine;
     System system(machine, data);
     Player player(machine, frames);
-    const RunResult result = system.run(&player);
-    if (result.end != EndReason::escape) state.SkipWithError(machine.output().c_str());
+    const Ending result = system.run(&player);
+    if (result.reason != EndReason::escape) state.SkipWithError(machine.output().c_str());
   }
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames) * state.iterations(),
                                                   benchmark::Counter::kIsRate);

@@ -1,4 +1,4 @@
-// update_frame: one frame of the game, its 29 steps in order.
+// update_frame: one frame of the game, its steps in order.
 #include "game/code_places.h"
 #include "game/game.h"
 
@@ -9,30 +9,40 @@ using namespace tuning;
 void Game::update_frame() {
   PlaceScope place(services_.failures, places::update_frame);
   GameState& s = state_;
-  frame_start_x_ = s.player_x;                                           // 1
-  if (key_state(kKeyRight) != 0) s.player_x = add16(s.player_x, kStep);  // 2
-  if (key_state(kKeyLeft) != 0) s.player_x = add16(s.player_x, -kStep);  // 3
-  if (key_state(kKeyUp) != 0) s.jump_active = 1;                         // 4
-  if (key_state(kKeyAlt) != 0) fire_shot();                              // 5
-  if (key_state(kKeyP) != 0) pause();                                    // 6
-  footstep_tone();                                                       // 7
-  jump();                                                                // 8
-  clamp_player();                                                        // 9
-  erase_figures();                                                       // 10
-  draw_player();                                                         // 11
-  draw_road_tiles();                                                     // 12
-  draw_random_outcome();                                                 // 13
-  hazard_cooldown_and_new_hazard();                                      // 14
-  new_taxi();                                                            // 15
-  draw_and_move_taxi();                                                  // 16
-  fly_shots();                                                           // 17
-  shot_hits();                                                           // 18
-  free_shots();                                                          // 19
-  find_player_zone();                                                    // 20
-  status_display();                                                      // 21 to 26
-  hazard_hit();                                                          // 27
-  jump_bonus();                                                          // 28
-  taxi_reaches_player();                                                 // 29
+  // The keys: where the player stood (a move right shows the walking
+  // picture), a walk, a jump, a throw, the pause.
+  frame_start_x_ = s.player_x;
+  if (key_state(kKeyRight) != 0) s.player_x = add16(s.player_x, kStep);
+  if (key_state(kKeyLeft) != 0) s.player_x = add16(s.player_x, -kStep);
+  if (key_state(kKeyUp) != 0) s.jump_active = 1;
+  if (key_state(kKeyAlt) != 0) fire_shot();
+  if (key_state(kKeyP) != 0) pause();
+  // The player: the footstep from where the walk took it, the jump, the
+  // road's ends, then drawn over the clean road strip.
+  footstep_tone();
+  jump();
+  clamp_player();
+  erase_figures();
+  draw_player();
+  // The road scrolls a tile; the frame's one random outcome may bring a
+  // hazard or a taxi.
+  draw_road_tiles();
+  draw_random_outcome();
+  hazard_cooldown_and_new_hazard();
+  new_taxi();
+  draw_and_move_taxi();
+  // The fire bombs fly, may burn the taxi, and leave the screen.
+  fly_shots();
+  shot_hits();
+  free_shots();
+  // The status, and the page shown; a game over runs (and restarts the
+  // game) inside it.
+  find_player_zone();
+  status_display();
+  // Last, what the player meets where it stands.
+  hazard_hit();
+  jump_bonus();
+  taxi_reaches_player();
 }
 
 void Game::put(int x, int y, std::span<const std::int16_t> image, PutMode mode) {

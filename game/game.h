@@ -80,7 +80,7 @@ class Game {
   void taxi_burnt();
   void victory_siren();
 
-  // status.cpp: steps 21 to 26.
+  // status.cpp
   void status_display();
 
   // scenes.cpp

@@ -28,9 +28,10 @@ constexpr std::array<std::string_view, 10> kMessage{{
 
 void Game::game_over() {
   PlaceScope place(services_.failures, places::game_over);
-  services_.text.locate(kMessageRow, kMessageColumn);                            // 1
-  for (std::string_view line : kMessage) services_.text.print_text(line, true);  // 2
-  GameState& s = state_;                                                         // 3
+  services_.text.locate(kMessageRow, kMessageColumn);
+  for (std::string_view line : kMessage) services_.text.print_text(line, true);
+  // A new game, shown behind the story until Space.
+  GameState& s = state_;
   s.lives = kStartLives;
   s.energy = kFullEnergy;
   s.player_x = kPlayerLeftBound;
@@ -38,11 +39,11 @@ void Game::game_over() {
   s.score = 0.0f;
   s.speed_up = kSpeedUpLevel1;
   s.scene_speed_up = kSpeedUpLevel1;
-  services_.display.copy_page(kHiddenPage, kShownPage);  // 4
-  wait_for_space();                                      // 5
-  services_.display.clear_screen();                      // 6
-  load_images();                                         // 7
-  draw_scene(kRoadColour);                               // 8
+  services_.display.copy_page(kHiddenPage, kShownPage);
+  wait_for_space();
+  services_.display.clear_screen();
+  load_images();
+  draw_scene(kRoadColour);
 }
 
 }  // namespace velota

@@ -31,9 +31,23 @@ struct GameState {
   std::array<std::int16_t, 4> shot_y{};
   std::array<std::int16_t, 9> tile_state{};  // tiles 1..8; element 0 takes what shifts out
 
-  // Picture buffers, reserved at start-up in this order and refilled in place.
-  ImageBuffer background, spri, road, roa, roa2, spri2, mol2, taxi2, burn2, mask, molm2, burnm,
-      taxim2, road_strip;
+  // Picture buffers, named after their files, reserved at start-up in this
+  // order and refilled in place. A sprite is drawn as its mask with And and
+  // then the picture with Or at the same corner; the rest are copied.
+  ImageBuffer background;  // the scene's city picture (acropo, egypt, YORK, tropic), copied
+  ImageBuffer spri;        // the player standing or walking left, over mask
+  ImageBuffer road;        // a road tile with a hazard on it, copied
+  ImageBuffer roa;         // a plain road tile, copied; alternates with roa2 as the road scrolls
+  ImageBuffer roa2;        // the other plain road tile, copied
+  ImageBuffer spri2;       // the player walking right, over mask
+  ImageBuffer mol2;        // a fire bomb in flight, over molm2
+  ImageBuffer taxi2;       // the taxi, over taxim2
+  ImageBuffer burn2;       // the burning taxi, over burnm
+  ImageBuffer mask;        // the player's mask, for spri and spri2
+  ImageBuffer molm2;       // the fire bomb's mask
+  ImageBuffer burnm;       // the burning taxi's mask
+  ImageBuffer taxim2;      // the taxi's mask
+  ImageBuffer road_strip;  // the scene's clean road strip, copied over last frame's figures
 };
 
 }  // namespace velota

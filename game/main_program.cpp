@@ -28,17 +28,17 @@ void Game::main_program() {
 }
 
 void Game::start_up() {
-  services_.display.set_screen_mode(9, kHiddenPage, kShownPage);  // 1
-  reserve_buffers();                                              // 2
-  services_.random.seed_random(services_.clock.timer_seconds());  // 3
-  state_.lives = kStartLives;                                     // 4
+  services_.display.set_screen_mode(9, kHiddenPage, kShownPage);
+  reserve_buffers();
+  services_.random.seed_random(services_.clock.timer_seconds());
+  state_.lives = kStartLives;
   state_.energy = kFullEnergy;
   state_.score = 0.0f;
-  load_images();                  // 5
-  key_state(kInstallKeyHandler);  // 6
+  load_images();
+  key_state(kInstallKeyHandler);
   last_clock_ = services_.clock.timer_seconds();
-  state_.next_frame_time = last_clock_ + kFirstFrameLead;  // 7
-  draw_scene(kRoadColour);                                 // 8
+  state_.next_frame_time = last_clock_ + kFirstFrameLead;
+  draw_scene(kRoadColour);
 }
 
 void Game::reserve_buffers() {
@@ -59,13 +59,13 @@ void Game::reserve_buffers() {
 
 void Game::main_loop() {
   for (;;) {
-    services_.failures.arm_failure_trap();  // 1: from here on failures end the game silently
-    choose_base_delay();                    // 2
-    choose_speed_up();                      // 3
-    change_scene();                         // 4
-    run_frame_when_due();                   // 5
+    services_.failures.arm_failure_trap();  // from here on failures end the game silently
+    choose_base_delay();
+    choose_speed_up();
+    change_scene();
+    run_frame_when_due();
     if (hooks_) hooks_->end_of_pass(frames_);
-    if (key_state(kKeyEscape) != 0) return;  // 6
+    if (key_state(kKeyEscape) != 0) return;
   }
 }
 

@@ -21,9 +21,9 @@ void Game::victory_outro() {
   PlaceScope place(services_.failures, places::victory_outro);
   Display& display = services_.display;
   InputFiles& files = services_.files;
-  display.set_screen_mode(kOutroMode);                                      // 1
-  files.load_memory_image(kOutroPicture, kFrameBufferSegment, 0, display);  // 2
-  files.open_input_file(kOutroColours);                                     // 3
+  display.set_screen_mode(kOutroMode);
+  files.load_memory_image(kOutroPicture, kFrameBufferSegment, 0, display);
+  files.open_input_file(kOutroColours);  // the closing picture's colours
   for (int entry = 0; entry < kColourEntries; ++entry) {
     const std::int16_t red = files.read_integer();
     const std::int16_t green = files.read_integer();
@@ -31,11 +31,11 @@ void Game::victory_outro() {
     display.set_dac_colour(entry, red, green, blue);
   }
   files.close_input_file();
-  services_.text.locate(kPromptRow, kPromptColumn);  // 4
+  services_.text.locate(kPromptRow, kPromptColumn);
   services_.text.print_text(kPrompt, false);
-  wait_for_space();                       // 5
-  key_state(kRemoveKeyHandler);           // 6
-  Failures::end_program(EndReason::won);  // 7
+  wait_for_space();
+  key_state(kRemoveKeyHandler);
+  Failures::end_program(EndReason::won);
 }
 
 }  // namespace velota

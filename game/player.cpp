@@ -1,4 +1,4 @@
-// The player: pause, footstep tone, jump, clamp and drawing (steps 6 to 11).
+// The player: pause, footstep tone, jump, clamp and drawing.
 #include "game/game.h"
 
 namespace velota {

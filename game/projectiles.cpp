@@ -1,5 +1,5 @@
-// Projectiles: fire_shot and fire_tone, steps 17, 18 and 19, taxi_burnt and
-// the victory siren.
+// Projectiles: fire_shot and fire_tone, the fire bombs' flight, hits and
+// end, taxi_burnt and the victory siren.
 #include "game/code_places.h"
 #include "game/game.h"
 

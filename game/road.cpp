@@ -1,4 +1,5 @@
-// Road tiles and hazards: steps 12, 13, 14, 20, 27 and 28, and hit_hazard.
+// Road tiles and hazards: the tiles drawn and shifted, the random outcome,
+// new hazards, the player's zone, and a hazard met or jumped.
 #include <cmath>
 
 #include "game/code_places.h"

@@ -1,4 +1,5 @@
-// Status display and page presentation: steps 21 to 26 of update_frame.
+// Status display and page presentation: energy, lives, score and level,
+// then the drawing page shown.
 #include <array>
 
 #include "game/game.h"
@@ -24,26 +25,27 @@ constexpr std::array<LevelText, 5> kLevelTexts{{
 void Game::status_display() {
   Display& display = services_.display;
   Text& text = services_.text;
-  display.fill_box(kBarLeft, kBarTop, state_.energy, kBarBottom, kBarColour);  // 21
+  display.fill_box(kBarLeft, kBarTop, state_.energy, kBarBottom, kBarColour);  // the energy bar
 
-  text.locate(kLivesRow, kStatusColumn);  // 22
+  text.locate(kLivesRow, kStatusColumn);
   text.print_text(kLivesText, false);
   text.print_integer(state_.lives, true);
   if (state_.lives <= 0) game_over();  // returns with the game restarted
 
-  text.locate(kScoreRow, kStatusColumn);  // 23
+  text.locate(kScoreRow, kStatusColumn);
   text.print_text(kScoreText, false);
   text.print_real(state_.score, true);
 
-  for (const LevelText& level : kLevelTexts) {  // 24: exact comparisons
+  for (const LevelText& level : kLevelTexts) {  // exact comparisons
     if (state_.speed_up == level.speed_up) {
       text.locate(kLevelRow, kStatusColumn);
       text.print_text(level.text, true);
     }
   }
 
-  display.copy_page(kHiddenPage, kShownPage);                                    // 25
-  display.fill_box(kBarLeft, kBarTop, state_.energy, kBarBottom, kEraseColour);  // 26
+  display.copy_page(kHiddenPage, kShownPage);
+  // The bar is wiped on the drawing page only, so the next frame draws it afresh.
+  display.fill_box(kBarLeft, kBarTop, state_.energy, kBarBottom, kEraseColour);
 }
 
 }  // namespace velota

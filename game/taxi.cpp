@@ -1,4 +1,5 @@
-// The taxi: steps 15, 16 and 29, and taxi_hits_player.
+// The taxi: new_taxi, draw_and_move_taxi, taxi_reaches_player and
+// taxi_hits_player.
 #include "game/code_places.h"
 #include "game/game.h"
 

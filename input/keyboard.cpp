@@ -89,6 +89,7 @@ std::int16_t Keyboard::key_state(std::int16_t code) {
 void Keyboard::wait_for_space() { wait_for_key(kSpace); }
 
 void Keyboard::wait_for_key(std::int16_t code) {
+  machine_.key_wait_begins(code);
   while (key_state(code) == 0) {
     machine_.wait(machine_.now() + kKeyPollInterval, WaitFor::key, code);
   }

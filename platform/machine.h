@@ -1,6 +1,9 @@
 // The one boundary between the game's services and the host they run on.
-// A backend (the desktop on SDL2, the simulated machine) implements it; the
-// services above it are the same code whatever the host.
+// Each host implements it: the desktop on SDL2 (hosts/desktop), the
+// simulated machine in virtual time (hosts/sim) and the web page
+// (hosts/web); the services above it are the same code whatever the host.
+// Only wait and keyboard_byte may throw, and only what they name below
+// (docs/hacking.md, "Errors").
 #pragma once
 
 #include <cstdint>
@@ -93,6 +96,11 @@ class Machine {
   // shorter than a frame still reaches the game; the simulated machine
   // plays its script as written and ignores it.
   virtual void key_entry_read(int code) = 0;
+  // The game is about to wait until this key is down, reading no other
+  // entry meanwhile (the story after a lost game, the pause). A host that
+  // holds releases back lets other keys' go from here on, so that a tap the
+  // wait never reads does not act after it; the simulated machine ignores it.
+  virtual void key_wait_begins(int /*code*/) {}
 
   // Whether the monitor can show a graphics mode of this size (a desktop
   // without a display cannot); asked when a mode is set.

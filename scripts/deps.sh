@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those missing, through
-# sudo when not root. Usage: scripts/deps.sh play|test|web|bench
+# sudo when not root. Usage: scripts/deps.sh play|deb|test|web|bench
 set -euo pipefail
 
 play_packages=(cmake ninja-build g++ pkgconf libsdl2-dev libx11-dev libpng-dev zlib1g-dev console-setup-linux)
@@ -8,23 +8,29 @@ play_packages=(cmake ninja-build g++ pkgconf libsdl2-dev libx11-dev libpng-dev z
 # tools: the validators, groff for the manual pages, dpkg-shlibdeps and file
 # for the package's dependencies, lintian.
 install_packages=(desktop-file-utils appstream groff-base gzip file dpkg-dev lintian)
+# `cmake --workflow --preset deb`: the build, and what CPack runs to find the
+# package's dependencies (dpkg-shlibdeps; file to tell the programs).
+deb_packages=("${play_packages[@]}" dpkg-dev file)
 # The web page: the host programs that make the font table and the artwork,
 # emscripten, node (its build and the page's server), and the browser its
 # tests drive.
 web_packages=(cmake ninja-build g++ pkgconf libpng-dev zlib1g-dev console-setup-linux emscripten
               nodejs python3 chromium)
-test_packages=("${play_packages[@]}" clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
+# clang-format: the format check of ./run-tests.
+test_packages=("${play_packages[@]}" clang clang-format libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool x11-utils x11-apps imagemagick libx11-dev libxtst-dev "${install_packages[@]}"
   "${web_packages[@]}")
-# bench/desktop/latency.sh: a sound server, its recorder, and the emulator it compares with.
-bench_packages=("${test_packages[@]}" pulseaudio pulseaudio-utils dosbox)
+# bench/desktop/latency.sh: a sound server, its recorder, and the emulator it compares with;
+# perf for profiling (docs/hacking.md).
+bench_packages=("${test_packages[@]}" pulseaudio pulseaudio-utils dosbox linux-perf)
 
 case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;
+  deb) wanted=("${deb_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
   web) wanted=("${web_packages[@]}") ;;
   bench) wanted=("${bench_packages[@]}") ;;
-  *) echo "usage: $0 play|test|web|bench" >&2; exit 2 ;;
+  *) echo "usage: $0 play|deb|test|web|bench" >&2; exit 2 ;;
 esac
 
 missing=()

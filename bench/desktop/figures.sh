@@ -12,7 +12,15 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target velota velota-desktop-figures velota-art >/dev/null
 
 xvfb_pid=""
-stop_xvfb() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true; }
+# Ends a child with a bounded wait: SIGTERM, then SIGKILL after 3 s (an Xvfb
+# has been seen to take its SIGTERM and go on waiting for clients).
+stop_child() {
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 30); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+stop_xvfb() { [ -z "$xvfb_pid" ] || stop_child "$xvfb_pid"; }
 trap stop_xvfb EXIT
 if [ -z "${DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
   command -v Xvfb >/dev/null || { echo "no display and no Xvfb: set DISPLAY" >&2; exit 1; }

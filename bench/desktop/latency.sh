@@ -29,9 +29,17 @@ velota=("$root/$build/bin/velota" --data "$root/$build/data")
 work=$(mktemp -d)
 xvfb_pid=""
 pulse_pid=""
+# Ends a child with a bounded wait: SIGTERM, then SIGKILL after 3 s (an Xvfb
+# has been seen to take its SIGTERM and go on waiting for clients).
+stop_child() {
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 30); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
 cleanup() {
-  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null && wait "$pulse_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  [ -z "$pulse_pid" ] || stop_child "$pulse_pid"
+  [ -z "$xvfb_pid" ] || stop_child "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -8,7 +8,8 @@
 //   run as usual. A count is the game's own busy loop and always runs out;
 // - a short tap is never lost: a key's release waits until the game has
 //   read the key's entry since the press (TapKeeper), and focus loss lets
-//   go of everything at once;
+//   go of everything at once; nor is it kept past a wait for another key,
+//   which never reads it;
 // - a game that polls the keyboard in a loop of its own without ever
 //   waiting would keep the processor busy: after a streak of empty reads
 //   fast enough to be such a loop, the host lets each further one sleep a
@@ -37,6 +38,8 @@ class KeyBytes {
   void let_go(std::span<const std::uint8_t> releases);
   // The game read the key table's entry of this scan code.
   void entry_read(int code) { bytes_.entry_read(code); }
+  // The game waits for this key alone (TapKeeper::key_wait).
+  void key_wait(int code) { bytes_.key_wait(code); }
   void end_game();
 
   // Throws ProgramEnd the first time it is called after end_game().

@@ -8,7 +8,6 @@ namespace {
 
 constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 960;
-constexpr int kMinimumWidth = 320;
 // What a desktop takes for the title bar and the frame of a window.
 constexpr int kDecorationHeight = 64;
 
@@ -42,7 +41,7 @@ WindowSize first_window_size(int desktop_width, int desktop_height) {
   const int room_height = desktop_height - kDecorationHeight;
   int w = std::min(kDefaultWidth, desktop_width);
   w = std::min(w, room_height * 4 / 3);
-  w = std::max(w, kMinimumWidth) / 4 * 4;  // a whole 4:3 size
+  w = std::max(w, kSmallestWindow.w) / 4 * 4;  // a whole 4:3 size
   return {w, w * 3 / 4};
 }
 

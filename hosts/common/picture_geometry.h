@@ -36,4 +36,8 @@ struct WindowSize {
 };
 WindowSize first_window_size(int desktop_width, int desktop_height);
 
+// The smallest window the picture is shown in (a quarter of the 640x480 a
+// monitor showed), also the least a player may ask for.
+inline constexpr WindowSize kSmallestWindow{320, 240};
+
 }  // namespace velota

@@ -10,21 +10,24 @@ bool ended_through_failure(EndReason end) {
 
 int exit_code_for(EndReason end) { return ended_through_failure(end) ? 1 : 0; }
 
-std::optional<std::string> plain_failure_line(std::string_view program, const RunResult& result,
+std::optional<std::string> plain_failure_line(std::string_view program, const Ending& ending,
+                                              std::string_view file,
                                               const std::filesystem::path& data_dir) {
-  if (!ended_through_failure(result.end)) return std::nullopt;
+  if (!ended_through_failure(ending.reason)) return std::nullopt;
   std::string line(program);
   line += ": ";
-  if (result.failure == 0) {
+  if (ending.failure == 0) {
     // A start-up failure has a text of its own and no number.
     line += "could not start";
-  } else if (!result.file.empty()) {
-    line += "cannot read \"" + result.file + "\" in " + data_dir.string() + ": ";
-    line += failure_text(result.failure);
+  } else if (!file.empty()) {
+    line += "cannot read \"";
+    line += file;
+    line += "\" in " + data_dir.string() + ": ";
+    line += failure_text(ending.failure);
   } else {
     line += "the game stopped on a failure: ";
-    line += failure_text(result.failure);
-    line += " (" + std::to_string(result.failure) + ")";
+    line += failure_text(ending.failure);
+    line += " (" + std::to_string(ending.failure) + ")";
   }
   return line;
 }

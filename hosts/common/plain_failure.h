@@ -23,7 +23,9 @@ int exit_code_for(EndReason end);
 //   velota: cannot read "egypt" in /usr/share/games/velota: File not found
 // naming the file and the data directory when a file was involved; nothing
 // for the other ends.
-std::optional<std::string> plain_failure_line(std::string_view program, const RunResult& result,
+// `file` is the data file in hand at the end (System::file_at_end).
+std::optional<std::string> plain_failure_line(std::string_view program, const Ending& ending,
+                                              std::string_view file,
                                               const std::filesystem::path& data_dir);
 
 }  // namespace velota

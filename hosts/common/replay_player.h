@@ -66,7 +66,9 @@ class ReplayPlayer : public Machine, public GameHooks {
   double start_time_of_day() override { return seconds_of(replay_.start_ns); }
   void wait(Nanoseconds deadline, WaitFor why, int key = 0) override;
   std::optional<std::uint8_t> keyboard_byte() override;
+  // The recording holds the bytes as the game took them: nothing is held back.
   void key_entry_read(int /*code*/) override {}
+  void key_wait_begins(int /*code*/) override {}
   bool can_show(int width, int height) override { return inner_.can_show(width, height); }
   void show(const Picture& picture) override { inner_.show(picture); }
   void speaker(std::span<const SpeakerChange> changes) override;

@@ -48,6 +48,7 @@ class ReplayRecorder : public Machine, public GameHooks {
   void wait(Nanoseconds deadline, WaitFor why, int key = 0) override;
   std::optional<std::uint8_t> keyboard_byte() override;
   void key_entry_read(int code) override { inner_.key_entry_read(code); }
+  void key_wait_begins(int code) override { inner_.key_wait_begins(code); }
   bool can_show(int width, int height) override { return inner_.can_show(width, height); }
   void show(const Picture& picture) override { inner_.show(picture); }
   void speaker(std::span<const SpeakerChange> changes) override;

@@ -36,7 +36,7 @@ Services System::services() {
   return Services{failures, display, text, tone, clock, random, files, keyboard};
 }
 
-RunResult System::run(GameHooks* hooks) {
+Ending System::run(GameHooks* hooks) {
   bool after_report = false;
   try {
     Services s = services();
@@ -45,11 +45,11 @@ RunResult System::run(GameHooks* hooks) {
     after_report = end.after_report;
     machine.record_end({end.reason});
   }
-  const Ending ending = machine.ending().value_or(Ending{});
   // Taken before the termination steps close the file.
-  RunResult result{0, ending.reason, ending.failure, files.file_in_hand()};
+  file_at_end = files.file_in_hand();
+  const Ending ending = machine.ending().value_or(Ending{});
   terminate(after_report);
-  return result;
+  return ending;
 }
 
 void System::terminate(bool after_report) {

@@ -19,14 +19,6 @@
 
 namespace velota {
 
-// The machine's ending, as System::run leaves it.
-struct RunResult {
-  int exit_code = 0;
-  EndReason end = EndReason::escape;
-  int failure = 0;   // the failure's number for trapped and failure
-  std::string file;  // the data file the program was at when it ended, if any
-};
-
 class System {
  public:
   // On the data files the machine has (Machine::set_data_files).
@@ -35,11 +27,11 @@ class System {
   System(Machine& machine, std::filesystem::path data_dir);
 
   Services services();
-  // Runs main_program and then the termination steps; always exit code 0.
-  // The end is recorded on the machine (Machine::ending) before the
-  // termination steps run. A host's own exception that stops the run
+  // Runs main_program and then the termination steps, and answers how the
+  // program ended: the machine's ending (Machine::ending), recorded before
+  // the termination steps run. A host's own exception that stops the run
   // (SimGaveUp) passes through, without the termination steps.
-  RunResult run(GameHooks* hooks = nullptr);
+  Ending run(GameHooks* hooks = nullptr);
   // The termination steps alone (close files, silence, prompt, display, keyboard).
   void terminate(bool after_report);
 
@@ -55,6 +47,9 @@ class System {
   // The directory the data files are read from, when they are a
   // directory's (what a failure's message names); empty otherwise.
   std::filesystem::path data_directory;
+  // The data file the program was reading when it ended, if any (what a
+  // failure's message names), kept by run() as the termination steps close it.
+  std::string file_at_end;
 };
 
 }  // namespace velota

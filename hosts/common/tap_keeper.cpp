@@ -22,7 +22,19 @@ void TapKeeper::let_go(std::span<const std::uint8_t> bytes) {
 }
 
 void TapKeeper::entry_read(int code) {
-  if (code >= 0 && code < kEntries) unread_.reset(static_cast<std::size_t>(code));
+  if (code < 0 || code >= kEntries) return;
+  const auto entry = static_cast<std::size_t>(code);
+  // The wait is over once its key is read down, or another key is read.
+  if (awaited_ >= 0 && (code != awaited_ || down_.test(entry))) awaited_ = -1;
+  unread_.reset(entry);
+}
+
+void TapKeeper::key_wait(int code) {
+  if (code < 0 || code >= kEntries) return;
+  awaited_ = code;
+  const bool awaited_unread = unread_.test(static_cast<std::size_t>(code));
+  unread_.reset();
+  if (awaited_unread) unread_.set(static_cast<std::size_t>(code));
 }
 
 void TapKeeper::add(std::span<const std::uint8_t> bytes, bool may_hold) {
@@ -83,10 +95,12 @@ std::optional<std::uint8_t> TapKeeper::pop() {
     sequences_.erase(at);
     out_.insert(out_.end(), s.bytes.begin(), s.bytes.begin() + s.size);
     if (s.entry >= 0) {
+      const auto entry = static_cast<std::size_t>(s.entry);
+      down_.set(entry, !s.release);
       if (s.release) {
-        unread_.reset(static_cast<std::size_t>(s.entry));
-      } else {
-        unread_.set(static_cast<std::size_t>(s.entry));
+        unread_.reset(entry);
+      } else if (awaited_ < 0 || s.entry == awaited_) {
+        unread_.set(entry);
       }
     }
   }

@@ -11,6 +11,12 @@
 // back cancels that release and the new press: the game sees the key down
 // either way, and nothing piles up for keys the game never reads.
 //
+// A wait for one key (the story after a lost game, the pause) reads no
+// other: a tap of another key made before or during it is not kept for the
+// part of the game after it, where it would act late (an Escape tapped at
+// the story would end the next game). From the wait's start until the game
+// reads the awaited key down, other keys' releases are not held back.
+//
 // Not thread-safe: the host's key queue holds it under its lock.
 #pragma once
 
@@ -32,6 +38,8 @@ class TapKeeper {
   void let_go(std::span<const std::uint8_t> bytes);
   // The game read the table entry of this scan code.
   void entry_read(int code);
+  // The game waits until this key is down, reading no other entry.
+  void key_wait(int code);
 
   // The next byte the game may have, if any.
   std::optional<std::uint8_t> pop();
@@ -60,6 +68,8 @@ class TapKeeper {
   std::size_t partial_wanted_ = 0;
   std::deque<std::uint8_t> out_;  // bytes of a sequence on its way out
   std::bitset<kEntries> unread_;  // pressed, delivered, not read since
+  std::bitset<kEntries> down_;    // down as delivered
+  int awaited_ = -1;              // the key of a wait under way, or -1
 };
 
 }  // namespace velota

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "hosts/common/picture_geometry.h"
+
 namespace velota {
 
 namespace {
@@ -13,8 +15,6 @@ namespace {
 constexpr int kScaleWidth = 640;
 constexpr int kScaleHeight = 480;
 constexpr int kMaxScale = 8;
-constexpr int kMinWindowWidth = 320;
-constexpr int kMinWindowHeight = 240;
 constexpr int kMaxWindowSide = 16384;
 
 enum class Kind { yes_no, number, size, path };
@@ -73,8 +73,8 @@ std::optional<int> whole_number(std::string_view value, int low, int high) {
 std::optional<WindowSize> window_size(std::string_view value) {
   const std::size_t x = value.find_first_of("xX");
   if (x == std::string_view::npos) return std::nullopt;
-  const auto w = whole_number(value.substr(0, x), kMinWindowWidth, kMaxWindowSide);
-  const auto h = whole_number(value.substr(x + 1), kMinWindowHeight, kMaxWindowSide);
+  const auto w = whole_number(value.substr(0, x), kSmallestWindow.w, kMaxWindowSide);
+  const auto h = whole_number(value.substr(x + 1), kSmallestWindow.h, kMaxWindowSide);
   if (!w || !h) return std::nullopt;
   return WindowSize{*w, *h};
 }
@@ -84,6 +84,23 @@ std::string range_text(int low, int high) {
 }
 
 }  // namespace
+
+std::string quoted(std::string_view text) {
+  constexpr std::size_t kMostShown = 40;
+  std::string shown = "'";
+  for (const char c : text.substr(0, kMostShown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && c != '\'' && c != '\\') {
+      shown += c;
+    } else {
+      constexpr char kDigits[] = "0123456789ABCDEF";
+      shown += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
+    }
+  }
+  shown += "'";
+  if (text.size() > kMostShown) shown += "... (" + std::to_string(text.size()) + " bytes)";
+  return shown;
+}
 
 bool is_option(std::string_view name) { return find(name) != nullptr; }
 
@@ -99,12 +116,12 @@ bool is_file_only(std::string_view name) {
 
 std::string choose(Choices& choices, std::string_view name, std::string_view value) {
   const Option* option = find(name);
-  if (option == nullptr) return "unknown option '" + std::string(name) + "'";
+  if (option == nullptr) return "unknown option " + quoted(name);
   DesktopOptions& d = choices.options;
   switch (option->kind) {
     case Kind::yes_no: {
       const std::optional<bool> on = yes_no(value);
-      if (!on) return std::string(name) + " wants yes or no, not '" + std::string(value) + "'";
+      if (!on) return std::string(name) + " wants yes or no, not " + quoted(value);
       if (name == "fullscreen") d.fullscreen = *on;
       if (name == "sharp") d.sharp = *on;
       if (name == "mute") d.mute = *on;
@@ -116,7 +133,7 @@ std::string choose(Choices& choices, std::string_view name, std::string_view val
       const std::optional<int> number = whole_number(value, low, high);
       if (!number) {
         return std::string(name) + " wants a whole number from " + range_text(low, high) +
-               ", not '" + std::string(value) + "'";
+               ", not " + quoted(value);
       }
       if (name == "volume") d.volume = *number;
       if (name == "scale") d.window = WindowSize{kScaleWidth * *number, kScaleHeight * *number};
@@ -125,8 +142,8 @@ std::string choose(Choices& choices, std::string_view name, std::string_view val
     case Kind::size: {
       const std::optional<WindowSize> size = window_size(value);
       if (!size) {
-        return "window wants WIDTHxHEIGHT, at least " + std::to_string(kMinWindowWidth) + "x" +
-               std::to_string(kMinWindowHeight) + ", not '" + std::string(value) + "'";
+        return "window wants WIDTHxHEIGHT, at least " + std::to_string(kSmallestWindow.w) + "x" +
+               std::to_string(kSmallestWindow.h) + ", not " + quoted(value);
       }
       d.window = size;
       return {};
@@ -140,7 +157,7 @@ std::string choose(Choices& choices, std::string_view name, std::string_view val
 }
 
 std::string choose(DesktopOptions& options, std::string_view name, std::string_view value) {
-  if (is_file_only(name)) return "unknown option '" + std::string(name) + "'";
+  if (is_file_only(name)) return "unknown option " + quoted(name);
   Choices choices{options, std::nullopt};
   std::string problem = choose(choices, name, value);
   options = choices.options;

@@ -25,6 +25,11 @@ bool is_option(std::string_view name);
 bool is_switch(std::string_view name);
 // Only in the settings file (the command line has its own --data).
 bool is_file_only(std::string_view name);
+// A name or value of the player's as a message shows it: in single quotes,
+// every byte that is no printable ASCII (a terminal's control codes among
+// them), a quote and a backslash as \xNN, and a long text cut to its start
+// and its length.
+std::string quoted(std::string_view text);
 // Takes the value; returns what is wrong with it, or an empty text.
 std::string choose(Choices& choices, std::string_view name, std::string_view value);
 // The same for the presentation alone.

@@ -1,6 +1,9 @@
 #include "hosts/desktop/command_line.h"
 
 #include <cstddef>
+#include <string>
+
+#include "hosts/common/picture_geometry.h"
 
 #ifndef VELOTA_VERSION
 #define VELOTA_VERSION "unknown"
@@ -66,7 +69,7 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments,
     } else if (is_switch(negated) && !attached) {
       choose(line.options, negated, "no");
     } else {
-      return refused("unknown option '" + std::string(whole) + "'");
+      return refused("unknown option " + quoted(whole));
     }
   }
   if (line.record_file && line.replay_file) return refused("--record cannot go with --replay");
@@ -74,19 +77,22 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments,
 }
 
 std::string usage_text() {
-  return "Usage: velota [--data DIR] [--fullscreen] [--sharp] [--mute] [--volume N]\n"
-         "              [--scale N | --window WxH] [--record FILE | --replay FILE]\n"
-         "       velota --scores\n"
-         "Plays the game.\n"
-         "\n"
-         "  --data DIR      read the pictures from DIR (else $VELOTA_DATA, else the\n"
-         "                  settings file's data, else the installed ones)\n"
-         "  --fullscreen    start on the whole screen (F11 switches at any time)\n"
-         "  --sharp         scale the picture with nearest-neighbour sampling only\n"
-         "  --mute          no sound\n"
-         "  --volume N      sound level from 0 to 100 (the default, 100, is full)\n"
-         "  --scale N       a window of N times 640x480 (1 to 8)\n"
-         "  --window WxH    a window of this size (at least 320x240)\n"
+  return std::string(
+             "Usage: velota [--data DIR] [--fullscreen] [--sharp] [--mute] [--volume N]\n"
+             "              [--scale N | --window WxH] [--record FILE | --replay FILE]\n"
+             "       velota --scores\n"
+             "Plays the game.\n"
+             "\n"
+             "  --data DIR      read the pictures from DIR (else $VELOTA_DATA, else the\n"
+             "                  settings file's data, else the installed ones)\n"
+             "  --fullscreen    start on the whole screen (F11 switches at any time)\n"
+             "  --sharp         scale the picture with nearest-neighbour sampling only\n"
+             "  --mute          no sound\n"
+             "  --volume N      sound level from 0 to 100 (the default, 100, is full)\n"
+             "  --scale N       a window of N times 640x480 (1 to 8)\n"
+             "  --window WxH    a window of this size (at least ") +
+         std::to_string(kSmallestWindow.w) + "x" + std::to_string(kSmallestWindow.h) +
+         ")\n"
          "  --no-fullscreen, --no-sharp, --no-mute  the switches turned off\n"
          "  --record FILE   write the game as a replay (.vrec), however it ends\n"
          "  --replay FILE   play a recorded game in the window: Escape stops it, P\n"

@@ -40,20 +40,21 @@ DesktopApp::DesktopApp(const DesktopOptions& options, std::filesystem::path data
   // As soon as the window is there, so a task bar rarely shows it without.
   set_window_icon(machine_.window());
   signals_.watch([this] {
-    // After the game, only the report's message box is left to close.
-    if (game_done_.load()) std::_Exit(0);
+    signalled_.store(true);
+    // After the game, only the report's message box is left to close: its
+    // process dies with this one.
+    if (game_done_.load()) std::_Exit(exit_code_.load());
     machine_.request_end();
   });
 }
 
 int DesktopApp::run(GameHooks* hooks) {
   std::exception_ptr broken;
-  RunResult result;
   std::thread game([&] {
     pthread_setname_np(pthread_self(), "velota-game");
     try {
       recorder_.set_next(hooks);
-      result = system_.run(&recorder_);
+      system_.run(&recorder_);
     } catch (const ProgramEnd&) {
       // The forced end reached the game during its termination steps:
       // finish them.
@@ -69,8 +70,9 @@ int DesktopApp::run(GameHooks* hooks) {
   });
   machine_.run_window();
   game.join();
-  game_done_.store(true);
   if (broken) {
+    exit_code_.store(1);
+    game_done_.store(true);
     try {
       std::rethrow_exception(broken);
     } catch (const std::exception& e) {
@@ -83,18 +85,20 @@ int DesktopApp::run(GameHooks* hooks) {
   // The machine has the last word on the end, also when a forced end cut
   // the run short (the recorder takes the host's ends as its own).
   const Ending ending = recorder_.ending().value_or(Ending{});
-  result.end = ending.reason;
-  result.failure = ending.failure;
   const std::optional<std::string> line =
-      plain_failure_line("velota", result, system_.data_directory);
+      plain_failure_line("velota", ending, system_.file_at_end, system_.data_directory);
+  const int code = exit_code_for(ending.reason);
+  exit_code_.store(code);
+  game_done_.store(true);
   // Without a window the machine has already said why on standard error.
   if (line && machine_.window()) std::cerr << *line << std::endl;
   show_report_box(line && machine_.window() ? *line : std::string());
-  return exit_code_for(result.end);
+  return code;
 }
 
 void DesktopApp::show_report_box(const std::string& line) {
-  if (machine_.console().output_is_terminal()) return;
+  // Asked to end (a signal even before the failure): nobody waits for a box.
+  if (machine_.console().output_is_terminal() || signalled_.load()) return;
   std::string text = box_text(machine_.console().written());
   if (!line.empty()) text += (text.empty() ? "" : "\n\n") + line;
   if (text.empty()) return;

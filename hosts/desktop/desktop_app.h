@@ -22,7 +22,8 @@ class DesktopApp {
   // Runs the game to its end and returns the exit code: 1 when it ended
   // through a failure, which also leaves one plain line on standard error;
   // else 0. When standard output is not a terminal, the failure report and
-  // that line are also shown in a message box.
+  // that line are also shown in a message box, unless an end signal came;
+  // one that comes while the box is up ends the program with that code.
   int run(GameHooks* hooks = nullptr);
   // The game as recorded so far (every game is): whole once run() returned.
   Replay replay() const { return recorder_.replay(); }
@@ -34,7 +35,9 @@ class DesktopApp {
   void show_report_box(const std::string& line);
 
   EndSignals signals_;
+  std::atomic<bool> signalled_{false};
   std::atomic<bool> game_done_{false};
+  std::atomic<int> exit_code_{0};  // set before game_done_
   SdlMachine machine_;
   ReplayRecorder recorder_;  // between the game and the machine
   System system_;

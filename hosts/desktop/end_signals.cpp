@@ -1,12 +1,36 @@
 #include "hosts/desktop/end_signals.h"
 
 #include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <csignal>
 
 namespace velota {
 
 namespace {
+
+// For the child of a fork, set before the first: the mask to give it back.
+sigset_t child_mask;
+pid_t forking_parent = 0;
+
+void before_fork() { forking_parent = getpid(); }
+
+// Only async-signal-safe calls: the child of a threaded program.
+void in_child() {
+  pthread_sigmask(SIG_SETMASK, &child_mask, nullptr);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The program may have ended before the line above.
+  if (getppid() != forking_parent) _exit(1);
+}
+
+void children_get_the_mask(const sigset_t& mask) {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  child_mask = mask;
+  pthread_atfork(before_fork, nullptr, in_child);
+}
 
 // SIGUSR1 only tells the signal thread to stop.
 sigset_t handled_signals() {
@@ -22,10 +46,12 @@ sigset_t handled_signals() {
 }  // namespace
 
 EndSignals::EndSignals() {
-  // A closed standard output must not end the program before its end steps.
+  // A closed standard output must not end the program before its end steps
+  // (main has done so already; the tests make the app without it).
   std::signal(SIGPIPE, SIG_IGN);
   const sigset_t set = handled_signals();
   pthread_sigmask(SIG_BLOCK, &set, &saved_mask_);
+  children_get_the_mask(saved_mask_);
 }
 
 EndSignals::~EndSignals() {

@@ -2,6 +2,11 @@
 // signals are blocked for every thread of the program from construction on
 // (so make it before any other thread) and taken by a thread of its own,
 // which calls the handler as ordinary code.
+//
+// A process the program starts (SDL's message box runs in one) does not
+// inherit the block: it is ended by these signals as any program is, and
+// it is killed when the thread that started it ends (SDL starts the box
+// from the main thread: with the program), so that nothing stays behind.
 #pragma once
 
 #include <csignal>

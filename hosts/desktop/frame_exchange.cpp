@@ -11,6 +11,8 @@ bool FrameExchange::publish(const Picture& picture, Nanoseconds now) {
   frame.published_at = now;
 
   const std::scoped_lock lock(mutex_);
+  // The ready frame nobody took is overwritten next: its rows go with this one.
+  if (fresh_) take_over_skipped(frame, frames_[static_cast<std::size_t>(ready_)]);
   std::swap(writing_, ready_);
   const bool was_taken = !fresh_;
   fresh_ = true;

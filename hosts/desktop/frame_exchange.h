@@ -1,7 +1,8 @@
 // Hands pictures from the game thread to the thread that presents them
 // without either ever waiting for the other: three frames, one being
 // written, one ready, one being shown. A frame written while the last one
-// was not yet taken replaces it, so the presenter always gets the newest.
+// was not yet taken replaces it, so the presenter always gets the newest,
+// with the rows changed in the one it replaced.
 #pragma once
 
 #include <array>

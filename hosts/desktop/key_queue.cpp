@@ -61,6 +61,13 @@ void KeyQueue::entry_read(int code) {
   waiting_bytes_.store(!bytes_.empty(), std::memory_order_release);
 }
 
+void KeyQueue::key_wait(int code) {
+  // The game's own thread, as entry_read.
+  const std::scoped_lock lock(mutex_);
+  bytes_.key_wait(code);
+  waiting_bytes_.store(!bytes_.empty(), std::memory_order_release);
+}
+
 void KeyQueue::end_game() {
   {
     const std::scoped_lock lock(mutex_);

@@ -35,6 +35,7 @@ class KeyQueue {
   // Game thread.
   std::optional<std::uint8_t> pop();
   void entry_read(int code);
+  void key_wait(int code);
   void wait(Nanoseconds deadline, WaitFor why);
 
   Nanoseconds now() const;

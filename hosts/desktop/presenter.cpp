@@ -1,11 +1,13 @@
 #include "hosts/desktop/presenter.h"
 
 #include <algorithm>
+#include <iostream>
 #include <utility>
 
 #include "hosts/desktop/gl_probe.h"
 #include "hosts/desktop/surface_presenter.h"
 #include "hosts/desktop/texture_presenter.h"
+#include "hosts/desktop/window_area.h"
 
 namespace velota {
 
@@ -17,26 +19,47 @@ WindowSize window_size_for_desktop() {
   return first_window_size(usable.w, usable.h);
 }
 
-SdlPtr<SDL_Window> open_window(const Presenter::Options& options, std::string& error) {
+// SDL's reason for the last failure, for a caller that wants it.
+void sdl_error(std::string* error) {
+  if (error) *error = SDL_GetError();
+}
+
+SdlPtr<SDL_Window> open_window(const Presenter::Options& options, std::string* error) {
   const WindowSize size = options.window.value_or(window_size_for_desktop());
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SdlPtr<SDL_Window> window(SDL_CreateWindow("Velota", SDL_WINDOWPOS_CENTERED,
                                              SDL_WINDOWPOS_CENTERED, size.w, size.h, flags));
   if (!window) {
-    error = SDL_GetError();
+    sdl_error(error);
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(window.get(), 320, 240);
+  SDL_SetWindowMinimumSize(window.get(), kSmallestWindow.w, kSmallestWindow.h);
   return window;
+}
+
+// The size asked for, cut to the screen the window opens on, saying so.
+Presenter::Options fitted_to_screen(Presenter::Options options) {
+  SDL_Rect usable;
+  if (!options.window || SDL_GetDisplayUsableBounds(0, &usable) != 0) return options;
+  const WindowSize asked = *options.window;
+  options.window = window_within(asked, {usable.w, usable.h});
+  if (*options.window != asked) {
+    std::cerr << "velota: a window of " << asked.w << 'x' << asked.h
+              << " does not fit the screen's " << usable.w << 'x' << usable.h
+              << " free for it; it is " << options.window->w << 'x' << options.window->h
+              << std::endl;
+  }
+  return options;
 }
 
 }  // namespace
 
-std::unique_ptr<Presenter> Presenter::open(const Options& options, std::string& error) {
+std::unique_ptr<Presenter> Presenter::open(const Options& asked, std::string* error) {
   // A game in desktop fullscreen should not vanish when the player looks
   // at another window.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  const Options options = fitted_to_screen(asked);
   SdlPtr<SDL_Window> window = open_window(options, error);
   if (!window) return nullptr;
 
@@ -58,7 +81,7 @@ std::unique_ptr<Presenter> Presenter::open(const Options& options, std::string& 
       window.reset();
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
+        sdl_error(error);
         return nullptr;
       }
       window = open_window(options, error);
@@ -73,7 +96,7 @@ std::unique_ptr<Presenter> Presenter::open(const Options& options, std::string& 
   }
   SdlPtr<SDL_Renderer> software(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
   if (!software) {
-    error = SDL_GetError();
+    sdl_error(error);
     return nullptr;
   }
   return std::make_unique<TexturePresenter>(std::move(window), std::move(software), options);

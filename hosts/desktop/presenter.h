@@ -35,9 +35,9 @@ class Presenter {
   };
 
   // Opens the window and chooses how to draw in it; null, with the reason in
-  // `error`, when there is no display to open it on. SDL's video must be
-  // initialised.
-  static std::unique_ptr<Presenter> open(const Options& options, std::string& error);
+  // *error if given, when there is no display to open it on. SDL's video
+  // must be initialised.
+  static std::unique_ptr<Presenter> open(const Options& options, std::string* error = nullptr);
 
   virtual ~Presenter() = default;
   Presenter(const Presenter&) = delete;

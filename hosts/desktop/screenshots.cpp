@@ -1,12 +1,18 @@
 #include "hosts/desktop/screenshots.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "hosts/desktop/screenshot_picture.h"
 #include "lib/png/png_io.h"
@@ -44,6 +50,29 @@ std::optional<fs::path> from_user_dirs(const fs::path& file, const char* home) {
   return std::nullopt;
 }
 
+// Names tried for the screenshots of one second before giving up.
+constexpr int kMostNames = 100'000;
+
+struct Descriptor {
+  explicit Descriptor(int opened) : fd(opened) {}
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd;
+};
+
+bool write_all(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t done = write(fd, bytes.data(), bytes.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(done));
+  }
+  return true;
+}
+
 }  // namespace
 
 fs::path pictures_folder(const char* xdg_pictures_dir, const char* xdg_config_home,
@@ -65,16 +94,59 @@ fs::path pictures_folder(const char* xdg_pictures_dir, const char* xdg_config_ho
   return ".";
 }
 
-fs::path screenshot_path(const fs::path& folder, const std::tm& local) {
+fs::path screenshot_name(const fs::path& folder, const std::tm& local, int number) {
   std::array<char, 32> stamp{};
   std::strftime(stamp.data(), stamp.size(), "%Y-%m-%d-%H%M%S", &local);
-  const std::string base = std::string("velota-") + stamp.data();
-  fs::path path = folder / (base + ".png");
-  std::error_code error;
-  for (int n = 2; fs::exists(path, error) && n < 1000; ++n) {
-    path = folder / (base + "-" + std::to_string(n) + ".png");
+  std::string name = std::string("velota-") + stamp.data();
+  if (number > 1) {
+    name += '-';  // appended apart: GCC 12 at -O3 warns falsely on "-" + std::string
+    name += std::to_string(number);
   }
-  return path;
+  return folder / (name + ".png");
+}
+
+std::optional<fs::path> save_under_free_name(const fs::path& folder, const std::tm& local,
+                                             std::span<const std::uint8_t> png,
+                                             std::string& error) {
+  const auto failed = [&](const fs::path& where) {
+    error = "cannot write " + where.string() + ": " + std::strerror(errno);
+    return std::nullopt;
+  };
+  // Where the system allows, the picture is written into a file without a
+  // name, which then takes the first free one: a name is never seen on a
+  // part of a picture, nor left behind by a save cut short.
+  const Descriptor unnamed(access("/proc/self/fd", X_OK) == 0
+                               ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+                               : -1);
+  const bool has_unnamed = unnamed.fd >= 0;
+  if (!has_unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL &&
+      errno != ENOENT) {
+    return failed(folder);
+  }
+  if (has_unnamed && !write_all(unnamed.fd, png)) return failed(folder);
+  const std::string unnamed_path = "/proc/self/fd/" + std::to_string(unnamed.fd);
+  for (int number = 1; number <= kMostNames; ++number) {
+    const fs::path path = screenshot_name(folder, local, number);
+    if (has_unnamed) {
+      // A new link never follows a link already under the name, nor replaces anything.
+      if (linkat(AT_FDCWD, unnamed_path.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return path;
+      }
+    } else {
+      const Descriptor file(
+          open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      if (file.fd >= 0) {
+        if (write_all(file.fd, png)) return path;
+        const int reason = errno;
+        unlink(path.c_str());
+        errno = reason;
+        return failed(path);
+      }
+    }
+    if (errno != EEXIST) return failed(path);
+  }
+  error = "every name of this second is taken in " + folder.string();
+  return std::nullopt;
 }
 
 std::string save_screenshot(const Frame& frame) {
@@ -85,13 +157,13 @@ std::string save_screenshot(const Frame& frame) {
   localtime_r(&now, &local);
   const fs::path folder = pictures_folder(std::getenv("XDG_PICTURES_DIR"),
                                           std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-  const fs::path path = screenshot_path(folder, local);
   std::string error;
-  if (!write_png_indexed(path, picture.width, picture.height, picture.indices, picture.palette,
-                         &error)) {
-    return "velota: no screenshot: " + error;
-  }
-  return "velota: screenshot saved to " + path.string();
+  const std::vector<std::uint8_t> png =
+      encode_png_indexed(picture.width, picture.height, picture.indices, picture.palette, &error);
+  if (png.empty()) return "velota: no screenshot: " + error;
+  const std::optional<fs::path> path = save_under_free_name(folder, local, png, error);
+  if (!path) return "velota: no screenshot: " + error;
+  return "velota: screenshot saved to " + path->string();
 }
 
 }  // namespace velota

@@ -1,6 +1,7 @@
 #include "hosts/desktop/sdl_machine.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <string_view>
@@ -50,6 +51,12 @@ double local_time_of_day(std::chrono::system_clock::time_point at) {
 SdlLibrary::SdlLibrary() {
   // Ctrl+C and SIGTERM are the program's to handle: they end the game.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window's class (X) and app id (Wayland) are the menu entry's name,
+  // so that a dock shows the running game under the entry's icon. SDL reads
+  // them from the environment when it makes the window; one set by the
+  // player stays.
+  setenv("SDL_VIDEO_X11_WMCLASS", kDesktopId, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId, 0);
   SDL_Init(SDL_INIT_EVENTS);
   const QuietStandardError quiet;
   // Gamepads are a comfort: without them the keyboard plays as ever.
@@ -82,7 +89,7 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
   wake_event_ = SDL_RegisterEvents(1);
   if (sdl_.video()) {
     std::string problem;
-    presenter_ = Presenter::open({options.fullscreen, options.sharp, options.window}, problem);
+    presenter_ = Presenter::open({options.fullscreen, options.sharp, options.window}, &problem);
     if (!presenter_) std::cerr << "velota: cannot open a window: " << problem << std::endl;
   } else {
     std::cerr << "velota: cannot open a window: " << sdl_.video_problem() << std::endl;

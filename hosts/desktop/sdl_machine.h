@@ -47,6 +47,10 @@ class DesktopObserver {
   virtual void frame_presented(const Frame& /*frame*/, Nanoseconds /*at*/) {}  // window
 };
 
+// The id of the game's menu entry (packaging/org.velota.Velota.desktop),
+// which the window's class and app id bear.
+inline constexpr const char* kDesktopId = "org.velota.Velota";
+
 // SDL itself, for as long as the machine lives.
 class SdlLibrary {
  public:
@@ -78,6 +82,7 @@ class SdlMachine : public Machine {
   void wait(Nanoseconds deadline, WaitFor why, int key = 0) override;
   std::optional<std::uint8_t> keyboard_byte() override;
   void key_entry_read(int code) override { keys_.entry_read(code); }
+  void key_wait_begins(int code) override { keys_.key_wait(code); }
   bool can_show(int width, int height) override;
   void show(const Picture& picture) override;
   void speaker(std::span<const SpeakerChange> changes) override;

@@ -1,5 +1,7 @@
 #include "hosts/desktop/settings_file.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -27,7 +29,7 @@ std::string take_line(std::string_view line, const char* home, Choices& choices)
   const std::string_view name = trimmed(line.substr(0, equals));
   std::string value(trimmed(line.substr(equals + 1)));
   if (name.empty()) return "no name before '='";
-  if (!is_option(name)) return "unknown setting '" + std::string(name) + "'";
+  if (!is_option(name)) return "unknown setting " + quoted(name);
   if (name == "data" && value.starts_with("~/") && absolute(home)) {
     value = std::string(home) + value.substr(1);
   }
@@ -52,6 +54,8 @@ std::optional<std::filesystem::path> settings_file_path(const char* xdg_config_h
 std::vector<std::string> apply_settings(std::string_view text, const std::string& file_name,
                                         const char* home, Choices& choices) {
   std::vector<std::string> warnings;
+  // Some editors start a UTF-8 file with a byte-order mark.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   int number = 0;
   while (!text.empty()) {
     ++number;
@@ -72,16 +76,24 @@ std::vector<std::string> apply_settings_file(const std::filesystem::path& path, 
                                              Choices& choices) {
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status)) return {};
   const std::string name = path.string();
+  // No file is no settings; a folder that cannot be searched or a loop of
+  // links is a file the player may have meant, so it is said.
+  if (error && error != std::errc::no_such_file_or_directory) {
+    return {"velota: " + name + ": cannot be read (" + error.message() + "); settings ignored"};
+  }
+  if (!std::filesystem::exists(status)) return {};
   if (!std::filesystem::is_regular_file(status)) {
     return {"velota: " + name + ": not a file; settings ignored"};
   }
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
   std::string text(kMaxFileBytes + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad() || (!in && !in.eof()))
-    return {"velota: " + name + ": cannot be read; settings ignored"};
+  if (in.bad() || (!in && !in.eof())) {
+    const std::string why = errno != 0 ? " (" + std::string(std::strerror(errno)) + ")" : "";
+    return {"velota: " + name + ": cannot be read" + why + "; settings ignored"};
+  }
   text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.size() > kMaxFileBytes) {
     return {"velota: " + name + ": longer than " + std::to_string(kMaxFileBytes / 1024) +

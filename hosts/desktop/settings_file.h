@@ -25,7 +25,8 @@ std::vector<std::string> apply_settings(std::string_view text, const std::string
                                         const char* home, Choices& choices);
 
 // Reads the file, if there is one, and takes its settings; warnings as above,
-// and one when the file is there but cannot be read.
+// and one when the file is there but cannot be read, or when its folder
+// cannot be searched or a loop of links stands in the way.
 std::vector<std::string> apply_settings_file(const std::filesystem::path& path, const char* home,
                                              Choices& choices);
 

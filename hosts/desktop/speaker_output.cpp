@@ -49,8 +49,7 @@ std::unique_ptr<SpeakerOutput> SpeakerOutput::open(std::function<Nanoseconds()> 
 SpeakerOutput::SpeakerOutput(std::function<Nanoseconds()> now)
     : now_(std::move(now)),
       pacing_(delay_for(kBufferSamples), kSampleRate),
-      renderer_(
-          std::make_unique<SpeakerRenderer>(kSampleRate, now_() - delay_for(kBufferSamples))) {}
+      stream_(kSampleRate, now_() - delay_for(kBufferSamples)) {}
 
 SpeakerOutput::~SpeakerOutput() {
   if (device_ != 0) {
@@ -77,8 +76,7 @@ std::int64_t SpeakerOutput::reanchors() const {
 void SpeakerOutput::schedule(std::span<const SpeakerChange> changes) {
   if (changes.empty()) return;
   const std::scoped_lock lock(mutex_);
-  replace_from_first(changes_, changes);
-  renderer_->schedule(changes);
+  stream_.schedule(changes);
 }
 
 void SpeakerOutput::callback(void* self, Uint8* stream, int bytes) {
@@ -91,13 +89,13 @@ void SpeakerOutput::fill(std::span<std::int16_t> out) {
   const Nanoseconds now = now_();
   const std::scoped_lock lock(mutex_);
   const AudioPacing::Step step =
-      pacing_.next(now, renderer_->rendered_until(), static_cast<int>(out.size()));
-  if (step.reanchor) reanchor(step.anchor);
+      pacing_.next(now, stream_.rendered_until(), static_cast<int>(out.size()));
+  if (step.reanchor) stream_.restart_at(step.anchor);
   if (step.render == static_cast<int>(out.size())) {
-    renderer_->render(out);
+    stream_.render(out);
   } else {
     scratch_.resize(static_cast<std::size_t>(step.render));
-    renderer_->render(scratch_);
+    stream_.render(scratch_);
     stretch(scratch_, out);
   }
   if (volume_ != kFullVolume) {
@@ -105,38 +103,11 @@ void SpeakerOutput::fill(std::span<std::int16_t> out) {
       sample = static_cast<std::int16_t>(sample * volume_ / kFullVolume);
     }
   }
-  forget_past(renderer_->rendered_until());
 }
 
 void SpeakerOutput::set_volume(int percent) {
   const std::scoped_lock lock(mutex_);
   volume_ = std::clamp(percent, 0, kFullVolume);
-}
-
-void SpeakerOutput::reanchor(Nanoseconds at) {
-  // A new renderer starting at `at`, with the pitch in force then and every
-  // change still to come.
-  std::vector<SpeakerChange> ahead;
-  std::uint32_t in_force = 0;
-  for (const SpeakerChange& c : changes_) {
-    if (c.at <= at) {
-      in_force = c.divisor;
-    } else {
-      ahead.push_back(c);
-    }
-  }
-  renderer_ = std::make_unique<SpeakerRenderer>(kSampleRate, at);
-  changes_.clear();
-  if (in_force != 0) changes_.push_back({at, in_force});
-  changes_.insert(changes_.end(), ahead.begin(), ahead.end());
-  if (!changes_.empty()) renderer_->schedule(changes_);
-}
-
-void SpeakerOutput::forget_past(Nanoseconds before) {
-  // Keep the last change at or before `before`: it is the pitch in force.
-  const auto first_ahead = std::find_if(changes_.begin(), changes_.end(),
-                                        [before](const SpeakerChange& c) { return c.at > before; });
-  if (first_ahead - changes_.begin() > 1) changes_.erase(changes_.begin(), first_ahead - 1);
 }
 
 }  // namespace velota

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/speaker_stream.h"
 #include "hosts/desktop/audio_pacing.h"
 #include "platform/machine.h"
-#include "platform/speaker_renderer.h"
 
 namespace velota {
 
@@ -53,16 +53,13 @@ class SpeakerOutput {
 
  private:
   static void callback(void* self, Uint8* stream, int bytes);
-  void reanchor(Nanoseconds at);
-  void forget_past(Nanoseconds before);
 
   std::function<Nanoseconds()> now_;
   SDL_AudioDeviceID device_ = 0;
   int buffer_samples_ = kBufferSamples;
   mutable std::mutex mutex_;  // guards everything below
   AudioPacing pacing_;
-  std::unique_ptr<SpeakerRenderer> renderer_;
-  std::vector<SpeakerChange> changes_;  // still to be rendered, and the one in force
+  SpeakerStream stream_;
   std::vector<std::int16_t> scratch_;
   int volume_ = kFullVolume;
 };

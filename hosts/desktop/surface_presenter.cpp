@@ -35,11 +35,9 @@ SurfacePresenter::SurfacePresenter(SdlPtr<SDL_Window> window, const Options& opt
 void SurfacePresenter::show(const Frame& frame) {
   SDL_Surface* surface = SDL_GetWindowSurface(window());
   if (!scalable_surface(surface)) return;
-  ColourLookup lookup;
-  std::transform(
-      frame.palette.begin(), frame.palette.end(), lookup.begin(),
-      [surface](const Rgb& c) { return SDL_MapRGBA(surface->format, c.r, c.g, c.b, 255); });
-  painter_.take(frame, lookup);
+  painter_.take(frame.picture(), lookup_of(frame.palette, [surface](const Rgb& c) {
+                  return SDL_MapRGBA(surface->format, c.r, c.g, c.b, 255);
+                }));
   draw(false);
 }
 

@@ -28,7 +28,7 @@ std::string TexturePresenter::renderer_name() const {
 }
 
 void TexturePresenter::show(const Frame& frame) {
-  const bool everything = picture_.take(frame, argb_lookup(frame.palette));
+  const bool everything = picture_.take(frame.picture(), argb_lookup(frame.palette));
   upload(everything);
   draw();
 }

@@ -47,4 +47,9 @@ VisibleSize visible_output(SDL_Window* window, int output_width, int output_heig
   return visible_output(output, sdl, *real);
 }
 
+WindowSize window_within(WindowSize asked, VisibleSize usable) {
+  if (usable.w <= 0 || usable.h <= 0) return asked;
+  return {std::min(asked.w, usable.w), std::min(asked.h, usable.h)};
+}
+
 }  // namespace velota

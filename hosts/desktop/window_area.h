@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include "hosts/common/picture_geometry.h"
+
 namespace velota {
 
 struct VisibleSize {
@@ -21,5 +23,11 @@ VisibleSize visible_output(SDL_Window* window, int output_width, int output_heig
 // are not pixels on a high-density display) and the window system says it
 // is `real`.
 VisibleSize visible_output(VisibleSize output, VisibleSize sdl, VisibleSize real);
+
+// A window asked for (--window, the settings file) cut down, side by side,
+// to the screen's usable area (the screen less its panels): a larger one
+// costs memory and drawing time for pixels nobody sees. As asked when it
+// fits or the area is unknown (0).
+WindowSize window_within(WindowSize asked, VisibleSize usable);
 
 }  // namespace velota

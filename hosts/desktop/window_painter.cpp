@@ -5,8 +5,8 @@
 
 namespace velota {
 
-void WindowPainter::take(const Frame& frame, const ColourLookup& lookup) {
-  if (picture_.take(frame, lookup)) all_changed_ = true;
+void WindowPainter::take(const Picture& picture, const ColourLookup& lookup) {
+  if (picture_.take(picture, lookup)) all_changed_ = true;
   some_changed_ = true;
 }
 

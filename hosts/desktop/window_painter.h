@@ -1,6 +1,6 @@
-// Paints frames into a window's own pixels (32 bits, in the colours of the
-// lookup given with each frame) and keeps what it painted: a frame repaints
-// only the part of the area that depends on what differs from the frame
+// Paints pictures into a window's own pixels (32 bits, in the colours of the
+// lookup given with each) and keeps what it painted: a picture repaints
+// only the part of the area that depends on what differs from the one
 // before, and says which, so that only that part goes to the screen. A new
 // size, other colours or pixels that were lost mean painting it all.
 #pragma once
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "hosts/common/coloured_picture.h"
-#include "hosts/common/frame.h"
 #include "hosts/common/picture_geometry.h"
 #include "hosts/desktop/sharp_scaler.h"
 
@@ -26,7 +25,7 @@ class WindowPainter {
  public:
   WindowPainter(bool sharp, int max_texture) : sharp_(sharp), max_texture_(max_texture) {}
 
-  void take(const Frame& frame, const ColourLookup& lookup);
+  void take(const Picture& picture, const ColourLookup& lookup);
   // Paints what changed since the last paint into `out`, or all of it when
   // `lost` (the pixels are new or were painted over). Returns the rectangles
   // painted, in the window's pixels.

@@ -29,6 +29,8 @@
 #include "hosts/sim/key_script.h"
 #include "hosts/sim/options.h"
 #include "hosts/sim/sim_machine.h"
+#include "lib/files/standard_streams.h"
+#include "lib/files/unfinished_files.h"
 
 namespace {
 
@@ -196,8 +198,9 @@ int run(const SimOptions& options, const DataDirectory& data, const KeyScript& s
   try {
     // Its own exit status says how the run went; an end through a failure
     // gets the plain line the desktop program gives.
-    const RunResult result = system.run(hooks);
-    if (const auto line = plain_failure_line("velota-sim", result, data.path)) say_plainly(*line);
+    const Ending ending = system.run(hooks);
+    if (const auto line = plain_failure_line("velota-sim", ending, system.file_at_end, data.path))
+      say_plainly(*line);
   } catch (const SimGaveUp& gave_up) {
     say(gave_up_message(gave_up, driver.frame(), options.max_wait));
     status = kExitGaveUp;
@@ -233,6 +236,8 @@ int run(const SimOptions& options, const DataDirectory& data, const KeyScript& s
 }  // namespace
 
 int main(int argc, char** argv) {
+  velota::settle_standard_streams();
+  velota::remove_unfinished_files_at_end_signals();
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   try {
     const SimOptions options = parse_options(args);

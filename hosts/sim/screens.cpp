@@ -3,18 +3,24 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "hosts/common/coloured_picture.h"
 #include "lib/png/png_io.h"
 
 namespace velota::sim {
 
 std::vector<std::uint8_t> rgb_pixels(const ShownPicture& picture) {
+  ColouredPicture coloured;
+  coloured.take(Picture{picture.width, picture.height, picture.pixels, picture.palette},
+                lookup_of(picture.palette, [](const Rgb& c) {
+                  return static_cast<std::uint32_t>(c.r) << 16 |
+                         static_cast<std::uint32_t>(c.g) << 8 | c.b;
+                }));
   std::vector<std::uint8_t> rgb;
-  rgb.reserve(picture.pixels.size() * 3);
-  for (const std::uint8_t index : picture.pixels) {
-    const Rgb colour = index < picture.palette.size() ? picture.palette[index] : Rgb{};
-    rgb.push_back(colour.r);
-    rgb.push_back(colour.g);
-    rgb.push_back(colour.b);
+  rgb.reserve(coloured.colours().size() * 3);
+  for (const std::uint32_t colour : coloured.colours()) {
+    rgb.push_back(static_cast<std::uint8_t>(colour >> 16));
+    rgb.push_back(static_cast<std::uint8_t>(colour >> 8));
+    rgb.push_back(static_cast<std::uint8_t>(colour));
   }
   return rgb;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "hosts/common/key_bytes.h"
+
 namespace velota {
 
 SimMachine::SimMachine() : SimMachine(Options{}) {}
@@ -10,8 +12,7 @@ SimMachine::SimMachine() : SimMachine(Options{}) {}
 SimMachine::SimMachine(const Options& options) : options_(options) {}
 
 void SimMachine::wait(Nanoseconds deadline, WaitFor why, int key) {
-  const bool wakes_on_keys = why == WaitFor::clock || why == WaitFor::key;
-  if (wakes_on_keys && !keyboard_.empty()) return;
+  if (KeyBytes::wakes_on_keys(why) && !keyboard_.empty()) return;
   if (why != WaitFor::key) key_wait_since_.reset();
   if (deadline <= now_) return;
   if (why == WaitFor::key && !key_wait_since_) key_wait_since_ = now_;
@@ -52,7 +53,7 @@ void SimMachine::show(const Picture& picture) {
   // shown_ is that picture and nothing is copied twice.
   if (picture.width == 0 && shown_.width > 0) {
     std::swap(last_graphics_, shown_);
-    shown_number_ = 0;
+    follower_.forget();
   }
   if (!options_.keep_pictures) {
     shown_.width = picture.width;
@@ -61,11 +62,7 @@ void SimMachine::show(const Picture& picture) {
     return;
   }
   // A picture that follows the one kept differs from it only in the rows it names.
-  const bool follows = picture.follows != 0 && picture.follows == shown_number_ &&
-                       picture.width == shown_.width && picture.height == shown_.height &&
-                       picture.pixels.size() == shown_.pixels.size() &&
-                       picture.changed_rows.size() == static_cast<std::size_t>(picture.height);
-  if (follows) {
+  if (follower_.follows(picture)) {
     // Runs of changed rows, each copied at once.
     const auto stride = static_cast<std::size_t>(picture.width);
     const std::span<const bool> changed = picture.changed_rows;
@@ -85,7 +82,7 @@ void SimMachine::show(const Picture& picture) {
     shown_.height = picture.height;
     shown_.pixels.assign(picture.pixels.begin(), picture.pixels.end());
   }
-  shown_number_ = picture.number;
+  follower_.taken(picture);
   shown_.palette.assign(picture.palette.begin(), picture.palette.end());
   if (observer_) observer_(shown_);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/coloured_picture.h"
 #include "platform/machine.h"
 
 namespace velota {
@@ -92,8 +93,8 @@ class SimMachine : public Machine {
   std::optional<Nanoseconds> key_wait_since_;
   Nanoseconds waited_[4] = {};
   ShownPicture shown_;
-  std::uint64_t shown_number_ = 0;  // the picture shown_ holds, 0 if unknown
-  ShownPicture last_graphics_;      // once the text mode is back
+  PictureFollower follower_;    // knows the picture shown_ holds
+  ShownPicture last_graphics_;  // once the text mode is back
   std::function<void(const ShownPicture&)> observer_;
   std::function<void(std::string_view)> sink_;
   std::vector<SpeakerChange> schedule_;

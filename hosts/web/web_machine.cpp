@@ -45,7 +45,11 @@ Nanoseconds from_ms(double ms) { return static_cast<Nanoseconds>(ms * 1'000'000.
 
 WebMachine::WebMachine(double start_time_of_day, int sample_rate)
     : epoch_ms_(page::now_ms()), start_time_of_day_(start_time_of_day) {
-  if (sample_rate > 0) sound_ = std::make_unique<WebSpeaker>(sample_rate, now());
+  if (sample_rate > 0) {
+    sound_ = std::make_unique<WebSpeaker>(sample_rate, now(), [](std::span<const float> samples) {
+      page::play_samples(samples.data(), static_cast<int>(samples.size()));
+    });
+  }
   watch_page_events();
 }
 
@@ -138,18 +142,9 @@ void WebMachine::show(const Picture& picture) {
   // The text mode at the end: the page keeps the last picture under its
   // closing words.
   if (picture.width <= 0 || picture.height <= 0) return;
-  const std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
-  rgba_.resize(pixels * 4);
-  for (std::size_t i = 0; i < pixels && i < picture.pixels.size(); ++i) {
-    const std::uint8_t index = picture.pixels[i];
-    const Rgb colour = index < picture.palette.size() ? picture.palette[index] : Rgb{};
-    std::uint8_t* out = &rgba_[i * 4];
-    out[0] = colour.r;
-    out[1] = colour.g;
-    out[2] = colour.b;
-    out[3] = 255;
-  }
-  page::show_picture(rgba_.data(), picture.width, picture.height);
+  picture_.take(picture, rgba_bytes_lookup(picture.palette));
+  page::show_picture(reinterpret_cast<const std::uint8_t*>(picture_.colours().data()),
+                     picture_.width(), picture_.height());
 }
 
 void WebMachine::speaker(std::span<const SpeakerChange> changes) {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/coloured_picture.h"
 #include "hosts/common/held_keys.h"
 #include "hosts/common/key_bytes.h"
 #include "hosts/common/wait_stats.h"
@@ -39,6 +40,7 @@ class WebMachine : public Machine {
   std::optional<std::uint8_t> keyboard_byte() override;
   // A tap's release waits for this (KeyBytes).
   void key_entry_read(int code) override { keys_.entry_read(code); }
+  void key_wait_begins(int code) override { keys_.key_wait(code); }
   void show(const Picture& picture) override;
   void speaker(std::span<const SpeakerChange> changes) override;
   void write_output(std::string_view bytes) override { output_.append(bytes); }
@@ -69,7 +71,7 @@ class WebMachine : public Machine {
   KeyBytes keys_;
   HeldKeys held_;
   std::unique_ptr<WebSpeaker> sound_;
-  std::vector<std::uint8_t> rgba_;
+  ColouredPicture picture_;  // as the canvas shows it
   std::string output_;
   WaitStats stats_;
   // How late the browser's timers usually come back: with half a

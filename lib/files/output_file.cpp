@@ -1,6 +1,7 @@
 #include "lib/files/output_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,8 +83,8 @@ Target target_of(const fs::path& path) {
   return {Target::Way::refused, {}, std::nullopt, -1, ELOOP};
 }
 
-// A name beside `destination` that nothing else uses, created and opened.
-int create_temporary(const fs::path& destination, fs::path& name) {
+// A fresh name beside `destination`, created and opened.
+int open_temporary(const fs::path& destination, fs::path& name) {
   static unsigned counter = 0;
   const std::string base = destination.filename().string().substr(0, kMostNameBytes);
   for (int attempt = 0; attempt < kMostTries; ++attempt) {
@@ -95,6 +96,30 @@ int create_temporary(const fs::path& destination, fs::path& name) {
   }
   errno = EEXIST;
   return -1;
+}
+
+// A name beside `destination` that nothing else uses, created and opened.
+// The end signals wait while it is made and registered, so that none finds
+// a file that the registry does not know yet.
+int create_temporary(const fs::path& destination, fs::path& name,
+                     std::optional<UnfinishedFile>& unfinished) {
+  sigset_t end_signals;
+  sigset_t before;
+  sigemptyset(&end_signals);
+  sigaddset(&end_signals, SIGTERM);
+  sigaddset(&end_signals, SIGINT);
+  sigaddset(&end_signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &end_signals, &before);
+  const int fd = open_temporary(destination, name);
+  const int error_number = errno;
+  if (fd >= 0) {
+    std::error_code error;
+    const fs::path whole = fs::absolute(name, error);  // the handler must not depend on the cwd
+    unfinished.emplace(error ? name.c_str() : whole.c_str());
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error_number;
+  return fd;
 }
 
 }  // namespace
@@ -121,7 +146,7 @@ OutputFile::OutputFile(fs::path path) : path_(std::move(path)) {
       return;
     case Target::Way::replace:
       destination_ = target.destination;
-      fd_ = create_temporary(destination_, temporary_);
+      fd_ = create_temporary(destination_, temporary_, unfinished_);
       if (fd_ < 0) {
         const int error_number = errno;
         temporary_.clear();
@@ -145,6 +170,7 @@ void OutputFile::fail(int error_number) {
 
 void OutputFile::discard_temporary() {
   if (!temporary_.empty() && !committed_) unlink(temporary_.c_str());
+  unfinished_.reset();
   temporary_.clear();
 }
 
@@ -177,6 +203,7 @@ bool OutputFile::commit() {
     fail(errno);
     return false;
   }
+  unfinished_.reset();
   committed_ = true;
   return true;
 }

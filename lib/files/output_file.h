@@ -5,14 +5,18 @@
 // one. Anything else under the name (a device, a FIFO, a terminal, standard
 // output by any of its names) is written in place and never removed or
 // replaced. A symbolic link is followed: the file it leads to is replaced,
-// the link stays.
+// the link stays. A program that calls remove_unfinished_files_at_end_signals()
+// loses its temporary files, not only the name, when a signal ends it.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "lib/files/unfinished_files.h"
 
 namespace velota {
 
@@ -40,9 +44,10 @@ class OutputFile {
   void fail(int error_number);
   void discard_temporary();
 
-  std::filesystem::path path_;         // as given
-  std::filesystem::path destination_;  // the regular file the temporary one replaces
-  std::filesystem::path temporary_;    // empty when writing in place
+  std::filesystem::path path_;                // as given
+  std::filesystem::path destination_;         // the regular file the temporary one replaces
+  std::filesystem::path temporary_;           // empty when writing in place
+  std::optional<UnfinishedFile> unfinished_;  // the temporary file, for an end signal
   int fd_ = -1;
   bool committed_ = false;
   std::string error_;

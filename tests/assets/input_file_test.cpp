@@ -4,9 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,12 +15,16 @@
 #include "hosts/common/posix_data_files.h"
 #include "hosts/sim/sim_machine.h"
 #include "platform/failure.h"
+#include "tests/support/child_process.h"
 #include "tests/support/game_data.h"
 
 namespace velota {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A child that opens one file: far longer than it needs.
+constexpr std::chrono::seconds kChildLimit{60};
 using testing::TempDir;
 using testing::write_file;
 
@@ -133,14 +137,12 @@ int open_failure_as_user(const fs::path& directory, const std::string& name) {
     return 0;
   };
   if (geteuid() != 0) return open_it();
-  const pid_t child = fork();
+  const pid_t child = testing::fork_child();
   if (child == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
     _exit(open_it());
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return testing::finish_child(child, kChildLimit);
 }
 
 TEST_F(InputFilesTest, WhatTheSystemRefusesIsAnAccessError) {
@@ -177,7 +179,7 @@ TEST_F(InputFilesTest, ARecordLockOfAnotherProcessIsPermissionDenied) {
   int locked[2], release[2];
   ASSERT_EQ(pipe(locked), 0);
   ASSERT_EQ(pipe(release), 0);
-  const pid_t child = fork();
+  const pid_t child = testing::fork_child();
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::close(release[1]);  // so that the parent's close ends the wait
@@ -201,8 +203,7 @@ TEST_F(InputFilesTest, ARecordLockOfAnotherProcessIsPermissionDenied) {
   EXPECT_EQ(ok, 'y');
   EXPECT_EQ(open_failure("spri"), failure::permission_denied);
   ::close(release[1]);
-  int status = 0;
-  waitpid(child, &status, 0);
+  EXPECT_EQ(testing::finish_child(child, kChildLimit), 0);
   ::close(locked[0]);
   EXPECT_EQ(open_failure("spri"), 0);
 }

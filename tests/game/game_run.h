@@ -145,7 +145,7 @@ class GameRun : public GameHooks, public ToneObserver {
   // Called at every picture the monitor is given.
   std::function<void(const ShownPicture&)> on_show;
 
-  RunResult run() {
+  Ending run() {
     machine_->on_show([this](const ShownPicture& picture) {
       ++shows_[current_frame_];
       if (on_show) on_show(picture);

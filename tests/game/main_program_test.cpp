@@ -46,9 +46,8 @@ TEST(MainProgram, EscapeHeldFromTheStartEndsAfterTheFirstFrame) {
   setup.stop_after = 1000;
   GameRun run(setup);
   run.press(1, Key::escape);
-  const RunResult result = run.run();
-  EXPECT_EQ(result.end, EndReason::escape);
-  EXPECT_EQ(result.exit_code, 0);
+  const Ending result = run.run();
+  EXPECT_EQ(result.reason, EndReason::escape);
   EXPECT_EQ(run.frames_run(), 1);
   EXPECT_EQ(run.machine().output(), "");
   EXPECT_EQ(run.system().keyboard.keyboard_vector(), kSystemKeyboardVector);
@@ -75,13 +74,13 @@ TEST_P(Failure, ReportedAtStartUpTrappedDuringPlay) {
   c.damage(run.data());
   run.hold(1, 30, Key::space);
   if (c.during_play) c.during_play(run);
-  const RunResult result = run.run();
-  EXPECT_EQ(result.end, c.end);
-  EXPECT_EQ(result.exit_code, 0);
+  const Ending result = run.run();
+  EXPECT_EQ(result.reason, c.end);
   EXPECT_EQ(run.machine().output(), c.output);
   EXPECT_FALSE(run.system().keyboard.handler_installed());
   if (c.end == EndReason::trapped) {
     EXPECT_EQ(run.system().failures.last_trapped(), c.trapped);
+    EXPECT_EQ(result.failure, c.trapped);
   }
 }
 
@@ -153,8 +152,8 @@ TEST(MainProgram, ThePromptAfterAStartUpReportCanBeAnswered) {
   setup.interactive = true;
   GameRun run(setup);
   write_file(run.data() / "acropo", solid_picture_file(640, 200, 3, 32002));
-  const RunResult result = run.run();
-  EXPECT_EQ(result.end, EndReason::failure);
+  const Ending result = run.run();
+  EXPECT_EQ(result.reason, EndReason::failure);
   EXPECT_THAT(run.machine().output(), HasSubstr("Hit any key to return to system"));
   EXPECT_EQ(run.machine().keys_read(), 1);
   EXPECT_EQ(run.system().keyboard.keyboard_vector(), kSystemKeyboardVector);

@@ -153,16 +153,16 @@ struct WinRun {
 
 TEST(Projectiles, ATaxiBurntAt2490DoesNotWin) {
   WinRun win(2490.0f, false);
-  const RunResult result = win.run.run();
-  EXPECT_EQ(result.end, EndReason::escape);
+  const Ending result = win.run.run();
+  EXPECT_EQ(result.reason, EndReason::escape);
   EXPECT_EQ(win.run.at(3).score, 2500.0f);
   EXPECT_EQ(win.run.frames_run(), 4);
 }
 
 TEST(Projectiles, ATaxiBurntAt2500WinsWithTheSirenAndTheClosingPicture) {
   WinRun win(2500.0f, true);
-  const RunResult result = win.run.run();
-  EXPECT_EQ(result.end, EndReason::won);
+  const Ending result = win.run.run();
+  EXPECT_EQ(result.reason, EndReason::won);
   EXPECT_EQ(win.run.frames_run(), 2);  // frame 3 never returns
   EXPECT_FALSE(win.run.system().keyboard.handler_installed());
   EXPECT_EQ(win.run.machine().output(), "");

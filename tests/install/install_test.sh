@@ -52,6 +52,13 @@ grep -qx 'Categories=Game;ArcadeGame;' "$usr/share/applications/org.velota.Velot
   fail "the menu entry is not in Game and ArcadeGame"
 appstreamcli validate --no-net "$usr/share/metainfo/org.velota.Velota.metainfo.xml" \
   >"$root/appstream.log" 2>&1 || { cat "$root/appstream.log" >&2; fail "appstreamcli validate"; }
+# The licence, where a software centre and Debian look for it.
+grep -q '<project_license>GPL-3.0-or-later</project_license>' \
+  "$usr/share/metainfo/org.velota.Velota.metainfo.xml" || fail "the metainfo names no licence"
+copyright=$usr/share/doc/velota/copyright
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" &&
+  grep -qx 'License: GPL-3.0-or-later' "$copyright" ||
+  fail "the copyright file is not DEP-5 with GPL-3.0-or-later"
 for page in "$usr"/share/man/man*/*.gz; do
   warnings=$(zcat "$page" | groff -ww -z -man 2>&1) || fail "groff on ${page##*/}"
   [ -z "$warnings" ] || fail "groff warns on ${page##*/}: $warnings"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -28,38 +28,44 @@ TEST(Random, UnseededRunsRepeat) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(a.random_unit(), b.random_unit());
 }
 
-TEST(Random, ValueIsTheStateOverTwoToThe24) {
-  Random random;
-  for (int i = 0; i < 1000; ++i) {
-    const float value = random.random_unit();
-    ASSERT_EQ(value, static_cast<float>(random.state()) / 16777216.0f);
-    ASSERT_LT(value, 1.0f);
-  }
-}
-
-TEST(Random, HasTheFullPeriod) {
+TEST(Random, HasTheFullPeriodAndEveryValueBelowOne) {
   Random random;
   const std::uint32_t start = random.state();
   std::uint32_t steps = 0;
+  float lowest = 1.0f, highest = 0.0f;
   do {
-    random.random_unit();
+    const float value = random.random_unit();
+    lowest = std::min(lowest, value);
+    highest = std::max(highest, value);
     ++steps;
   } while (random.state() != start && steps <= (1u << 24));
   EXPECT_EQ(steps, 1u << 24);
+  // Every 24-bit state once, each an exact float: 0 up to 1 - 2^-24, never 1.
+  EXPECT_EQ(lowest, 0.0f);
+  EXPECT_EQ(highest, 0.99999994f);
 }
 
 TEST(Random, SeedReplacesTheUpperBytesFromTheDoublesHighWords) {
-  for (const double seed : {0.0, 1.0, -1.0, 43199.98, 86399.79, 1e300}) {
-    SCOPED_TRACE(seed);
+  // The seed's bytes 4..7 as two words, exclusive-ored, become the state's
+  // upper two bytes; its low byte stays. Read off the doubles' bits:
+  struct Case {
+    double seed;
+    std::uint32_t upper;
+  } cases[] = {
+      {0.0, 0x000000},      // 00000000 00000000
+      {1.0, 0x3FF000},      // 3FF00000 00000000: 0000 ^ 3FF0
+      {-1.0, 0xBFF000},     // BFF00000 00000000: 0000 ^ BFF0
+      {3600.0, 0x60AC00},   // 40AC2000 00000000: 2000 ^ 40AC
+      {43200.0, 0x58E500},  // 40E51800 00000000: 1800 ^ 40E5 (noon)
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
     Random random;
     random.random_unit();  // a state whose low byte is not zero
     const std::uint32_t low = random.state() & 0xFF;
     ASSERT_NE(low, 0u);
-    const auto bits = std::bit_cast<std::uint64_t>(seed);
-    const auto w2 = static_cast<std::uint32_t>((bits >> 32) & 0xFFFF);
-    const auto w3 = static_cast<std::uint32_t>(bits >> 48);
-    random.seed_random(seed);
-    EXPECT_EQ(random.state(), low | ((w2 ^ w3) << 8));
+    random.seed_random(c.seed);
+    EXPECT_EQ(random.state(), c.upper | low);
   }
 }
 

@@ -1,10 +1,10 @@
 #include "tests/support/x_session.h"
 
+#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,13 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<char*> argv_of(std::vector<std::string>& argv) {
-  std::vector<char*> out;
-  for (std::string& a : argv) out.push_back(a.data());
-  out.push_back(nullptr);
-  return out;
-}
-
 std::string contents(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -35,58 +28,17 @@ std::string contents(const std::filesystem::path& path) {
   return text.str();
 }
 
+// A server that had to be killed leaves its lock and socket behind for the
+// next server to sort out: they go with it.
+void remove_leftovers(const std::string& number, pid_t server) {
+  const std::filesystem::path lock = "/tmp/.X" + number + "-lock";
+  if (std::atoi(contents(lock).c_str()) != server) return;
+  std::error_code ignored;
+  std::filesystem::remove("/tmp/.X11-unix/X" + number, ignored);
+  std::filesystem::remove(lock, ignored);
+}
+
 }  // namespace
-
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Environment& environment,
-                           const std::filesystem::path& dir, const std::string& log_name)
-    : out_(dir / (log_name + ".out")), err_(dir / (log_name + ".err")) {
-  std::vector<std::string> copy = argv;
-  pid_ = fork();
-  if (pid_ != 0) return;
-  if (chdir(dir.c_str()) != 0) _exit(127);
-  if (!std::freopen(out_.c_str(), "w", stdout) || !std::freopen(err_.c_str(), "w", stderr) ||
-      !std::freopen("/dev/null", "r", stdin)) {
-    _exit(127);
-  }
-  for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-  std::vector<char*> args = argv_of(copy);
-  execvp(args[0], args.data());
-  _exit(127);
-}
-
-ChildProcess::~ChildProcess() {
-  if (pid_ > 0 && !reaped_) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-}
-
-bool ChildProcess::reap(int flags) {
-  int status = 0;
-  if (waitpid(pid_, &status, flags) != pid_) return false;
-  reaped_ = true;
-  exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return true;
-}
-
-bool ChildProcess::running() { return !reaped_ && !reap(WNOHANG); }
-
-void ChildProcess::signal(int number) {
-  if (!reaped_) kill(pid_, number);
-}
-
-std::optional<int> ChildProcess::ended_within(std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!reaped_ && std::chrono::steady_clock::now() < until) {
-    if (reap(WNOHANG)) break;
-    std::this_thread::sleep_for(10ms);
-  }
-  if (!reaped_) return std::nullopt;
-  return exit_code_;
-}
-
-std::string ChildProcess::out() const { return contents(out_); }
-std::string ChildProcess::err() const { return contents(err_); }
 
 XSession::XSession(bool window_manager, const std::string& screen) {
   std::string pattern = (std::filesystem::temp_directory_path() / "velota-x-XXXXXX").string();
@@ -100,20 +52,15 @@ XSession::XSession(bool window_manager, const std::string& screen) {
     problem_ = "no pipe";
     return;
   }
-  server_ = fork();
-  if (server_ == 0) {
-    close(ends[0]);
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen((dir_ / "xvfb.err").c_str(), "w", stderr);
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0",
-                                     screen, "-nolisten", "tcp",
-                                     // Without it the server resets whenever its last client
-                                     // leaves, and a program connecting meanwhile is refused.
-                                     "-noreset"};
-    std::vector<char*> args = argv_of(argv);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
+  // The write end goes to Xvfb, the read end to no child.
+  fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+  server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen",
+                                           "0", screen, "-nolisten", "tcp",
+                                           // Without it the server resets whenever its last
+                                           // client leaves, and a program connecting meanwhile
+                                           // is refused.
+                                           "-noreset"},
+                  ChildProcess::Environment{}, dir_, "xvfb");
   close(ends[1]);
   // Xvfb writes the display number it took once it accepts clients.
   std::string number;
@@ -125,7 +72,7 @@ XSession::XSession(bool window_manager, const std::string& screen) {
   }
   close(ends[0]);
   if (number.empty()) {
-    problem_ = "Xvfb did not start: " + contents(dir_ / "xvfb.err");
+    problem_ = "Xvfb did not start: " + server_->err();
     return;
   }
   display_ = ":" + number;
@@ -141,9 +88,14 @@ XSession::XSession(bool window_manager, const std::string& screen) {
 
 XSession::~XSession() {
   manager_.reset();
-  if (server_ > 0) {
-    kill(server_, SIGTERM);
-    waitpid(server_, nullptr, 0);
+  if (server_) {
+    // Xvfb has been seen to take a SIGTERM and go on waiting for clients:
+    // the grace is bounded, then it is killed.
+    const pid_t pid = server_->pid();
+    if (server_->end() == 128 + SIGKILL && !display_.empty()) {
+      remove_leftovers(display_.substr(1), pid);
+    }
+    server_.reset();
   }
   std::error_code ignored;
   if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);

@@ -1,6 +1,7 @@
-// A real X display for desktop tests: Xvfb on a free display number, with
-// openbox as its window manager, and the programs such a test starts
-// (velota, xdotool, import) as child processes.
+// A real X display for desktop tests: Xvfb on a display number it finds
+// free itself (-displayfd), so that it meets no other X server on the
+// machine, with openbox as its window manager; and the commands such a test
+// runs there (xdotool, import).
 #pragma once
 
 #include <sys/types.h>
@@ -12,34 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace velota::testing {
-
-// A program started with extra environment variables, in a directory, with
-// its standard output and error going to files there.
-class ChildProcess {
- public:
-  using Environment = std::vector<std::pair<std::string, std::string>>;
-  ChildProcess(const std::vector<std::string>& argv, const Environment& environment,
-               const std::filesystem::path& dir, const std::string& log_name);
-  ~ChildProcess();  // kills it if it still runs
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-
-  pid_t pid() const { return pid_; }
-  bool running();
-  void signal(int number);
-  // The exit code (128 + signal when killed), once it ended within `limit`.
-  std::optional<int> ended_within(std::chrono::milliseconds limit);
-  std::string out() const;
-  std::string err() const;
-
- private:
-  bool reap(int flags);
-  std::filesystem::path out_, err_;
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  int exit_code_ = -1;
-};
 
 // The display, for as long as the object lives. Sets DISPLAY for this
 // process (so children inherit it); the problem is empty when it runs.
@@ -57,7 +33,7 @@ class XSession {
   std::filesystem::path dir_;
   std::string display_;
   std::string problem_;
-  pid_t server_ = -1;
+  std::optional<ChildProcess> server_;
   std::optional<ChildProcess> manager_;
 };
 

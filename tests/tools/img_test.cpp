@@ -19,6 +19,7 @@
 #include "platform/image_buffer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/game_data.h"
+#include "tests/support/unread_output.h"
 #include "tools/img/data_file.h"
 #include "tools/img/img_commands.h"
 #include "tools/img/outro_file.h"
@@ -237,6 +238,59 @@ TEST_F(ImgTool, HelpAndVersionGoToStandardOutput) {
   EXPECT_NE(nothing.err.find("usage:"), std::string::npos);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Inputs far larger than any the game can read, as sparse files: the tool
+// refuses a data file over the game's limit before reading it, reads only
+// the header and body of a memory image, and names the file when memory
+// runs out. The program runs with little address space (not under the
+// sanitizers, which reserve terabytes of it).
+TEST_F(ImgTool, ALargeInputIsReadOnlyAsFarAsTheGameWouldAndNamedWhenItFails) {
+  const auto sparse = [&](const char* name, std::uintmax_t size, const std::string& start) {
+    testing::write_file(at(name), start);
+    fs::resize_file(at(name), size);
+    return at(name).string();
+  };
+  const std::string huge = sparse("huge", 3ull << 30, "5\r\n");
+  const std::string sixty = sparse("sixty", 60ull << 20, "5\r\n");
+  std::string outro_start = std::string("\xFD\0\xA0\0\0\x00\xFA", 7);
+  outro_start += std::string(64000, '\x03');
+  const std::string outro = sparse("outro.bas", 3ull << 30, outro_start);
+  std::string pal;
+  for (int k = 0; k < 768; ++k) pal += "9\r\n";
+  testing::write_file(at("pal"), pal);
+  struct Case {
+    std::vector<std::string> args;
+    bool needs_a_limit;  // fails only when memory is short
+    int code;
+    std::string message;
+  };
+  const std::string larger = ": larger than 64 MiB, more than the game holds of a file";
+  const std::vector<Case> cases = {
+      {{"words", huge, "1"}, false, 1, "velota-img: cannot read " + huge + larger + "\n"},
+      {{"decode", huge, "2601", at("o.png")}, false, 1, "cannot read " + huge + larger},
+      {{"outro", outro, huge, at("o.png")}, false, 1, "cannot read " + huge + larger},
+      {{"words", sixty, "1"}, true, 1, "velota-img: cannot read " + sixty + ": out of memory\n"},
+      {{"outro", outro, at("pal"), at("o.png")}, false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::string line = "ulimit -v 49152; exec '" + std::string(VELOTA_IMG_PATH) + "'";
+    for (const auto& a : c.args) line += " '" + a + "'";
+    SCOPED_TRACE(line);
+    if (kSanitized && c.needs_a_limit) continue;
+    if (kSanitized) line.erase(0, line.find("exec"));
+    const testing::ChildRun r = testing::run_child({"sh", "-c", line});
+    EXPECT_EQ(r.exit_code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
 // A PNG whose header declares a size; the pixel data is a token few bytes.
 std::string png_declaring(std::uint32_t width, std::uint32_t height) {
   std::string png("\x89PNG\r\n\x1A\n", 8);
@@ -389,7 +443,7 @@ TEST_F(ImgTool, StandardOutputIsWrittenWhereTheShellLeftIt) {
   const std::string command = "{ printf head; '" + std::string(VELOTA_IMG_PATH) + "' decode '" +
                               at("pic").string() + "' " + std::to_string(image_words(16, 8)) +
                               " /dev/stdout; } >'" + at("out").string() + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(testing::run_child({"sh", "-c", command}).exit_code, 0);
   const std::string bytes = slurp(at("out"));
   EXPECT_EQ(bytes.substr(0, 8), "head\x89PNG");
   EXPECT_TRUE(fs::is_regular_file(at("out")));
@@ -403,13 +457,58 @@ TEST_F(ImgTool, StandardOutputIsWrittenWhereTheShellLeftIt) {
   EXPECT_EQ(lost.err, "velota-img: cannot write standard output\n");
 }
 
+// Standard output to a pipe whose reader has gone (`velota-img ... | head
+// -c1`): a failure that names standard output, not a silent death.
+TEST_F(ImgTool, AReaderGoneFromStandardOutputIsAFailureNamingIt) {
+  testing::write_file(at("pic"), testing::solid_picture_file(16, 8, 3));
+  const std::string words = std::to_string(image_words(16, 8));
+  const std::vector<std::vector<std::string>> commands = {
+      {VELOTA_IMG_PATH, "words", at("pic"), words},
+      {VELOTA_IMG_PATH, "decode", at("pic"), words, "/dev/stdout"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[1]);
+    const testing::ChildRun run = testing::run_with_output_unread(command);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.err.find("standard output") != std::string::npos ||
+                run.err.find("/dev/stdout") != std::string::npos)
+        << run.err;
+  }
+}
+
+// Started with a standard stream closed (`2>&-`): the stream is as good as
+// /dev/null, and the files the program opens do not take its place.
+TEST_F(ImgTool, AClosedStandardStreamTakesNoFileOfTheProgramsPlace) {
+  testing::write_file(at("pic"), testing::solid_picture_file(16, 8, 3));
+  const std::string words = std::to_string(image_words(16, 8));
+  struct Case {
+    const char* closed;
+    std::string arguments;
+  };
+  const std::vector<Case> cases = {
+      {"1>&-", "words '" + at("pic").string() + "' 3"},
+      {"0<&- 1>&- 2>&-",
+       "decode '" + at("pic").string() + "' " + words + " '" + at("out.png").string() + "'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.closed);
+    fs::remove(at("out.png"));
+    const std::string command =
+        "exec '" + std::string(VELOTA_IMG_PATH) + "' " + c.arguments + " " + c.closed;
+    const testing::ChildRun run = testing::run_child({"sh", "-c", command});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+  }
+  const std::optional<RgbaImage> picture = read_png_rgba(at("out.png"));
+  ASSERT_TRUE(picture.has_value()) << "the picture, whole";
+  EXPECT_EQ(picture->width, 16);
+  EXPECT_EQ(picture->height, 8);
+}
+
 TEST_F(ImgTool, TheProgramFailsCleanlyOnAFileThatIsNoPng) {
   testing::write_file(at("not.png"), std::string(1000, '\x89'));
   const std::string command = std::string(VELOTA_IMG_PATH) + " encode '" + at("not.png").string() +
                               "' '" + at("x").string() + "' 2>'" + at("err").string() + "'";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(testing::run_child({"sh", "-c", command}).exit_code, 1);
   EXPECT_EQ(slurp(at("err")).rfind("velota-img: ", 0), 0u);
 }
 #endif

@@ -1,13 +1,14 @@
 // Headless Chromium over the DevTools protocol on a pipe (file descriptors
-// 3 and 4, one JSON message per NUL), with a fresh profile that is removed
-// when the browser is closed. Just enough of the protocol for the page's
+// 3 and 4, one JSON message per NUL; no port, so no other browser on the
+// machine meets it), with a fresh profile of its own that is removed when
+// the browser is closed. Just enough of the protocol for the page's
 // tests and figures: targets, evaluation, input events.
 'use strict';
 
-const {spawn} = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const {startChild, stopChild} = require('./children');
 
 class Session {
   constructor(browser, id) {
@@ -83,7 +84,7 @@ class Chromium {
     // Chromium refuses to run as root in its sandbox.
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     args.push('about:blank');
-    const child = spawn(process.env.VELOTA_CHROMIUM || 'chromium', args, {
+    const child = startChild(process.env.VELOTA_CHROMIUM || 'chromium', args, {
       stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'],
     });
     const browser = new Chromium(child, profile);
@@ -97,10 +98,11 @@ class Chromium {
     this.nextId = 1;
     this.pending = new Map();
     this.log = '';
-    this.exited = new Promise((resolve) => child.on('exit', resolve));
     child.stderr.on('data', (data) => {
       this.log = (this.log + data).slice(-20000);
     });
+    // A message to a browser that has gone is answered by its exit.
+    child.stdio[3].on('error', () => {});
     let buffered = '';
     child.stdio[4].on('data', (data) => {
       buffered += data;
@@ -122,6 +124,10 @@ class Chromium {
 
   send(method, params = {}, sessionId = undefined) {
     return new Promise((resolve, reject) => {
+      if (this.child.exitCode !== null || this.child.signalCode !== null) {
+        reject(new Error(`${method}: chromium exited`));
+        return;
+      }
       const id = this.nextId++;
       this.pending.set(id, (message) => {
         if (message.error) {
@@ -149,13 +155,17 @@ class Chromium {
     return session;
   }
 
+  // Asks the browser to close, as its own menu would; one that does not
+  // within a few seconds is ended.
   async close() {
-    if (this.child.exitCode === null) {
+    if (this.child.exitCode === null && this.child.signalCode === null) {
       this.send('Browser.close').catch(() => {});
-      const timer = setTimeout(() => this.child.kill('SIGKILL'), 5000);
-      await this.exited;
+      let timer;
+      await Promise.race([this.child.exited,
+                          new Promise((resolve) => { timer = setTimeout(resolve, 5000); })]);
       clearTimeout(timer);
     }
+    await stopChild(this.child);
     fs.rmSync(this.profile, {recursive: true, force: true});
   }
 }

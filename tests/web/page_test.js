@@ -9,11 +9,11 @@
 // packed with). Prints one line per case; exit status 1 when any failed.
 'use strict';
 
-const {execFileSync} = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {Chromium} = require('./chromium');
+const {runChild} = require('./children');
 const {readPng} = require('./png');
 const {serve} = require('../../hosts/web/serve');
 
@@ -30,7 +30,7 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // velota-sim's screen after frame 1 of a run from this time of day.
 function simFirstFrame(startTime) {
   const screens = path.join(scratch, `sim-${startTime}`);
-  execFileSync(path.join(hostBuild, 'bin', 'velota-sim'), [
+  runChild(path.join(hostBuild, 'bin', 'velota-sim'), [
     '--data', path.join(hostBuild, 'data'), '--start-time', String(startTime), '--frames', '1',
     '--screens', screens, '--screen-frames', '1',
   ]);
@@ -56,9 +56,9 @@ function siteWithout(missing) {
   const packed = fs.readFileSync(path.join(siteDir, 'velota-data.js'), 'latin1');
   const mount = /"filename":\s*"([^"]*)\/spri"/.exec(packed)[1];
   const packager = process.env.VELOTA_FILE_PACKAGER || '/usr/share/emscripten/tools/file_packager.py';
-  execFileSync('python3', [packager, path.join(site, 'velota.data'), '--preload',
-                           `${data}@${mount}`, `--js-output=${path.join(site, 'velota-data.js')}`],
-               {stdio: 'ignore'});
+  runChild('python3', [packager, path.join(site, 'velota.data'), '--preload',
+                       `${data}@${mount}`, `--js-output=${path.join(site, 'velota-data.js')}`],
+           {stdio: 'ignore'});
   return site;
 }
 
@@ -324,6 +324,17 @@ const cases = [
 
 // ---- Running them ----
 
+// A case that stops making progress fails with its name, and the rest run.
+const CASE_LIMIT_SECONDS = 120;
+function withinLimit(running) {
+  let timer;
+  const limit = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`did not finish within ${CASE_LIMIT_SECONDS} s`)),
+                       CASE_LIMIT_SECONDS * 1000);
+  });
+  return Promise.race([running, limit]).finally(() => clearTimeout(timer));
+}
+
 async function main() {
   const servers = {
     list: [],
@@ -337,7 +348,7 @@ async function main() {
   try {
     for (const [name, run] of cases) {
       try {
-        await run(browser, url, servers);
+        await withinLimit(run(browser, url, servers));
         console.log(`ok - ${name}`);
       } catch (problem) {
         failed += 1;
@@ -354,7 +365,8 @@ async function main() {
   process.exitCode = failed === 0 ? 0 : 1;
 }
 
+// Ends here even if a case that ran past its limit left work behind.
 main().catch((problem) => {
   console.error(problem);
   process.exitCode = 1;
-});
+}).then(() => process.exit());

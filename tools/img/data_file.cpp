@@ -1,11 +1,14 @@
 #include "tools/img/data_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <new>
 #include <string_view>
 
 #include "assets/value_reader.h"
@@ -39,6 +42,7 @@ ValuesRead read_values(std::span<const std::uint8_t> bytes, int count) {
 }
 
 std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path,
+                                                         std::size_t most_bytes, Reading reading,
                                                          std::string* error) {
   const auto fail = [&](const std::string& why) -> std::optional<std::vector<std::uint8_t>> {
     if (error) *error = "cannot read " + path.string() + ": " + why;
@@ -49,12 +53,43 @@ std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::
   if (ec) return fail(ec.message());
   // A device or a FIFO could block or never end.
   if (!std::filesystem::is_regular_file(status)) return fail("not a regular file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(std::strerror(errno));
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) return fail(std::strerror(errno));
-  return bytes;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  const auto too_large = [&] {
+    return fail("larger than " + std::to_string(most_bytes >> 20) +
+                " MiB, more than the game holds of a file");
+  };
+  struct stat st {};
+  if (reading == Reading::whole && fstat(fd, &st) == 0 &&
+      static_cast<std::uintmax_t>(st.st_size) > most_bytes) {
+    return too_large();
+  }
+  try {
+    // One byte more than allowed tells a file that grew since.
+    std::vector<std::uint8_t> bytes;
+    const std::size_t wanted = reading == Reading::whole ? most_bytes + 1 : most_bytes;
+    constexpr std::size_t kChunk = 1 << 16;
+    while (bytes.size() < wanted) {
+      const std::size_t have = bytes.size();
+      bytes.resize(have + std::min(kChunk, wanted - have));
+      const ssize_t got = read(fd, bytes.data() + have, bytes.size() - have);
+      if (got < 0 && errno == EINTR) {
+        bytes.resize(have);
+        continue;
+      }
+      if (got < 0) return fail(std::strerror(errno));
+      bytes.resize(have + static_cast<std::size_t>(got));
+      if (got == 0) break;
+    }
+    if (bytes.size() > most_bytes) return too_large();
+    return bytes;
+  } catch (const std::bad_alloc&) {
+    return fail("out of memory");
+  }
 }
 
 bool write_file_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -113,12 +114,17 @@ auto about(const fs::path& path, const Read& read) {
     throw;
   } catch (const ToolError& e) {
     throw ToolError(path.string() + ": " + e.what());
+  } catch (const std::bad_alloc&) {
+    throw ToolError(path.string() + ": out of memory");
   }
 }
 
-std::vector<std::uint8_t> read_or_fail(const fs::path& path) {
+// A file of values, whole, as the game holds it.
+std::vector<std::uint8_t> read_or_fail(const fs::path& path,
+                                       std::size_t most_bytes = kMostDataFileBytes,
+                                       Reading reading = Reading::whole) {
   std::string error;
-  auto bytes = read_file_bytes(path, &error);
+  auto bytes = read_file_bytes(path, most_bytes, reading, &error);
   if (!bytes) throw ToolError(error);
   return *bytes;
 }
@@ -222,7 +228,8 @@ int outro(const Arguments& a) {
   expect_positional(a, 3, "outro");
   const fs::path picture = a.positional[0];
   const fs::path colour_file = a.positional[1];
-  const std::vector<std::uint8_t> image_bytes = read_or_fail(picture);
+  const std::vector<std::uint8_t> image_bytes =
+      read_or_fail(picture, kMostMemoryImageBytes, Reading::start);
   const std::vector<std::uint8_t> frame =
       about(picture, [&] { return frame_of_memory_image(image_bytes); });
   const std::vector<std::uint8_t> colour_bytes = read_or_fail(colour_file);

@@ -74,16 +74,16 @@ TEST(PlainFailure, TheLineNamesTheFileAndTheDirectoryWhereOneWasInvolved) {
     SCOPED_TRACE(c.name);
     GameRun run;
     c.set_up(run);
-    const RunResult result = run.run();
-    EXPECT_EQ(result.end, c.end);
-    EXPECT_EQ(exit_code_for(result.end), c.line ? 1 : 0);
+    const Ending result = run.run();
+    EXPECT_EQ(result.reason, c.end);
+    EXPECT_EQ(exit_code_for(result.reason), c.line ? 1 : 0);
     std::optional<std::string> expected;
     if (c.line) {
       expected = "velota: " + *c.line;
       const auto dir = expected->find("DIR");
       if (dir != std::string::npos) expected->replace(dir, 3, run.data().string());
     }
-    EXPECT_EQ(plain_failure_line("velota", result, run.data()), expected);
+    EXPECT_EQ(plain_failure_line("velota", result, run.system().file_at_end, run.data()), expected);
   }
 }
 
@@ -99,7 +99,7 @@ TEST(PlainFailure, OnlyTheEndsThroughAFailureGiveExitCodeOne) {
     EXPECT_EQ(ended_through_failure(c.end), c.exit_code == 1);
   }
   // A start-up failure has a text of its own and no number.
-  EXPECT_EQ(plain_failure_line("velota", RunResult{0, EndReason::failure, 0, ""}, "/d"),
+  EXPECT_EQ(plain_failure_line("velota", Ending{EndReason::failure, 0}, "", "/d"),
             "velota: could not start");
 }
 

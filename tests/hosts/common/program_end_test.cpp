@@ -77,10 +77,9 @@ TEST(ProgramEnd, EachEndOfARunIsRecordedWithItsNumber) {
     SCOPED_TRACE(c.name);
     GameRun run;
     c.set_up(run);
-    const RunResult result = run.run();
+    const Ending result = run.run();
     EXPECT_EQ(run.machine().ending(), std::optional<Ending>(c.ending));
-    EXPECT_EQ(result.end, c.ending.reason);
-    EXPECT_EQ(result.failure, c.ending.failure);
+    EXPECT_EQ(result, c.ending);
   }
 }
 

@@ -127,15 +127,14 @@ TEST_P(Termination, ReportStaysInTheModeOfTheFailureUntilTheKey) {
 }
 
 // A picture file missing at set-up: the report, the prompt at the console only, exit code 0.
-TEST(RunEnd, MissingPictureIsReportedAndExitsWithZero) {
+TEST(RunEnd, MissingPictureIsReportedOnTheConsole) {
   for (const bool interactive : {false, true}) {
     SCOPED_TRACE(interactive);
     testing::TempDir empty;
     ConsoleLog machine(interactive);
     System system(machine, empty.path());
-    const RunResult result = system.run();
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.end, EndReason::failure);
+    const Ending result = system.run();
+    EXPECT_EQ(result.reason, EndReason::failure);
     const std::string& out = machine.output();
     EXPECT_EQ(out.rfind("\r\nFile not found in line 70 of module VELOTA   at address ", 0), 0u)
         << out;

@@ -47,8 +47,7 @@ TEST(DesktopEnd, ClosingEndsThePlayAndEveryWait) {
         EXPECT_TRUE(watcher.wait_until([&] { return watcher.pauses() == 1; }));
       }
       app.machine().request_end();
-      for (int i = 0; i < 600 && !watcher.ended(); ++i) std::this_thread::sleep_for(50ms);
-      if (!watcher.ended()) {
+      if (!watcher.wait_until([&] { return watcher.ended(); })) {
         std::cerr << "the game did not end\n";
         std::_Exit(1);
       }

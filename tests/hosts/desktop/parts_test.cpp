@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -399,14 +401,25 @@ TEST(DesktopConsole, ThePromptEndsOnANewWindowKeyOrTheEnd) {
   Console console;
   console.key_in_window();  // typed before the prompt: discarded
   console.discard_typed_keys();
+  std::atomic<bool> pressed{false};
   std::thread presser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Time for a prompt that took the old key to have ended already.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pressed = true;
     console.key_in_window();
   });
   console.read_key();
+  EXPECT_TRUE(pressed.load()) << "the key typed before the prompt ended it";
   presser.join();
+
+  // After the end, every prompt returns at once.
   console.end_wait();
-  console.read_key();  // returns at once from now on
+  for (int prompt = 0; prompt < 2; ++prompt) {
+    auto read = std::async(std::launch::async, [&] { console.read_key(); });
+    const bool returned = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "prompt " << prompt << " still waits after the end";
+    if (!returned) console.key_in_window();  // let it go, so the test ends
+  }
 }
 
 // ---- Options ----

@@ -4,9 +4,11 @@
 // that changed inside the rectangles reported for the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <valarray>
 #include <vector>
 
 #include "hosts/common/coloured_picture.h"
@@ -38,10 +40,15 @@ std::array<Rgb, 256> palette_from(int seed) {
   return palette;
 }
 
+// Every frame made or changed gets a number of its own, as the display's
+// pictures do.
+std::uint64_t last_number = 0;
+
 Frame frame_of(int w, int h, int seed) {
   Frame f;
   f.width = w;
   f.height = h;
+  f.picture_number = ++last_number;
   f.pixels.resize(static_cast<std::size_t>(w * h));
   for (std::size_t i = 0; i < f.pixels.size(); ++i) {
     f.pixels[i] = static_cast<std::uint8_t>((i * 7 + i / static_cast<std::size_t>(w) * 3) % 16);
@@ -50,9 +57,19 @@ Frame frame_of(int w, int h, int seed) {
   return f;
 }
 
+// The frame made the next picture, following the one it was: no row drawn yet.
+void follow_on(Frame& f) {
+  f.follows = f.picture_number;
+  f.picture_number = ++last_number;
+  f.changed_rows = std::valarray<bool>(false, static_cast<std::size_t>(f.height));
+}
+
+// Draws a rectangle and flags its rows, as the display does.
 void fill(Frame& f, int x0, int y0, int x1, int y1, std::uint8_t colour) {
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) f.pixels[static_cast<std::size_t>(y * f.width + x)] = colour;
+    if (static_cast<std::size_t>(y) < f.changed_rows.size())
+      f.changed_rows[static_cast<std::size_t>(y)] = true;
   }
 }
 
@@ -68,7 +85,7 @@ struct Window {
 std::vector<std::uint32_t> painted_whole(const Frame& frame, int w, int h, bool sharp) {
   WindowPainter painter(sharp, 4096);
   Window window(w, h);
-  painter.take(frame, lookup_of(frame.palette));
+  painter.take(frame.picture(), lookup_of(frame.palette));
   painter.paint(window.out(), false);
   return window.pixels;
 }
@@ -90,7 +107,7 @@ struct Step {
 std::vector<Step> steps() {
   return {
       {"first frame", [](Frame&) {}},
-      {"one pixel", [](Frame& f) { f.pixels[5 * 64 + 9] ^= 1; }},
+      {"one pixel", [](Frame& f) { fill(f, 9, 5, 10, 6, f.pixels[5 * 64 + 9] ^ 1); }},
       {"a figure in the strip", [](Frame& f) { fill(f, 20, 12, 27, 22, 3); }},
       {"the figure moves on",
        [](Frame& f) {
@@ -108,6 +125,7 @@ std::vector<Step> steps() {
          fill(f, 0, 34, 64, 35, 12);
        }},
       {"nothing changed", [](Frame&) {}},
+      {"a row drawn the same as before", [](Frame& f) { fill(f, 0, 7, 64, 8, f.pixels[7 * 64]); }},
       {"one colour changed",
        [](Frame& f) {
          f.palette[3] = {255, 255, 255};
@@ -147,9 +165,10 @@ TEST(DesktopWindowPainter, PaintingOnlyTheChangesEqualsPaintingEverything) {
     for (const Step& step : steps()) {
       SCOPED_TRACE(testing::Message()
                    << o.w << "x" << o.h << (o.sharp ? " sharp" : "") << ", " << step.what);
+      follow_on(frame);
       step.change(frame);
       const std::vector<std::uint32_t> before = window.pixels;
-      painter.take(frame, lookup_of(frame.palette));
+      painter.take(frame.picture(), lookup_of(frame.palette));
       const std::vector<PixelRect> written = painter.paint(window.out(), false);
       const std::vector<std::uint32_t> whole = painted_whole(frame, o.w, o.h, o.sharp);
       int wrong = 0, unreported = 0;
@@ -170,14 +189,16 @@ TEST(DesktopWindowPainter, RepaintsOnlyAroundTheChange) {
   WindowPainter painter(false, 4096);
   Window window(128, 96);
   Frame frame = frame_of(64, 35, 1);
-  painter.take(frame, lookup_of(frame.palette));
+  painter.take(frame.picture(), lookup_of(frame.palette));
   EXPECT_EQ(painter.paint(window.out(), false), (std::vector<PixelRect>{{0, 0, 128, 96}}));
 
-  painter.take(frame, lookup_of(frame.palette));
+  follow_on(frame);
+  painter.take(frame.picture(), lookup_of(frame.palette));
   EXPECT_TRUE(painter.paint(window.out(), false).empty()) << "the same frame again";
 
-  frame.pixels[10 * 64 + 30] ^= 1;
-  painter.take(frame, lookup_of(frame.palette));
+  follow_on(frame);
+  fill(frame, 30, 10, 31, 11, frame.pixels[10 * 64 + 30] ^ 1);
+  painter.take(frame.picture(), lookup_of(frame.palette));
   const std::vector<PixelRect> written = painter.paint(window.out(), false);
   ASSERT_EQ(written.size(), 1u);
   // Two window columns per picture column, and the linear step blends a
@@ -194,19 +215,69 @@ TEST(DesktopColouredPicture, ChangedRowsComeInRunsWithTheirChangedColumns) {
   ColouredPicture picture;
   Frame frame = frame_of(16, 8, 1);
   const ColourLookup lookup = lookup_of(frame.palette);
-  EXPECT_TRUE(picture.take(frame, lookup));
-  EXPECT_FALSE(picture.take(frame, lookup));
+  EXPECT_TRUE(picture.take(frame.picture(), lookup));
+  follow_on(frame);
+  EXPECT_FALSE(picture.take(frame.picture(), lookup));
   EXPECT_TRUE(picture.changes().empty());
 
+  follow_on(frame);
   fill(frame, 3, 1, 5, 3, 14);   // rows 1-2, columns 3-4
   fill(frame, 9, 3, 10, 4, 14);  // row 3, column 9: joins the run
   fill(frame, 0, 6, 1, 7, 14);   // row 6 alone
-  EXPECT_FALSE(picture.take(frame, lookup));
+  EXPECT_FALSE(picture.take(frame.picture(), lookup));
   EXPECT_EQ(picture.changes(), (std::vector<PixelRect>{{3, 1, 7, 3}, {0, 6, 1, 1}}));
   EXPECT_EQ(picture.colours()[1 * 16 + 3], lookup[14]);
 
+  follow_on(frame);
   frame.palette[0] = {1, 2, 3};
-  EXPECT_TRUE(picture.take(frame, lookup_of(frame.palette))) << "other colours";
+  EXPECT_TRUE(picture.take(frame.picture(), lookup_of(frame.palette))) << "other colours";
+}
+
+// Pictures published faster than the window takes them: the one it takes
+// carries the rows of every one it never saw, so converting that one
+// alone leaves the same colours as converting them all.
+TEST(DesktopFrames, AFrameTakenAfterSkippedOnesHasTheirRowsToo) {
+  struct Case {
+    const char* what;
+    std::function<void(Frame&)> between;  // a skipped picture's change
+    bool whole;                           // the frame taken is converted whole
+  };
+  const Case cases[] = {
+      {"rows drawn in skipped pictures", [](Frame& f) { fill(f, 2, 1, 4, 2, 9); }, false},
+      {"a skipped picture that followed nothing", [](Frame& f) { f.follows = 0; }, true},
+      {"other colours in a skipped picture",
+       [](Frame& f) {
+         f.palette[9] = {1, 1, 1};
+       },
+       true},
+      {"another size in a skipped picture", [](Frame& f) { f = frame_of(8, 4, 3); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameExchange exchange;
+    ColouredPicture coloured;
+    Frame frame = frame_of(16, 8, 1);
+    exchange.publish(frame.picture(), 1);
+    coloured.take(exchange.take()->picture(), lookup_of(frame.palette));
+
+    follow_on(frame);
+    fill(frame, 0, 5, 16, 6, 3);
+    exchange.publish(frame.picture(), 2);
+    follow_on(frame);
+    c.between(frame);
+    exchange.publish(frame.picture(), 3);
+    follow_on(frame);
+    fill(frame, 1, 3, 2, 4, 4);
+    exchange.publish(frame.picture(), 4);
+
+    const Frame* taken = exchange.take();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->number, 4u);
+    EXPECT_EQ(coloured.take(taken->picture(), lookup_of(taken->palette)), c.whole);
+    ColouredPicture fresh;
+    fresh.take(taken->picture(), lookup_of(taken->palette));
+    EXPECT_TRUE(std::ranges::equal(coloured.colours(), fresh.colours()));
+  }
 }
 
 }  // namespace

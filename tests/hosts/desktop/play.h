@@ -29,6 +29,7 @@ namespace velota::testing {
 using namespace std::chrono_literals;
 
 inline constexpr int kPauseKey = 0x19;  // P's scan code
+inline constexpr int kSpaceKey = 0x39;  // the story after a lost game waits for it
 
 // A tap as short as can be: the release right behind the press.
 inline void tap(SdlMachine& machine, SDL_Scancode scancode) {
@@ -48,6 +49,9 @@ class Watcher : public GameHooks, public DesktopObserver {
   void before_frame(int frame) override {
     const std::scoped_lock lock(mutex_);
     current_ = frame;
+  }
+  void prepare_frame(int frame, GameState& s) override {
+    if (frame == lose_in_frame_.load()) s.lives = 0;
   }
   void after_frame(int frame, const GameState& s) override {
     {
@@ -83,6 +87,7 @@ class Watcher : public GameHooks, public DesktopObserver {
     {
       const std::scoped_lock lock(mutex_);
       if (scan_code == kPauseKey) paused_in_.insert(current_);
+      if (scan_code == kSpaceKey) stories_in_.insert(current_);
     }
     changed_.notify_all();
   }
@@ -105,9 +110,17 @@ class Watcher : public GameHooks, public DesktopObserver {
   // Under the lock, for wait_until.
   const std::vector<FrameSeen>& frames_locked() const { return frames_; }
   int bytes_taken() const { return bytes_taken_; }
+  int bytes_taken_so_far() {
+    const std::scoped_lock lock(mutex_);
+    return bytes_taken_;
+  }
   int jumps() const { return jumps_; }
   int throws() const { return throws_; }
   std::size_t pauses() const { return paused_in_.size(); }
+  // Frames in which the game was lost and the story waited for Space.
+  std::size_t stories() const { return stories_in_.size(); }
+  // The game is lost in this frame (its lives set to 0 just before it).
+  void lose_in_frame(int frame) { lose_in_frame_ = frame; }
   int current_frame() const { return current_; }
   bool ended() const { return ended_.load(); }
   // The program's run returned.
@@ -131,6 +144,8 @@ class Watcher : public GameHooks, public DesktopObserver {
   int jumps_ = 0;   // frames in the first phase of a jump
   int throws_ = 0;  // bombs that took a slot
   std::set<int> paused_in_;
+  std::set<int> stories_in_;
+  std::atomic<int> lose_in_frame_{-1};
 };
 
 // Plays the game in-process while `drive` runs on a thread of its own; the
@@ -147,8 +162,7 @@ inline void play(const std::function<void(SdlMachine&, Watcher&)>& drive,
   std::thread driver([&] {
     drive(app.machine(), watcher);
     app.machine().request_end();
-    for (int i = 0; i < 600 && !watcher.ended(); ++i) std::this_thread::sleep_for(50ms);
-    if (!watcher.ended()) {
+    if (!watcher.wait_until([&] { return watcher.ended(); })) {
       std::cerr << "the game did not end\n";
       std::_Exit(1);
     }

@@ -5,7 +5,12 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "hosts/desktop/screenshot_picture.h"
 #include "hosts/desktop/screenshots.h"
@@ -112,8 +117,7 @@ TEST(DesktopScreenshot, ThePicturesFolderOfTheDesktopElseHome) {
   EXPECT_EQ(pictures_folder(nullptr, nullptr, h.c_str()), home) << "the named folder is gone";
 }
 
-TEST(DesktopScreenshot, NamedByDateAndTimeWithoutOverwriting) {
-  testing::TempDir dir;
+std::tm eight_oh_five_nine() {
   std::tm at{};
   at.tm_year = 2026 - 1900;
   at.tm_mon = 11;
@@ -121,11 +125,111 @@ TEST(DesktopScreenshot, NamedByDateAndTimeWithoutOverwriting) {
   at.tm_hour = 8;
   at.tm_min = 5;
   at.tm_sec = 9;
-  EXPECT_EQ(screenshot_path(dir.path(), at), dir.path() / "velota-2026-12-24-080509.png");
-  testing::write_file(dir.path() / "velota-2026-12-24-080509.png", "");
-  EXPECT_EQ(screenshot_path(dir.path(), at), dir.path() / "velota-2026-12-24-080509-2.png");
-  testing::write_file(dir.path() / "velota-2026-12-24-080509-2.png", "");
-  EXPECT_EQ(screenshot_path(dir.path(), at), dir.path() / "velota-2026-12-24-080509-3.png");
+  return at;
+}
+
+std::string name_of(int number) {
+  return screenshot_name("/p", eight_oh_five_nine(), number).filename().string();
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+
+TEST(DesktopScreenshot, NamedByDateAndTime) {
+  EXPECT_EQ(screenshot_name("/p", eight_oh_five_nine(), 1),
+            fs::path("/p/velota-2026-12-24-080509.png"));
+  EXPECT_EQ(name_of(2), "velota-2026-12-24-080509-2.png");
+  EXPECT_EQ(name_of(1000), "velota-2026-12-24-080509-1000.png");
+}
+
+// What the folder holds already under the names of that second: the
+// picture takes the first name nothing holds, and what is there (a file, a
+// link and what it leads to, a link to nothing) stays as it was.
+TEST(DesktopScreenshot, SavedUnderTheFirstFreeNameWithoutTouchingWhatIsThere) {
+  enum class Held { file, link_to_outside, dangling_link };
+  struct Case {
+    const char* name;
+    int taken;  // names 1..taken are held
+    Held last;  // by what the last of them is held
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {"an empty folder", 0, Held::file, 1},
+      {"the plain name taken", 1, Held::file, 2},
+      {"two taken", 2, Held::file, 3},
+      {"999 taken, the last a link to a file outside", 999, Held::link_to_outside, 1000},
+      {"the next name a link to nothing", 1, Held::dangling_link, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const fs::path folder = dir.path() / "pictures";
+    fs::create_directories(folder);
+    const fs::path outside = dir.path() / "notes.txt";
+    testing::write_file(outside, "not a picture");
+    const fs::path nowhere = dir.path() / "made-through-a-link.png";
+    for (int n = 1; n <= c.taken; ++n) {
+      const fs::path path = screenshot_name(folder, eight_oh_five_nine(), n);
+      if (n < c.taken || c.last == Held::file) testing::write_file(path, "earlier");
+      if (n == c.taken && c.last == Held::link_to_outside) fs::create_symlink(outside, path);
+      if (n == c.taken && c.last == Held::dangling_link) fs::create_symlink(nowhere, path);
+    }
+    // And a link to nothing under the name after the first free one.
+    fs::create_symlink(nowhere, screenshot_name(folder, eight_oh_five_nine(), c.expected + 1));
+    std::string error;
+    const std::optional<fs::path> saved =
+        save_under_free_name(folder, eight_oh_five_nine(), bytes_of("PNG!"), error);
+    ASSERT_TRUE(saved.has_value()) << error;
+    EXPECT_EQ(*saved, screenshot_name(folder, eight_oh_five_nine(), c.expected));
+    EXPECT_FALSE(fs::is_symlink(*saved));
+    EXPECT_EQ(read_file(*saved), "PNG!");
+    EXPECT_EQ(read_file(outside), "not a picture");
+    EXPECT_FALSE(fs::exists(nowhere)) << "created through a link";
+    for (int n = 1; n < c.expected; ++n) {
+      const fs::path path = screenshot_name(folder, eight_oh_five_nine(), n);
+      if (!fs::is_symlink(path)) {
+        EXPECT_EQ(read_file(path), "earlier");
+      }
+    }
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++entries;
+    EXPECT_EQ(entries, static_cast<std::size_t>(c.taken) + 2) << "nothing else left there";
+  }
+}
+
+// Instances saving in the same second: every picture gets a name of its own.
+TEST(DesktopScreenshot, SavesAtOnceInTheSameSecondLoseNoPicture) {
+  testing::TempDir dir;
+  constexpr int kSavers = 4, kEach = 25;
+  std::vector<std::thread> savers;
+  std::vector<std::vector<fs::path>> saved(kSavers);
+  for (int s = 0; s < kSavers; ++s) {
+    savers.emplace_back([&, s] {
+      for (int i = 0; i < kEach; ++i) {
+        std::string error;
+        const std::string text = std::to_string(s) + "/" + std::to_string(i);
+        if (const auto path =
+                save_under_free_name(dir.path(), eight_oh_five_nine(), bytes_of(text), error)) {
+          saved[static_cast<std::size_t>(s)].push_back(*path);
+        }
+      }
+    });
+  }
+  for (std::thread& saver : savers) saver.join();
+  std::set<fs::path> names;
+  for (int s = 0; s < kSavers; ++s) {
+    ASSERT_EQ(saved[static_cast<std::size_t>(s)].size(), static_cast<std::size_t>(kEach));
+    for (int i = 0; i < kEach; ++i) {
+      const fs::path& path = saved[static_cast<std::size_t>(s)][static_cast<std::size_t>(i)];
+      names.insert(path);
+      EXPECT_EQ(read_file(path), std::to_string(s) + "/" + std::to_string(i));
+    }
+  }
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(kSavers * kEach));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -181,6 +182,100 @@ TEST(DesktopSettings, AFileThatIsMissingUnreadableOrNoFileStillLetsTheGameStart)
     std::filesystem::permissions(file, std::filesystem::perms::none);
     EXPECT_THAT(apply_settings_file(file, nullptr, choices),
                 ::testing::ElementsAre(HasSubstr("cannot be read; settings ignored")));
+  }
+}
+
+// No byte of the player's reaches the terminal raw: a control code would
+// act on it, and a 60 KB value would fill it.
+bool printable(const std::string& text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return false;
+  }
+  return true;
+}
+
+TEST(DesktopSettings, AByteOrderMarkIsNoPartOfTheFirstLineAndWhatIsEchoedIsQuotedAndShort) {
+  const std::string long_value(60 * 1024, 'x');
+  struct Case {
+    std::string text;
+    Told result;
+    std::string warning;  // empty: none
+  };
+  const std::vector<Case> cases = {
+      {"\xEF\xBB\xBFvolume = 50", with([](Told& t) { t.volume = 50; }), ""},
+      {"\xEF\xBB\xBF# mine\r\nsharp = yes\r\n", with([](Told& t) { t.sharp = true; }), ""},
+      {"sharp = yes\n\xEF\xBB\xBFmute = yes", with([](Told& t) { t.sharp = true; }),
+       ":2: unknown setting '\\xEF\\xBB\\xBFmute'"},
+      {"sharp = \x1B[31mred", Told{}, "not '\\x1B[31mred'; line skipped"},
+      {"\x1B]0;owned\x07 = 1", Told{}, "unknown setting '\\x1B]0;owned\\x07'"},
+      {"window = it's\\", Told{}, "not 'it\\x27s\\x5C'"},
+      {"volume = " + long_value, Told{},
+       "not '" + std::string(40, 'x') + "'... (61440 bytes); line skipped"},
+      {long_value + " = 1", Told{},
+       "unknown setting '" + std::string(40, 'x') + "'... (61440 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    Choices choices;
+    const std::vector<std::string> warnings =
+        apply_settings(c.text, "velota.conf", nullptr, choices);
+    EXPECT_EQ(told(choices), c.result);
+    if (c.warning.empty()) {
+      EXPECT_THAT(warnings, IsEmpty());
+      continue;
+    }
+    ASSERT_THAT(warnings, SizeIs(1));
+    EXPECT_THAT(warnings[0], HasSubstr(c.warning));
+    EXPECT_TRUE(printable(warnings[0])) << warnings[0];
+    EXPECT_LT(warnings[0].size(), 200u);
+  }
+  const CommandLine line = parse_command_line({"--\x1B[2J" + long_value});
+  EXPECT_THAT(line.problem, HasSubstr("unknown option '--\\x1B[2J"));
+  EXPECT_LT(line.problem.size(), 200u);
+}
+
+// A settings file that is there but cannot be reached says so in one line
+// naming it; only a file that is not there at all says nothing.
+TEST(DesktopSettings, AFolderThatCannotBeSearchedOrALoopOfLinksIsSaidInOneLine) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& folder)> make;  // the folder "velota" holds the file
+    const char* reason;
+    bool needs_a_user = false;  // root searches every folder
+  };
+  const std::vector<Case> cases = {
+      {"the file a link to itself",
+       [](const fs::path& folder) {
+         fs::create_directory(folder);
+         fs::create_symlink("velota.conf", folder / "velota.conf");
+       },
+       "Too many levels of symbolic links"},
+      {"the folder a link to itself",
+       [](const fs::path& folder) { fs::create_symlink("velota", folder); },
+       "Too many levels of symbolic links"},
+      {"the folder a file", [](const fs::path& folder) { testing::write_file(folder, "x"); },
+       "Not a directory"},
+      {"the folder unsearchable",
+       [](const fs::path& folder) {
+         fs::create_directory(folder);
+         testing::write_file(folder / "velota.conf", "sharp = yes\n");
+         fs::permissions(folder, fs::perms::owner_read);
+       },
+       "Permission denied", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_a_user && geteuid() == 0) continue;
+    testing::TempDir dir;
+    const fs::path folder = dir.path() / "velota";
+    c.make(folder);
+    Choices choices;
+    const fs::path file = folder / "velota.conf";
+    EXPECT_THAT(apply_settings_file(file, nullptr, choices),
+                ::testing::ElementsAre("velota: " + file.string() + ": cannot be read (" +
+                                       c.reason + "); settings ignored"));
+    if (c.needs_a_user) fs::permissions(folder, fs::perms::owner_all);
   }
 }
 

@@ -4,6 +4,8 @@
 // with its report, a plain line on standard error and exit code 1.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "game/tuning.h"
+#include "tests/support/child_process.h"
 #include "tests/support/game_data.h"
 
 namespace velota {
@@ -52,74 +56,102 @@ class Velota {
  public:
   Velota(const fs::path& dir, const std::vector<std::string>& options,
          const char* video_driver = "dummy", StartIn start = StartIn::data_dir)
-      : dir_(dir) {
-    pid_ = fork();
-    if (pid_ != 0) return;
-    std::FILE* out = std::freopen((dir / "velota.out").c_str(), "w", stdout);
-    std::FILE* err = std::freopen((dir / "velota.err").c_str(), "w", stderr);
-    std::FILE* in = std::freopen("/dev/null", "r", stdin);
-    if (!out || !err || !in) _exit(127);
-    if (start == StartIn::data_dir) {
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      setenv("VELOTA_DATA", dir.c_str(), 1);
-    } else {
-      if (chdir("/") != 0) _exit(127);
-      unsetenv("VELOTA_DATA");
-    }
-    setenv("SDL_VIDEODRIVER", video_driver, 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    std::vector<char*> argv;
-    std::string program = VELOTA_DESKTOP_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = options;
-    for (std::string& o : copies) argv.push_back(o.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  ~Velota() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+      : child_(command(options), setup(dir, video_driver, start), dir, "velota") {}
 
-  bool running() {
-    if (reaped_) return false;
-    return !reap(WNOHANG);
+  bool running() { return child_.running(); }
+  void signal(int number) { child_.signal(number); }
+
+  // Whether the game's own thread ("velota-game") runs within `limit`: by
+  // then the program has set up its handling of signals.
+  bool game_thread_within(std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    const fs::path tasks = fs::path("/proc") / std::to_string(child_.pid()) / "task";
+    while (running() && std::chrono::steady_clock::now() < until) {
+      std::error_code error;
+      for (const auto& task : fs::directory_iterator(tasks, error)) {
+        if (contents(task.path() / "comm") == "velota-game\n") return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
   }
-  void signal(int number) { kill(pid_, number); }
 
   // Waits up to `limit` for the program to end.
   std::optional<Ended> ended_within(std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!reaped_ && std::chrono::steady_clock::now() < until) {
-      if (reap(WNOHANG)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!reaped_) return std::nullopt;
-    return Ended{exit_code_, contents(dir_ / "velota.out"), contents(dir_ / "velota.err")};
+    const std::optional<int> code = child_.ended_within(limit);
+    if (!code) return std::nullopt;
+    return Ended{*code, child_.out(), child_.err()};
   }
 
  private:
-  bool reap(int flags) {
-    int status = 0;
-    if (waitpid(pid_, &status, flags) != pid_) return false;
-    reaped_ = true;
-    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return true;
+  static std::vector<std::string> command(const std::vector<std::string>& options) {
+    std::vector<std::string> argv{VELOTA_DESKTOP_PATH};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return argv;
+  }
+  static testing::ChildProcess::Setup setup(const fs::path& dir, const char* video_driver,
+                                            StartIn start) {
+    testing::ChildProcess::Setup s;
+    s.environment = {{"SDL_VIDEODRIVER", video_driver}, {"SDL_AUDIODRIVER", "dummy"}};
+    s.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    if (start == StartIn::data_dir) {
+      s.environment.push_back({"VELOTA_DATA", dir.string()});
+    } else {
+      s.directory = "/";
+      s.unset.push_back("VELOTA_DATA");
+    }
+    return s;
   }
 
-  fs::path dir_;
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  int exit_code_ = -1;
+  testing::ChildProcess child_;
 };
 
 // Generous: a sanitizer build on a busy machine starts and ends slowly.
 constexpr auto kEndLimit = std::chrono::seconds(30);
+
+// The last picture the game reads at start, before it draws its first scene
+// and plays.
+constexpr const char* kLastPictureRead = "roa2";
+
+// Sees the files of a directory closed after reading, so that a test can
+// wait until the program has read its pictures instead of for a fixed time.
+class ReadWatch {
+ public:
+  explicit ReadWatch(const fs::path& dir) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && inotify_add_watch(fd_, dir.c_str(), IN_CLOSE_NOWRITE) < 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~ReadWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ReadWatch(const ReadWatch&) = delete;
+  ReadWatch& operator=(const ReadWatch&) = delete;
+
+  // Whether `name` was read and closed within `limit`.
+  bool read_within(const std::string& name, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (fd_ >= 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd ready{fd_, POLLIN, 0};
+      if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+      alignas(inotify_event) char buffer[4096];
+      const ssize_t got = read(fd_, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && name == event->name) return true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return false;
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 class DesktopSmoke : public ::testing::Test {
  protected:
@@ -131,8 +163,11 @@ TEST_F(DesktopSmoke, PlaysUntilCtrlCSigtermOrSighupAndEndsCleanly) {
   // SIGHUP: the terminal it was started from went away.
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
+    ReadWatch reads(data.path());
     Velota velota(data.path(), {});
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(velota.game_thread_within(kEndLimit)) << contents(data.path() / "velota.err");
+    ASSERT_TRUE(reads.read_within(kLastPictureRead, kEndLimit))
+        << contents(data.path() / "velota.err");
     ASSERT_TRUE(velota.running()) << contents(data.path() / "velota.err");
     velota.signal(signal);
     const std::optional<Ended> ended = velota.ended_within(kEndLimit);
@@ -144,19 +179,38 @@ TEST_F(DesktopSmoke, PlaysUntilCtrlCSigtermOrSighupAndEndsCleanly) {
 }
 
 TEST_F(DesktopSmoke, PresentationOptionsPlayTheSameGame) {
-  Velota velota(data.path(), {"--sharp", "--mute", "--fullscreen"});
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  ASSERT_TRUE(velota.running());
-  velota.signal(SIGINT);
-  const std::optional<Ended> ended = velota.ended_within(kEndLimit);
-  ASSERT_TRUE(ended.has_value());
-  EXPECT_EQ(ended->exit_code, 0);
-  EXPECT_THAT(ended->err, IsEmpty()) << "--mute asks for no sound: nothing to say";
+  // A walking picture too wide for the screen: the first frame draws it,
+  // so every run ends there, trapped, whatever the presentation.
+  testing::write_file(data.path() / "spri2",
+                      testing::solid_picture_file(640, 16, 3, tuning::kPictureWords));
+  std::optional<Ended> plain;
+  for (const std::vector<std::string>& options : {std::vector<std::string>{},
+                                                  {"--sharp", "--mute", "--fullscreen"},
+                                                  {"--volume", "10", "--scale", "1"}}) {
+    SCOPED_TRACE(options.empty() ? "no options" : options.front());
+    Velota velota(data.path(), options);
+    const std::optional<Ended> ended = velota.ended_within(kEndLimit);
+    ASSERT_TRUE(ended.has_value()) << "still running";
+    EXPECT_EQ(ended->exit_code, 1);
+    EXPECT_EQ(ended->out, "") << "a failure in play ends without the report";
+    EXPECT_EQ(ended->err, "velota: the game stopped on a failure: Illegal function call (5)\n");
+    if (!plain) {
+      plain = ended;
+    } else {
+      EXPECT_EQ(ended->out, plain->out);
+      EXPECT_EQ(ended->err, plain->err);
+    }
+  }
 }
 
 TEST_F(DesktopSmoke, StartedFromTheRootWithoutOptionsItFindsItsDataAndPlays) {
+  // The pictures of its build tree, beside its bin/.
+  ReadWatch reads(fs::path(VELOTA_DESKTOP_PATH).parent_path().parent_path() / "data");
   Velota velota(data.path(), {}, "dummy", StartIn::root_unnamed);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // Others may read the same pictures: the game's thread says it is this one.
+  ASSERT_TRUE(velota.game_thread_within(kEndLimit)) << contents(data.path() / "velota.out");
+  ASSERT_TRUE(reads.read_within(kLastPictureRead, kEndLimit))
+      << contents(data.path() / "velota.out");
   ASSERT_TRUE(velota.running()) << contents(data.path() / "velota.out");
   velota.signal(SIGINT);
   const std::optional<Ended> ended = velota.ended_within(kEndLimit);

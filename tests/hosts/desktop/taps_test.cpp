@@ -34,9 +34,9 @@ using namespace std::chrono_literals;
 // ---- The rule on the bytes ----
 
 struct Step {
-  enum Kind { push, read, let_go, push_untaken } kind;
+  enum Kind { push, read, let_go, push_untaken, key_wait } kind;
   Bytes bytes;   // push, let_go
-  int code = 0;  // read
+  int code = 0;  // read, key_wait
   Bytes taken;   // what the game may have after the step, all of it
 };
 
@@ -47,13 +47,37 @@ Step read(int code, Bytes taken) { return {Step::read, {}, code, std::move(taken
 Step let_go(Bytes bytes, Bytes taken) {
   return {Step::let_go, std::move(bytes), 0, std::move(taken)};
 }
+// The game begins to wait for this key alone.
+Step key_wait(int code, Bytes taken) { return {Step::key_wait, {}, code, std::move(taken)}; }
 
 struct TapCase {
   const char* name;
   std::vector<Step> steps;
 };
 
-constexpr int kP = 0x19, kAlt = 0x38, kUp = 0x48, kLeft = 0x4B, kA = 0x1E;
+// After each step the game takes all it may have.
+void run(const TapCase& c) {
+  SCOPED_TRACE(c.name);
+  TapKeeper keeper;
+  int number = 0;
+  for (const Step& step : c.steps) {
+    SCOPED_TRACE(++number);
+    if (step.kind == Step::push_untaken) {
+      keeper.push(step.bytes);
+      continue;
+    }
+    if (step.kind == Step::push) keeper.push(step.bytes);
+    if (step.kind == Step::let_go) keeper.let_go(step.bytes);
+    if (step.kind == Step::read) keeper.entry_read(step.code);
+    if (step.kind == Step::key_wait) keeper.key_wait(step.code);
+    Bytes taken;
+    EXPECT_EQ(keeper.ready(), !step.taken.empty());
+    while (const std::optional<std::uint8_t> byte = keeper.pop()) taken.push_back(*byte);
+    EXPECT_EQ(taken, step.taken);
+  }
+}
+
+constexpr int kP = 0x19, kAlt = 0x38, kUp = 0x48, kLeft = 0x4B, kA = 0x1E, kSpace = 0x39;
 
 TEST(DesktopTaps, AReleaseWaitsUntilTheGameHasReadTheKey) {
   const std::vector<TapCase> cases = {
@@ -84,26 +108,39 @@ TEST(DesktopTaps, AReleaseWaitsUntilTheGameHasReadTheKey) {
       {"after a focus loss the rule holds again",
        {let_go({}, {}), push({0x19, 0x99}, {0x19}), read(kP, {0x99})}},
   };
-  for (const TapCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TapKeeper keeper;
-    int number = 0;
-    for (const Step& step : c.steps) {
-      SCOPED_TRACE(++number);
-      // After each step the game takes all it may have.
-      if (step.kind == Step::push_untaken) {
-        keeper.push(step.bytes);
-        continue;
-      }
-      if (step.kind == Step::push) keeper.push(step.bytes);
-      if (step.kind == Step::let_go) keeper.let_go(step.bytes);
-      if (step.kind == Step::read) keeper.entry_read(step.code);
-      Bytes taken;
-      EXPECT_EQ(keeper.ready(), !step.taken.empty());
-      while (const std::optional<std::uint8_t> byte = keeper.pop()) taken.push_back(*byte);
-      EXPECT_EQ(taken, step.taken);
-    }
-  }
+  for (const TapCase& c : cases) run(c);
+}
+
+// A wait for one key reads no other: what is tapped before or during it
+// must not act in the part of the game after it.
+TEST(DesktopTaps, AWaitForOneKeyKeepsNoTapOfAnother) {
+  const std::vector<TapCase> cases = {
+      {"Escape tapped at the story: its held release goes when the wait begins",
+       {push({0x01, 0x81}, {0x01}), key_wait(kSpace, {0x81})}},
+      {"Escape tapped during the wait is not held",
+       {key_wait(kSpace, {}), push({0x01, 0x81}, {0x01, 0x81})}},
+      {"a key pressed during the wait and let go after it is not held",
+       {key_wait(kSpace, {}), push({0x01}, {0x01}), push({0x39}, {0x39}), read(kSpace, {}),
+        push({0x81}, {0x81})}},
+      {"the awaited key's tap is kept",
+       {key_wait(kSpace, {}), push({0x39, 0xB9}, {0x39}), read(kSpace, {0xB9})}},
+      {"an awaited key pressed before the wait keeps its release held",
+       {push({0x19, 0x99}, {0x19}), key_wait(kP, {}), read(kP, {0x99})}},
+      {"the pause: Up and Alt tapped in its count go before P is read",
+       {push_untaken({0xE0, 0x48, 0xE0, 0xC8, 0x38, 0xB8}),
+        key_wait(kP, {0xE0, 0x48, 0xE0, 0xC8, 0x38, 0xB8})}},
+      {"the pause: a P in its count ends it, and Up's tap beside it is not kept",
+       {push_untaken({0xE0, 0x48, 0x19, 0xE0, 0xC8, 0x99}),
+        key_wait(kP, {0xE0, 0x48, 0x19, 0xE0, 0xC8}), read(kP, {0x99})}},
+      {"once the awaited key is read down, taps are kept again",
+       {key_wait(kSpace, {}), push({0x39}, {0x39}), read(kSpace, {}), push({0x38, 0xB8}, {0x38}),
+        read(kAlt, {0xB8})}},
+      {"the awaited key read up leaves the wait under way",
+       {key_wait(kSpace, {}), read(kSpace, {}), push({0x38, 0xB8}, {0x38, 0xB8})}},
+      {"reading another key ends the wait",
+       {key_wait(kP, {}), read(kUp, {}), push({0x38, 0xB8}, {0x38}), read(kAlt, {0xB8})}},
+  };
+  for (const TapCase& c : cases) run(c);
 }
 
 TEST(DesktopTaps, KeysTheGameNeverReadsPileNothingUp) {
@@ -172,6 +209,48 @@ TEST(DesktopTaps, EveryTapOfPPausesAndTheNextResumes) {
       ASSERT_TRUE(watcher.wait_frames(2));
     }
     EXPECT_EQ(watcher.pauses(), static_cast<std::size_t>(kTaps)) << "no pause of its own";
+  });
+}
+
+// The story after a lost game waits for Space alone: an Escape tapped there
+// does nothing, and the Space that starts the next game does not end it.
+TEST(DesktopTaps, AnEscapeTappedAtTheStoryIsNotKeptForTheNextGame) {
+  play([](SdlMachine& machine, Watcher& watcher) {
+    ASSERT_TRUE(watcher.wait_frames(2));
+    watcher.lose_in_frame(static_cast<int>(watcher.frames().size()) + 2);
+    ASSERT_TRUE(watcher.wait_until([&] { return watcher.stories() == 1; }));
+    const int taken = watcher.bytes_taken_so_far();
+    tap(machine, SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(watcher.wait_until([&] { return watcher.bytes_taken() > taken; }))
+        << "the table has Escape down";
+    tap(machine, SDL_SCANCODE_SPACE);
+    const std::size_t lost_at = watcher.frames().size();
+    ASSERT_TRUE(watcher.wait_until(
+        [&] { return watcher.ended() || watcher.frames_locked().size() >= lost_at + 10; }));
+    EXPECT_FALSE(watcher.ended()) << "the next game went on";
+  });
+}
+
+// The pause waits for P alone: Up and Alt tapped in it are not kept, so no
+// jump and no throw come after it; P's tap that resumes is.
+TEST(DesktopTaps, UpAndAltTappedInThePauseDoNotActAfterIt) {
+  play([](SdlMachine& machine, Watcher& watcher) {
+    ASSERT_TRUE(watcher.wait_frames(2));
+    tap(machine, SDL_SCANCODE_P);
+    ASSERT_TRUE(watcher.wait_until([&] { return watcher.pauses() == 1; }));
+    const int paused_frame = watcher.current_frame();
+    const int taken = watcher.bytes_taken_so_far();
+    tap(machine, SDL_SCANCODE_UP);
+    tap(machine, SDL_SCANCODE_LALT);
+    ASSERT_TRUE(watcher.wait_until([&] { return watcher.bytes_taken() >= taken + 3; }))
+        << "both presses (E0 48, 38) in the table";
+    tap(machine, SDL_SCANCODE_P);
+    ASSERT_TRUE(watcher.wait_until([&] {
+      return !watcher.frames_locked().empty() &&
+             watcher.frames_locked().back().frame > paused_frame + 6;
+    })) << "resumed";
+    EXPECT_EQ(watcher.jumps(), 0);
+    EXPECT_EQ(watcher.throws(), 0);
   });
 }
 

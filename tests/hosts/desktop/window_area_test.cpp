@@ -42,5 +42,26 @@ TEST(DesktopWindowArea, TheWindowSystemsSizeBoundsTheOutput) {
   }
 }
 
+TEST(DesktopWindowArea, AWindowAskedForIsCutToTheScreensUsableArea) {
+  struct Case {
+    const char* name;
+    WindowSize asked;
+    VisibleSize usable;
+    WindowSize expected;
+  };
+  const std::vector<Case> cases = {
+      {"fits", {800, 600}, {1600, 1170}, {800, 600}},
+      {"the whole area", {1600, 1170}, {1600, 1170}, {1600, 1170}},
+      {"far too large", {16384, 16384}, {1600, 1170}, {1600, 1170}},
+      {"too wide only", {2000, 500}, {1600, 1170}, {1600, 500}},
+      {"too tall only", {640, 1200}, {1600, 1170}, {640, 1170}},
+      {"the area unknown", {16384, 16384}, {0, 0}, {16384, 16384}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(window_within(c.asked, c.usable), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace velota

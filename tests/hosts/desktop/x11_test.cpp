@@ -256,29 +256,32 @@ TEST(DesktopBareX11, FullScreenWithoutAWindowManagerLaysOutForTheRealWindow) {
                                   {"LSAN_OPTIONS", "suppressions=" VELOTA_LEAK_SUPPRESSIONS},
                                   {"XDG_CONFIG_HOME", data.path().string()}},
                                  data.path(), "velota");
-    // SDL may make the window anew once it has chosen how to draw: the one
-    // to look at is the one that stays.
     // Inside the boxes of "SCORE: 0" and "LIVES: 10" in a 1280x960 window
     // (the road around them scrolls from frame to frame).
     const auto corner = [](const std::string& dump) {
       return xwd_region(dump, 950, 812, 120, 24) + xwd_region(dump, 950, 850, 130, 22);
     };
-    std::optional<std::string> window, dump;
-    for (int attempt = 0; attempt < 100 && !dump; ++attempt) {
-      const std::optional<std::string> first = testing::find_window(velota.pid(), kWindowLimit);
+    // SDL may make the window anew once it has chosen how to draw, and a
+    // busy machine may show a window before the game has drawn, or lay out
+    // a frame before the window's size has settled: the corner looked at
+    // is the one that two looks in a row at the same window agree on.
+    std::optional<std::string> window, settled;
+    std::string last;
+    for (int attempt = 0; attempt < 100 && !settled; ++attempt) {
+      const std::optional<std::string> seen = testing::find_window(velota.pid(), kWindowLimit);
+      const std::optional<std::string> dump =
+          seen ? testing::run_command({"xwd", "-silent", "-id", *seen}) : std::nullopt;
+      const std::string now = dump ? corner(*dump) : std::string{};
+      if (seen == window && drawn(now) && now == last) settled = now;
+      window = seen;
+      last = now;
       std::this_thread::sleep_for(300ms);
-      window = testing::find_window(velota.pid(), kWindowLimit);
-      if (window && window == first) {
-        dump = testing::run_command({"xwd", "-silent", "-id", *window});
-        // A busy machine may show the window before the game has drawn.
-        if (dump && !drawn(corner(*dump))) dump.reset();
-      }
     }
-    EXPECT_TRUE(dump.has_value()) << velota.err();
+    EXPECT_TRUE(settled.has_value()) << velota.err();
     EXPECT_EQ(testing::window_size(window.value_or("")), std::pair(1280, 960));
     velota.signal(SIGINT);
     EXPECT_EQ(velota.ended_within(kEndLimit), 0);
-    return dump ? corner(*dump) : std::string{};
+    return settled.value_or("");
   };
   const std::string windowed = status_corner({});
   const std::string full = status_corner({"--fullscreen"});

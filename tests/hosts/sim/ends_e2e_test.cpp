@@ -189,7 +189,7 @@ TEST(EndsTest, AKeyScriptMayComeThroughAPipe) {
   const std::string command = "printf '1-3 right\\n' | '" + std::string(VELOTA_SIM_PATH) +
                               "' --data '" + workspace.data().string() + "' --frames 3 --state '" +
                               workspace.file("state.jsonl").string() + "' --keys /dev/stdin";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(run_child({"sh", "-c", command}).exit_code, 0);
   const StateLog state = workspace.state();
   ASSERT_EQ(state.frames.size(), 3u);
   EXPECT_GT(state.get(3, "player_x"), state.get(1, "player_x"));

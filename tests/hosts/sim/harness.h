@@ -268,7 +268,7 @@ class ScriptBuilder {
 struct DefencePlan {
   struct Hazard {
     int placed = 0;
-    int passes = 0;  // the frame it stands in zone 1 (steps 27 and 28 see it)
+    int passes = 0;  // the frame it stands in zone 1 (hazard_hit and jump_bonus see it)
     bool jumped = false;
     bool removed = false;  // cleared from the road by a crash or a restart first
   };
@@ -327,7 +327,7 @@ inline DefencePlan plan_defence(const std::vector<int>& outcomes, const DefenceC
     const bool defending = n <= choices.defend_until;
     const int r = outcomes.at(static_cast<std::size_t>(n));
 
-    // Step 5: a throw at a taxi on the road (or arriving in this frame),
+    // fire_shot: a throw at a taxi on the road (or arriving in this frame),
     // from the road, not in frame 1 (player_x is still 0 then).
     const bool arrives_now = taxi < 0 && brings_taxi(r);
     const int target = taxi >= 0 ? taxi : (arrives_now ? static_cast<int>(plan.taxis.size()) : -1);
@@ -337,7 +337,7 @@ inline DefencePlan plan_defence(const std::vector<int>& outcomes, const DefenceC
                             : false;
     if (defending && wanted && !thrown && n >= 2 && !in_air_after(n - 1)) f.alt = true;
 
-    // Step 8: a jump for a hazard that stands in zone 1 in this frame.
+    // jump: a jump for a hazard that stands in zone 1 in this frame.
     for (std::size_t k = 0; k < plan.hazards.size(); ++k) {
       DefencePlan::Hazard& h = plan.hazards[k];
       if (h.passes == n && !h.removed && defending &&
@@ -346,20 +346,20 @@ inline DefencePlan plan_defence(const std::vector<int>& outcomes, const DefenceC
         jump_start = n;
       }
     }
-    // Step 14.
+    // hazard_cooldown_and_new_hazard.
     if (cooldown != 0) ++cooldown;
     if (cooldown >= 5) cooldown = 0;
     if (brings_hazard(r) && cooldown == 0) {
       plan.hazards.push_back({n, n + 6, false, false});
       cooldown = 1;
     }
-    // Step 15.
+    // new_taxi.
     if (arrives_now) {
       taxi = static_cast<int>(plan.taxis.size());
       plan.taxis.push_back({n, 0, 0, 0});
     }
     if (f.alt && taxi >= 0) plan.taxis[static_cast<std::size_t>(taxi)].thrown_at = n;
-    // Step 18: the shot, thrown from 1, is drawn at 151 + 50 per frame; the
+    // shot_hits: the shot, thrown from 1, is drawn at 151 + 50 per frame; the
     // taxi has moved to 450 - 50 per frame since its arrival.
     if (taxi >= 0) {
       DefencePlan::Taxi& t = plan.taxis[static_cast<std::size_t>(taxi)];
@@ -374,7 +374,7 @@ inline DefencePlan plan_defence(const std::vector<int>& outcomes, const DefenceC
         score += 10.0f;
       }
     }
-    // Step 22: the game over test, with the lives as the last frame left them.
+    // status_display: the game over test, with the lives as the last frame left them.
     if (lives <= 0) {
       f.game_over = true;
       lives = 10;
@@ -385,7 +385,7 @@ inline DefencePlan plan_defence(const std::vector<int>& outcomes, const DefenceC
         if (h.placed <= n && h.passes >= n && !h.removed) h.removed = true;
       }
     }
-    // Steps 27 and 28.
+    // hazard_hit and jump_bonus.
     for (DefencePlan::Hazard& h : plan.hazards) {
       if (h.passes != n || h.removed) continue;
       if (in_air_after(n)) {
@@ -399,7 +399,7 @@ inline DefencePlan plan_defence(const std::vector<int>& outcomes, const DefenceC
         }
       }
     }
-    // Step 29: from 1 the taxi reaches the player in its eighth frame.
+    // taxi_reaches_player: from 1 the taxi reaches the player in its eighth frame.
     if (taxi >= 0 && n - plan.taxis[static_cast<std::size_t>(taxi)].arrives == 7) {
       plan.taxis[static_cast<std::size_t>(taxi)].crashes = n;
       taxi = -1;

@@ -1,0 +1,107 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The build's layer check (cmake/check_layers.cmake) run on small trees of
+# one file each: it must refuse an include against the order of the layers
+# and, below the hosts, the calls and headers that belong to a host, naming
+# what to use instead; and leave alone what each folder may do. CHECK is the
+# check's script, WORK a directory for the trees.
+cmake_minimum_required(VERSION 3.25)
+# expected|file|line|words the refusal must say (SEMI stands for a semicolon,
+# which would split the list)
+set(cases
+  # The order of the layers.
+  "fail|platform/display.cpp|#include \"game/game.h\"|platform/ may include only platform"
+  "fail|game/rules.cpp|#include \"hosts/sim/driver.h\"|game/ may include only game, assets, input, platform"
+  "fail|game/rules.h|#include \"hosts/common/system.h\"|game/ may include only"
+  "fail|input/keys.cpp|#include \"game/game.h\"|input/ may include only input, platform"
+  "fail|assets/reader.cpp|#include \"input/keyboard.h\"|assets/ may include only"
+  "fail|hosts/common/keys.h|#include \"hosts/desktop/key_queue.h\"|hosts/common/ may include only"
+  "fail|hosts/web/page.cpp|#include \"hosts/desktop/key_queue.h\"|hosts/web/ may include only"
+  "fail|lib/png/png_io.cpp|#include \"platform/display.h\"|lib/ may include only lib"
+  "fail|game/rules.cpp|#include \"../platform/display.h\"|without .."
+  "fail|game/rules.cpp|#include \"display.h\"|from the tree's root"
+  "pass|game/rules.cpp|#include \"assets/input_file.h\"|"
+  "pass|hosts/common/system.h|#include \"game/main_program.h\"|"
+  "pass|hosts/desktop/app.cpp|#include \"art/icon.h\"|"
+  "pass|hosts/sim/main.cpp|#include \"lib/png/png_io.h\"|"
+  "pass|tests/game/rules_test.cpp|#include \"hosts/desktop/key_queue.h\"|"
+  "pass|tests/game/rules_test.cpp|#include \"support/child_process.h\"|"
+  "pass|bench/frames.cpp|#include \"tests/support/game_data.h\"|"
+  # Calls below the hosts.
+  "fail|game/rules.cpp|  const char* home = std::getenv(\"HOME\")SEMI|settings come from the host"
+  "fail|game/rules.cpp|if (getenv (\"X\")) returnSEMI|settings come from the host"
+  "fail|game/rules.cpp|  std::exit(1)SEMI|Failures::raise or Failures::end_program"
+  "fail|platform/tone.cpp|  abort()SEMI|Failures::raise"
+  "fail|game/rules.cpp|  std::system(\"ls\")SEMI|only a host starts other programs"
+  "fail|game/rules.cpp|  std::puts(\"won\")SEMI|Machine::write_output"
+  "fail|platform/text.cpp|  std::fprintf(stderr, \"%d\", n)SEMI|Machine::write_output"
+  "fail|game/rules.cpp|  std::cout << scoreSEMI|Machine::write_output"
+  "fail|input/keys.cpp|  const auto t = std::time(nullptr)SEMI|Clock (platform/clock.h)"
+  "fail|game/rules.cpp|  int r = rand() % 17SEMI|Random (platform/random.h)"
+  "fail|assets/reader.cpp|  FILE* f = fopen(name, \"rb\")|platform/data_files.h"
+  "fail|platform/text.cpp|auto* f = std::fopen (name, \"rb\")|platform/data_files.h"
+  "pass|platform/text.cpp|  std::snprintf(digits, sizeof digits, \"%04X\", value)SEMI|"
+  "pass|game/rules.cpp|  services_.clock.time()SEMI failures->exit()SEMI|"
+  "pass|game/rules.cpp|  // not std::getenv(\"HOME\"): the host passes it in|"
+  "pass|assets/reader.cpp|int my_fopen_count(int)|"
+  "pass|hosts/common/data_directory.cpp|  const char* named = std::getenv(\"VELOTA_DATA\")SEMI|"
+  "pass|hosts/desktop/main.cpp|  std::cerr << line << std::endlSEMI|"
+  # Headers below the hosts, and in the part every host compiles.
+  "pass|game/rules.cpp|#include <vector>|"
+  "fail|game/rules.cpp|#include <filesystem>|platform/data_files.h"
+  "fail|assets/reader.cpp|#include <fcntl.h>|platform/data_files.h"
+  "fail|assets/reader.h|  #  include <fstream>|platform/data_files.h"
+  "fail|platform/display.cpp|#include <sys/stat.h>|platform/data_files.h"
+  "fail|input/keys.cpp|#include <chrono>|Clock (platform/clock.h)"
+  "fail|game/rules.cpp|#include <iostream>|Machine::write_output"
+  "fail|game/rules.cpp|#include <SDL.h>|SDL belongs to hosts/desktop"
+  "fail|platform/tone.cpp|#include <thread>|one thread"
+  "fail|platform/tone.cpp|#include <atomic>|one thread"
+  "pass|platform/display.cpp|#include <atomic>|"
+  "pass|hosts/desktop/machine.cpp|#include <SDL.h>|"
+  "pass|hosts/common/files.cpp|#include <fcntl.h>|"
+  "pass|hosts/common/files.cpp|auto* f = std::fopen(name, \"rb\")|"
+  "pass|hosts/common/frame.cpp|#include <vector>|"
+  "fail|hosts/common/keys.cpp|#include <mutex>|the web page has one thread"
+  "fail|hosts/common/keys.h|#include <SDL.h>|SDL belongs to hosts/desktop"
+  "pass|hosts/sim/main.cpp|#include <filesystem>|")
+set(failures "")
+set(n 0)
+foreach(c IN LISTS cases)
+  string(REGEX MATCH "^([a-z]+)[|]([^|]+)[|](.*)[|]([^|]*)$" _ "${c}")
+  set(expected "${CMAKE_MATCH_1}")
+  set(file "${CMAKE_MATCH_2}")
+  string(REPLACE "SEMI" ";" line "${CMAKE_MATCH_3}")
+  set(words "${CMAKE_MATCH_4}")
+  math(EXPR n "${n} + 1")
+  set(root ${WORK}/tree${n})
+  file(REMOVE_RECURSE ${root})
+  file(WRITE ${root}/${file} "${line}\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${root} -P ${CHECK}
+                  RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE said)
+  if(result EQUAL 0)
+    set(got pass)
+  else()
+    set(got fail)
+  endif()
+  string(REGEX REPLACE "[ \n]+" " " said "${said}")
+  if(NOT got STREQUAL expected)
+    string(APPEND failures "  ${file}: '${line}' should ${expected} the check, does ${got}\n")
+  elseif(words AND NOT said MATCHES "refused|may include|name the header")
+    string(APPEND failures "  ${file}: '${line}' failed for another reason: ${said}\n")
+  elseif(words)
+    string(FIND "${said}" "${words}" at)
+    if(at EQUAL -1)
+      string(APPEND failures "  ${file}: '${line}': the refusal does not say '${words}': ${said}\n")
+    endif()
+  endif()
+endforeach()
+# And the tree itself keeps its layers.
+execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${SOURCE} -P ${CHECK}
+                RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE said)
+if(NOT result EQUAL 0)
+  string(APPEND failures "  the tree: ${said}\n")
+endif()
+if(failures)
+  message(FATAL_ERROR "the layer check is wrong:\n${failures}")
+endif()
+message(STATUS "${n} cases")
