@@ -45,6 +45,14 @@ constexpr std::array<EndReason, 6> kReasons{EndReason::escape,  EndReason::won,
                                             EndReason::trapped, EndReason::failure,
                                             EndReason::closed,  EndReason::gave_up};
 
+// 'text', built by appending (GCC 12 at -O3 warns falsely on "'" + string).
+std::string quoted(std::string_view text) {
+  std::string out = "'";
+  out += text;
+  out += '\'';
+  return out;
+}
+
 bool is_digest_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '_';
@@ -117,19 +125,19 @@ class LineReader {
 
   // The value after "word " on the next line.
   std::string_view field(std::string_view word) {
-    const std::string_view line = next("'" + std::string(word) + "' line");
+    const std::string_view line = next(quoted(word) + " line");
     if (line.size() <= word.size() + 1 || line.substr(0, word.size()) != word ||
         line[word.size()] != ' ') {
-      garbled("'" + std::string(word) + " ...' expected");
+      garbled(quoted(std::string(word) + " ...") + " expected");
     }
     return line.substr(word.size() + 1);
   }
 
   std::int64_t number(std::string_view text, std::int64_t most) const {
-    if (text.empty() || text.size() > 18) garbled("'" + std::string(text) + "' is not a count");
+    if (text.empty() || text.size() > 18) garbled(quoted(text) + " is not a count");
     std::int64_t value = 0;
     for (const char c : text) {
-      if (c < '0' || c > '9') garbled("'" + std::string(text) + "' is not a count");
+      if (c < '0' || c > '9') garbled(quoted(text) + " is not a count");
       value = value * 10 + (c - '0');
     }
     if (value > most) garbled(std::string(text) + " is too large");
@@ -216,7 +224,7 @@ void parse_inputs(LineReader& in, std::string_view line, std::int64_t& step,
       at += 2;
       known = true;
     }
-    if (!known) in.garbled(std::string("'") + code + "' is not an input");
+    if (!known) in.garbled(quoted(std::string_view(&code, 1)) + " is not an input");
     inputs.push_back(input);
   }
 }
@@ -225,7 +233,7 @@ EndReason parse_reason(const LineReader& in, std::string_view name) {
   for (const EndReason reason : kReasons) {
     if (end_name(reason) == name) return reason;
   }
-  in.garbled("'" + std::string(name) + "' is not an end");
+  in.garbled(quoted(name) + " is not an end");
 }
 
 }  // namespace
