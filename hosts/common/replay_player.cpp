@@ -45,6 +45,32 @@ void ReplayPlayer::set_speed(int speed) {
   anchor_here();
 }
 
+void ReplayPlayer::steer(std::uint8_t byte) {
+  // Presses only, one byte each (a cursor key's prefix does nothing here).
+  switch (byte) {
+    case 0x01:  // Escape
+      stop();
+      break;
+    case 0x19:  // P
+      set_paused(!paused());
+      break;
+    case 0x02:  // 1
+      set_speed(1);
+      break;
+    case 0x03:  // 2
+      set_speed(2);
+      break;
+    case 0x05:  // 4
+      set_speed(4);
+      break;
+    case 0x09:  // 8
+      set_speed(8);
+      break;
+    default:
+      break;
+  }
+}
+
 void ReplayPlayer::speaker(std::span<const SpeakerChange> changes) {
   shifted_.assign(changes.begin(), changes.end());
   for (SpeakerChange& change : shifted_) change.at = machine_time(change.at);

@@ -54,6 +54,10 @@ class ReplayPlayer : public Machine, public GameHooks {
   bool paused() const { return paused_; }
   // Ends the replay at its next step, as a closed window ends a game.
   void stop() { stop_ = true; }
+  bool stopped() const { return stop_; }
+  // What a watcher's key press does to the replay (on_machine_keys): Escape
+  // stops it, P pauses it and goes on, 1, 2, 4 and 8 set the speed.
+  void steer(std::uint8_t byte);
 
   // After the run: empty when every checkpoint and the end agree.
   std::optional<ReplayDifference> difference() const;

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "hosts/common/replay_check.h"
-#include "input/scancodes.h"
 
 namespace velota {
 
@@ -21,38 +20,11 @@ ReplayWindow::ReplayWindow(const DesktopOptions& options, std::filesystem::path 
                            const Replay& replay)
     : machine_(options), player_(machine_, replay), system_(player_, std::move(data_dir)) {
   player_.begin(system_.random);
-  player_.on_machine_keys([this](std::uint8_t byte) { steer(byte); });
+  player_.on_machine_keys([this](std::uint8_t byte) { player_.steer(byte); });
   signals_.watch([this] {
     if (done_.load()) std::_Exit(0);
     machine_.request_end();
   });
-}
-
-void ReplayWindow::steer(std::uint8_t byte) {
-  // Presses only, one byte each (a cursor key's prefix does nothing here).
-  switch (byte) {
-    case 0x01:  // Escape
-      stopped_ = true;
-      player_.stop();
-      break;
-    case 0x19:  // P
-      player_.set_paused(!player_.paused());
-      break;
-    case 0x02:  // 1
-      player_.set_speed(1);
-      break;
-    case 0x03:  // 2
-      player_.set_speed(2);
-      break;
-    case 0x05:  // 4
-      player_.set_speed(4);
-      break;
-    case 0x09:  // 8
-      player_.set_speed(8);
-      break;
-    default:
-      break;
-  }
 }
 
 int ReplayWindow::run() {
@@ -76,8 +48,8 @@ int ReplayWindow::run() {
   done_.store(true);
   const std::optional<ReplayDifference> difference = player_.difference();
   // A replay stopped early differs at its end, and only there.
-  if (!difference || (stopped_ && difference->frame == 0)) return 0;
-  if (stopped_) {
+  if (!difference || (player_.stopped() && difference->frame == 0)) return 0;
+  if (player_.stopped()) {
     ReplayDifference seen = *difference;
     seen.end.clear();
     std::cerr << "velota: the replay went otherwise than its recording: " << describe(seen)

@@ -26,14 +26,11 @@ class ReplayWindow {
   int run();
 
  private:
-  void steer(std::uint8_t byte);
-
   EndSignals signals_;
   std::atomic<bool> done_{false};
   SdlMachine machine_;
   ReplayPlayer player_;
   System system_;
-  bool stopped_ = false;  // game thread
 };
 
 }  // namespace velota

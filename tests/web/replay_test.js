@@ -71,6 +71,31 @@ async function main() {
     check(await verdict(boasted) === 1, 'a boasted best score stands');
     check(await verdict('hello') === 2, 'a text that is no replay is played');
     console.log("ok - the page's check lets its replay stand and no changed one");
+
+    // A game recorded by velota-sim on the same data plays on the page to
+    // the same end, every checkpoint agreeing; 8 runs it faster.
+    const simFile = path.join(scratch, 'sim.vrec');
+    const keys = path.join(scratch, 'keys.txt');
+    fs.writeFileSync(keys, '1-20 right\n8 up\n14 alt\n');
+    const recorded = spawnSync(path.join(hostBuild, 'bin', 'velota-sim'),
+                               ['--data', path.join(hostBuild, 'data'), '--keys', keys,
+                                '--frames', '40', '--record', simFile], {encoding: 'utf8'});
+    check(recorded.status === 0, `velota-sim --record: ${recorded.stderr}`);
+    const watched = await browser.open(url);
+    await watched.until('velotaPage.state === "ready"', 'the cover');
+    const set = await watched.evaluate(
+        `Module.ccall('velota_web_set_replay', 'number', ['string'], [${
+          JSON.stringify(fs.readFileSync(simFile, 'utf8'))}])`);
+    check(set === 0, `velota_web_set_replay said ${set}`);
+    await watched.tap(640, 480);
+    await watched.until('velotaPage.state === "playing"', 'the replay to start');
+    await watched.key('down', 'Digit8');
+    await watched.key('up', 'Digit8');
+    await watched.until('velotaPage.state === "ended"', 'the replay to end', 30);
+    const how = await watched.evaluate('velotaPage.end.how');
+    const played = await watched.evaluate("Module.ccall('velota_web_replay_verdict', 'number', [], [])");
+    check(how === 'escape' && played === 0, `the replay ended ${how}, verdict ${played}`);
+    console.log('ok - a game recorded by velota-sim plays on the page to the same end');
   } finally {
     await browser.close();
     server.close();
