@@ -49,6 +49,12 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments,
       const std::optional<std::string_view> dir = value();
       if (!dir || dir->empty()) return refused("--data needs a directory");
       line.data_dir = std::filesystem::path(*dir);
+    } else if (argument == "--record" || argument == "--replay") {
+      const std::optional<std::string_view> file = value();
+      if (!file || file->empty()) return refused(std::string(argument) + " needs a file");
+      (argument == "--record" ? line.record_file : line.replay_file) = std::filesystem::path(*file);
+    } else if (argument == "--scores" && !attached) {
+      line.scores = true;
     } else if (argument == "--help" || argument == "-h") {
       line.action = CommandLine::Action::help;
       return line;
@@ -66,13 +72,15 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments,
       return refused("unknown option " + quoted(whole));
     }
   }
+  if (line.record_file && line.replay_file) return refused("--record cannot go with --replay");
   return line;
 }
 
 std::string usage_text() {
   return std::string(
              "Usage: velota [--data DIR] [--fullscreen] [--sharp] [--mute] [--volume N]\n"
-             "              [--scale N | --window WxH]\n"
+             "              [--scale N | --window WxH] [--record FILE | --replay FILE]\n"
+             "       velota --scores\n"
              "Plays the game.\n"
              "\n"
              "  --data DIR      read the pictures from DIR (else $VELOTA_DATA, else the\n"
@@ -86,12 +94,18 @@ std::string usage_text() {
          std::to_string(kSmallestWindow.w) + "x" + std::to_string(kSmallestWindow.h) +
          ")\n"
          "  --no-fullscreen, --no-sharp, --no-mute  the switches turned off\n"
+         "  --record FILE   write the game as a replay (.vrec), however it ends\n"
+         "  --replay FILE   play a recorded game in the window: Escape stops it, P\n"
+         "                  pauses, 1, 2, 4 and 8 set the speed\n"
+         "  --scores        print the ten best games kept, each checked by its replay\n"
          "  --help          show this text\n"
          "  --version       show the version\n"
          "\n"
          "The same settings, as 'name = value' lines (fullscreen = yes, volume = 50,\n"
          "data = DIR, ...), may stand in $XDG_CONFIG_HOME/velota/velota.conf, else\n"
          "~/.config/velota/velota.conf; the options here win over the file.\n"
+         "Every game is kept as a replay in $XDG_STATE_HOME/velota (else\n"
+         "~/.local/state/velota): the last ten in last/, the ten best in best/.\n"
          "\n"
          "Keys: Left and Right walk, Up jumps, Alt throws, P pauses, Space goes on\n"
          "after a game over, Escape ends. F11 switches full screen; F12 saves a\n"

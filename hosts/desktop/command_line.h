@@ -17,8 +17,11 @@ struct CommandLine {
   enum class Action { play, help, version, refuse };
   Action action = Action::play;
   DesktopOptions options;
-  std::optional<std::filesystem::path> data_dir;  // --data DIR
-  std::string problem;                            // for refuse: the message for standard error
+  std::optional<std::filesystem::path> data_dir;     // --data DIR
+  std::optional<std::filesystem::path> record_file;  // --record FILE: the game as a replay
+  std::optional<std::filesystem::path> replay_file;  // --replay FILE: play it in the window
+  bool scores = false;                               // --scores: print the ten best
+  std::string problem;                               // for refuse: the message for standard error
 };
 
 CommandLine parse_command_line(const std::vector<std::string_view>& arguments,

@@ -11,6 +11,10 @@
 #include "hosts/common/plain_failure.h"
 #include "hosts/desktop/window_icon.h"
 
+#ifndef VELOTA_VERSION
+#define VELOTA_VERSION "unknown"
+#endif
+
 namespace velota {
 
 namespace {
@@ -31,7 +35,8 @@ std::string box_text(const std::string& report) {
 }  // namespace
 
 DesktopApp::DesktopApp(const DesktopOptions& options, std::filesystem::path data_dir)
-    : machine_(options), system_(machine_, std::move(data_dir)) {
+    : machine_(options), recorder_(machine_), system_(recorder_, std::move(data_dir)) {
+  recorder_.begin(VELOTA_VERSION, system_.random);
   // As soon as the window is there, so a task bar rarely shows it without.
   set_window_icon(machine_.window());
   signals_.watch([this] {
@@ -48,7 +53,8 @@ int DesktopApp::run(GameHooks* hooks) {
   std::thread game([&] {
     pthread_setname_np(pthread_self(), "velota-game");
     try {
-      system_.run(hooks);
+      recorder_.set_next(hooks);
+      system_.run(&recorder_);
     } catch (const ProgramEnd&) {
       // The forced end reached the game during its termination steps:
       // finish them.
@@ -77,8 +83,8 @@ int DesktopApp::run(GameHooks* hooks) {
     return 1;
   }
   // The machine has the last word on the end, also when a forced end cut
-  // the run short.
-  const Ending ending = machine_.ending().value_or(Ending{});
+  // the run short (the recorder takes the host's ends as its own).
+  const Ending ending = recorder_.ending().value_or(Ending{});
   const std::optional<std::string> line =
       plain_failure_line("velota", ending, system_.file_at_end, system_.data_directory);
   const int code = exit_code_for(ending.reason);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "hosts/common/replay_format.h"
+#include "hosts/common/replay_recorder.h"
 #include "hosts/common/system.h"
 #include "hosts/desktop/end_signals.h"
 #include "hosts/desktop/sdl_machine.h"
@@ -23,6 +25,8 @@ class DesktopApp {
   // that line are also shown in a message box, unless an end signal came;
   // one that comes while the box is up ends the program with that code.
   int run(GameHooks* hooks = nullptr);
+  // The game as recorded so far (every game is): whole once run() returned.
+  Replay replay() const { return recorder_.replay(); }
 
   SdlMachine& machine() { return machine_; }
   System& system() { return system_; }
@@ -35,6 +39,7 @@ class DesktopApp {
   std::atomic<bool> game_done_{false};
   std::atomic<int> exit_code_{0};  // set before game_done_
   SdlMachine machine_;
+  ReplayRecorder recorder_;  // between the game and the machine
   System system_;
 };
 

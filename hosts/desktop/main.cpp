@@ -2,19 +2,67 @@
 // directory chosen at start (--data, VELOTA_DATA, the settings file, the
 // installed data); the other options only choose how it is shown and
 // sounded, first from the settings file and then from the command line.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "hosts/common/data_directory.h"
+#include "hosts/common/posix_data_files.h"
+#include "hosts/common/replay_check.h"
+#include "hosts/common/replay_file.h"
+#include "hosts/common/state_digest.h"
 #include "hosts/desktop/command_line.h"
 #include "hosts/desktop/desktop_app.h"
+#include "hosts/desktop/game_keeping.h"
+#include "hosts/desktop/replay_window.h"
 #include "hosts/desktop/settings_file.h"
 #include "lib/files/standard_streams.h"
+
+namespace {
+
+// The game as a replay: where --record asks, and among the games kept.
+// False when --record's file could not be written.
+bool keep(const velota::Replay& replay, const std::optional<std::filesystem::path>& record,
+          const std::optional<std::filesystem::path>& games) {
+  bool recorded = true;
+  if (record) {
+    if (const auto problem = velota::write_replay_file(*record, replay)) {
+      std::cerr << "velota: " << *problem << '\n';
+      recorded = false;
+    }
+  }
+  if (games) {
+    if (const auto problem = velota::keep_game(*games, replay, std::chrono::system_clock::now())) {
+      std::cerr << "velota: the game is not kept: " << *problem << '\n';
+    }
+  }
+  return recorded;
+}
+
+int print_scores(const std::optional<std::filesystem::path>& games,
+                 const std::filesystem::path& data_dir) {
+  if (!games) {
+    std::cerr << "velota: no place for the games: neither XDG_STATE_HOME nor HOME is set\n";
+    return 1;
+  }
+  const std::vector<velota::KeptGame> best = velota::best_games(*games);
+  if (best.empty()) {
+    std::cout << "No games kept yet in " << (*games / "best").string() << ".\n";
+    return 0;
+  }
+  std::cout << velota::scores_table(best, [&data_dir](const velota::Replay& replay) {
+    return velota::check_replay(replay, std::make_unique<velota::PosixDataFiles>(data_dir));
+  });
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   velota::settle_standard_streams();
@@ -47,6 +95,27 @@ int main(int argc, char** argv) {
   velota::DataDirectorySources sources = velota::data_directory_sources(line.data_dir, argv[0]);
   sources.settings_file = settings.data_dir;
   const velota::DataDirectory data = velota::choose_data_directory(sources);
+  const std::optional<std::filesystem::path> games =
+      velota::games_directory(std::getenv("XDG_STATE_HOME"), home);
+  if (line.scores) return print_scores(games, data.path);
+  if (line.replay_file) {
+    velota::Replay replay;
+    try {
+      replay = velota::read_replay_file(*line.replay_file);
+    } catch (const velota::ReplayError& refused) {
+      std::cerr << "velota: " << refused.what() << '\n';
+      return 1;
+    }
+    velota::PosixDataFiles here(data.path);
+    if (velota::data_fingerprint(here) != replay.data) {
+      std::cerr << "velota: " << line.replay_file->string()
+                << ": the replay was recorded with other data than " << data.path.string() << "\n";
+      return 1;
+    }
+    velota::ReplayWindow window(line.options, data.path, replay);
+    return window.run();
+  }
   velota::DesktopApp app(line.options, data.path);
-  return app.run();
+  const int status = app.run();
+  return keep(app.replay(), line.record_file, games) ? status : 1;
 }

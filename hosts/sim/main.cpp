@@ -4,17 +4,25 @@
 //
 // Exit status: 0 when the program ended; 1 when an input could not be read
 // or an output could not be opened or written (standard output included);
-// 2 for a bad option or key script; 3 when a wait could not end.
+// 2 for a bad option or key script; 3 when a wait could not end; 4 when a
+// replay went otherwise than its recording; 5 when a replay cannot be played.
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "hosts/common/data_directory.h"
 #include "hosts/common/plain_failure.h"
+#include "hosts/common/replay_check.h"
+#include "hosts/common/replay_file.h"
+#include "hosts/common/replay_player.h"
+#include "hosts/common/replay_recorder.h"
+#include "hosts/common/state_digest.h"
 #include "hosts/common/system.h"
 #include "hosts/sim/bad_input.h"
 #include "hosts/sim/driver.h"
@@ -32,6 +40,17 @@ using namespace velota::sim;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitGaveUp = 3;
+constexpr int kExitReplayDiffers = 4;
+constexpr int kExitReplayRefused = 5;
+
+#ifndef VELOTA_VERSION
+#define VELOTA_VERSION "unknown"
+#endif
+
+// A replay this run cannot play; nothing has been written yet.
+struct ReplayRefused {
+  std::string message;
+};
 
 void say(const std::string& message) { std::fprintf(stderr, "velota-sim: %s\n", message.c_str()); }
 void say_plainly(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
@@ -104,34 +123,111 @@ std::string gave_up_message(const SimGaveUp& gave_up, int frame, double max_wait
   return "frame " + std::to_string(frame) + ": waited " + seconds + " s " + what;
 }
 
-int run(const SimOptions& options, const DataDirectory& data, const KeyScript& script) {
-  SimMachine machine(machine_options(options));
-  StandardOutput out;
-  machine.forward_output([&out](std::string_view bytes) { out.write(bytes); });
+// The replay's verdict on standard error (standard output for --verify).
+int judge_replay(const SimOptions& options, const Replay& replay, const ReplayPlayer& player) {
+  const std::string file = options.replay_file->string();
+  const std::optional<ReplayDifference> difference = player.difference();
+  if (options.verify) {
+    const ReplayEnd& end = replay.end;
+    if (difference) {
+      std::printf("%s: the score %ld does not stand: %s\n", file.c_str(), end.best_score,
+                  describe(*difference).c_str());
+    } else {
+      std::printf("%s: the score %ld stands (level %d, %d frames)\n", file.c_str(), end.best_score,
+                  end.best_level, end.frames);
+    }
+    std::fflush(stdout);
+  } else if (difference) {
+    say(file + ": " + describe(*difference));
+  }
+  return difference ? kExitReplayDiffers : 0;
+}
 
-  System system(machine, data.path);
+int run(const SimOptions& options, const DataDirectory& data, const KeyScript& script,
+        const std::optional<Replay>& replay) {
+  SimMachine::Options machine_choice = machine_options(options);
+  if (replay) {
+    // Keys come from the recording, not the machine's keyboard, and the
+    // recording itself says how long a wait was.
+    machine_choice.keys_only_between_frames = false;
+    machine_choice.max_wait = std::numeric_limits<Nanoseconds>::max() / 4;
+    machine_choice.start_time_of_day = seconds_of(replay->start_ns);
+  }
+  SimMachine machine(machine_choice);
+  StandardOutput out;
+  // --verify answers on standard output; the game's own words stay out of it.
+  if (!options.verify) machine.forward_output([&out](std::string_view bytes) { out.write(bytes); });
+
+  std::optional<ReplayRecorder> recorder;
+  std::optional<ReplayPlayer> player;
+  Machine* game_machine = &machine;
+  if (replay) {
+    game_machine = &player.emplace(machine, *replay);
+  } else if (options.record_file) {
+    game_machine = &recorder.emplace(machine);
+  }
+
+  System system(*game_machine, data.path);
+  if (replay) {
+    const std::string here = data_fingerprint(system.machine.data_files());
+    if (here != replay->data) {
+      const std::string message = options.replay_file->string() +
+                                  ": the replay was recorded with other data (fingerprint " +
+                                  replay->data + "; the data in " + data.path.string() + " is " +
+                                  here + ")";
+      if (!options.ignore_data_mismatch) {
+        throw ReplayRefused{message + "; --ignore-data-mismatch plays it anyway"};
+      }
+      say("warning: " + message);
+    }
+    player->begin(system.random);
+  }
+  if (recorder) recorder->begin(VELOTA_VERSION, system.random);
   SimDriver driver(machine, system, options, script);
   system.tone.set_observer(&driver);
+  GameHooks* hooks = &driver;
+  if (player) {
+    player->set_next(&driver);
+    hooks = &*player;
+  } else if (recorder) {
+    recorder->set_next(&driver);
+    hooks = &*recorder;
+  }
 
   int status = 0;
   try {
     // Its own exit status says how the run went; an end through a failure
     // gets the plain line the desktop program gives.
-    const Ending ending = system.run(&driver);
+    const Ending ending = system.run(hooks);
     if (const auto line = plain_failure_line("velota-sim", ending, system.file_at_end, data.path))
       say_plainly(*line);
   } catch (const SimGaveUp& gave_up) {
     say(gave_up_message(gave_up, driver.frame(), options.max_wait));
     status = kExitGaveUp;
+  } catch (const ReplayGaveUp&) {
+    // As the recorded run did, where it did.
+    status = kExitGaveUp;
   }
   std::optional<std::string> lost = out.finish();
-  if (std::optional<std::string> problem = driver.finish(machine.ending())) {
+  if (std::optional<std::string> problem = driver.finish(game_machine->ending())) {
     say(*problem);
     if (status == 0) status = kExitFailed;
   }
   if (lost) {
     say(*lost);
     if (status == 0) status = kExitFailed;
+  }
+  if (recorder) {
+    if (std::optional<std::string> problem =
+            write_replay_file(*options.record_file, recorder->replay())) {
+      say(*problem);
+      if (status == 0) status = kExitFailed;
+    }
+  }
+  if (player) {
+    // A run given up on where its recording was agrees with it.
+    const int verdict = judge_replay(options, *replay, *player);
+    if (status == 0 || status == kExitGaveUp) status = verdict;
   }
   system.tone.set_observer(nullptr);
   return status;
@@ -158,7 +254,15 @@ int main(int argc, char** argv) {
                                  ? KeyScript::parse(read_key_script_text(*options.keys_file),
                                                     options.keys_file->string())
                                  : KeyScript{};
-    return run(options, data, script);
+    std::optional<Replay> replay;
+    if (options.replay_file) replay = read_replay_file(*options.replay_file);
+    return run(options, data, script, replay);
+  } catch (const ReplayError& refused) {
+    say(refused.what());
+    return kExitReplayRefused;
+  } catch (const ReplayRefused& refused) {
+    say(refused.message);
+    return kExitReplayRefused;
   } catch (const BadInput& bad) {
     say(bad.what());
     std::fputs("Try 'velota-sim --help' for the options.\n", stderr);

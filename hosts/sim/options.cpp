@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "hosts/sim/bad_input.h"
 
@@ -36,8 +38,12 @@ std::filesystem::path parse_path(std::string_view option, std::string_view text)
 std::string usage() {
   return "usage: velota-sim [--data DIR] [--keys FILE] [--frames N] [--start-time S]\n"
          "                  [--state FILE] [--tones FILE] [--screens DIR [--screen-frames LIST]]\n"
-         "                  [--wav FILE] [--max-wait S]\n"
-         "Plays the game on a simulated machine in virtual time, driven by a key script.\n"
+         "                  [--wav FILE] [--max-wait S] [--record FILE]\n"
+         "       velota-sim (--replay FILE | --verify FILE) [--ignore-data-mismatch]\n"
+         "                  [--data DIR] [--state FILE] [--tones FILE] [--screens DIR] [--wav "
+         "FILE]\n"
+         "Plays the game on a simulated machine in virtual time, driven by a key script\n"
+         "or by a recorded game.\n"
          "\n"
          "  --data DIR           the pictures (default: VELOTA_DATA, else the installed data)\n"
          "  --keys FILE          the key script: a regular file or a pipe, at most 16 MiB\n"
@@ -51,6 +57,10 @@ std::string usage() {
          "  --wav FILE           the speaker's sound, 16-bit mono at 48 kHz\n"
          "  --max-wait S         give up on a wait longer than S virtual seconds (default\n"
          "                       600, at most 1e9)\n"
+         "  --record FILE        write the run as a replay (.vrec), however it ends\n"
+         "  --replay FILE        play a recorded game and check it against its recording\n"
+         "  --verify FILE        replay a game and say whether its score stands\n"
+         "  --ignore-data-mismatch  play a replay recorded with other data, with a warning\n"
          "  --help               show this text\n"
          "  --version            show the version\n"
          "Options take their value as the next argument or after '='.\n"
@@ -61,13 +71,17 @@ std::string usage() {
          "\n"
          "Exit status: 0 the game ended; 1 an input could not be read or an output\n"
          "could not be opened or written; 2 a usage error (a bad option or key\n"
-         "script); 3 a wait could not end (a key the script never presses).\n";
+         "script); 3 a wait could not end (a key the script never presses); 4 the\n"
+         "replay went otherwise than its recording (a checkpoint or the end differs;\n"
+         "for --verify: the score does not stand); 5 the replay cannot be played (not\n"
+         "a replay, truncated, too large, garbled, an unknown version, other data).\n";
 }
 
 std::string version() { return std::string("velota-sim ") + VELOTA_VERSION + "\n"; }
 
 SimOptions parse_options(std::span<const std::string_view> args) {
   SimOptions options;
+  bool start_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view option = args[i];
     if (option == "--help" || option == "-h") {
@@ -103,6 +117,7 @@ SimOptions parse_options(std::span<const std::string_view> args) {
       options.frames = frames;
     } else if (option == "--start-time") {
       options.start_time = parse_seconds(option, value());
+      start_given = true;
       if (options.start_time < 0.0 || options.start_time >= kSecondsPerDay) {
         throw BadInput(name + ": the time of day is 0 to less than 86400 seconds");
       }
@@ -125,9 +140,28 @@ SimOptions parse_options(std::span<const std::string_view> args) {
       if (options.max_wait <= 0.0 || options.max_wait > 1e9) {
         throw BadInput(name + ": give a positive number of seconds");
       }
+    } else if (option == "--record") {
+      options.record_file = parse_path(option, value());
+    } else if (option == "--replay" || option == "--verify") {
+      if (options.replay_file) throw BadInput(name + ": one replay at a time");
+      options.replay_file = parse_path(option, value());
+      options.verify = option == "--verify";
+    } else if (option == "--ignore-data-mismatch" && !inline_value) {
+      options.ignore_data_mismatch = true;
     } else {
       throw BadInput("unknown option '" + name + "'");
     }
+  }
+  if (options.replay_file) {
+    // The recording decides the keys, the clock and the end.
+    for (const auto& [given, what] :
+         {std::pair{options.keys_file.has_value(), "--keys"},
+          std::pair{options.frames.has_value(), "--frames"}, std::pair{start_given, "--start-time"},
+          std::pair{options.record_file.has_value(), "--record"}}) {
+      if (given) throw BadInput(std::string(what) + " cannot go with a replay");
+    }
+  } else if (options.ignore_data_mismatch) {
+    throw BadInput("--ignore-data-mismatch goes with --replay or --verify");
   }
   if (options.screen_frames && !options.screens_dir) {
     throw BadInput("--screen-frames needs --screens");

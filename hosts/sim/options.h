@@ -1,7 +1,8 @@
 // The runner's command line:
 //   velota-sim [--data DIR] [--keys FILE] [--frames N] [--start-time S]
 //              [--state FILE] [--tones FILE] [--screens DIR [--screen-frames LIST]]
-//              [--wav FILE] [--max-wait S]
+//              [--wav FILE] [--max-wait S] [--record FILE]
+//   velota-sim (--replay FILE | --verify FILE) [--ignore-data-mismatch] [outputs]
 // Options take their value as the next argument or after '='.
 #pragma once
 
@@ -25,7 +26,11 @@ struct SimOptions {
   std::optional<std::filesystem::path> screens_dir;
   std::optional<FrameSet> screen_frames;  // all frames when absent
   std::optional<std::filesystem::path> wav_file;
-  double max_wait = 600.0;  // virtual seconds
+  double max_wait = 600.0;                           // virtual seconds
+  std::optional<std::filesystem::path> record_file;  // the run as a replay
+  std::optional<std::filesystem::path> replay_file;  // play this replay instead of keys
+  bool verify = false;                               // --verify: say whether its score stands
+  bool ignore_data_mismatch = false;
   bool help = false;
   bool version = false;
 };

@@ -5,24 +5,66 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "game/game_state.h"
 #include "hosts/common/data_directory.h"
 #include "hosts/common/end_name.h"
 #include "hosts/common/picture_geometry.h"
+#include "hosts/common/posix_data_files.h"
+#include "hosts/common/replay_check.h"
+#include "hosts/common/replay_format.h"
+#include "hosts/common/replay_player.h"
+#include "hosts/common/replay_recorder.h"
+#include "hosts/common/state_digest.h"
 #include "hosts/common/system.h"
 #include "hosts/web/page_bridge.h"
 #include "hosts/web/web_machine.h"
+
+#ifndef VELOTA_VERSION
+#define VELOTA_VERSION "unknown"
+#endif
 
 namespace {
 
 using namespace velota;
 
+// The game being played, as recorded so far, and the last one's replay once
+// it is over: what the page keeps, shares and checks.
+ReplayRecorder* playing = nullptr;
+std::string replay_text;
+// A replay the page asked to play instead of a game, and how it went.
+std::optional<Replay> to_play;
+int replay_verdict = -1;
+
+// The recorder is the page's to ask from the start of a game to its end,
+// however the game ends; then its last word stays.
+class PlayingScope {
+ public:
+  explicit PlayingScope(ReplayRecorder& recorder) { playing = &recorder; }
+  ~PlayingScope() {
+    replay_text = write_replay(playing->replay());
+    playing = nullptr;
+  }
+  PlayingScope(const PlayingScope&) = delete;
+  PlayingScope& operator=(const PlayingScope&) = delete;
+};
+
 // The page's file system is the program's own: it sits in /bin, and the
 // package puts the data files where an installed program finds them.
 constexpr std::string_view kProgram = "/bin/velota";
+
+std::filesystem::path data_path() {
+  DataDirectorySources sources;
+  sources.executable = kProgram;
+  return choose_data_directory(sources).path;
+}
 
 // Tells the page each frame that reached the canvas, with what a watcher
 // of the page (its tests, its figures) looks at.
@@ -51,6 +93,31 @@ class FrameNewsHooks : public GameHooks {
   WebMachine& machine_;
 };
 
+// The recorded game on the page's machine, in real time: the page's keys
+// steer it (ReplayPlayer::steer). Returns how it ended.
+std::string_view play_replay(WebMachine& machine, const Replay& replay) {
+  ReplayPlayer player(machine, replay);
+  const std::filesystem::path data = data_path();
+  player.set_data_files(std::make_unique<PosixDataFiles>(data));
+  if (data_fingerprint(player.data_files()) != replay.data) {
+    replay_verdict = 3;
+    return "other-data";
+  }
+  System system(player);
+  player.begin(system.random);
+  player.on_machine_keys([&player](std::uint8_t byte) { player.steer(byte); });
+  FrameNewsHooks hooks(machine);
+  player.set_next(&hooks);
+  try {
+    system.run(&player);
+  } catch (const ReplayGaveUp&) {
+    // Where the recorded run was given up on.
+  }
+  const std::optional<ReplayDifference> difference = player.difference();
+  replay_verdict = player.stopped() ? 2 : difference ? 1 : 0;
+  return player.ending() ? end_name(player.ending()->reason) : "broken";
+}
+
 }  // namespace
 
 // The page's on-screen buttons press and release keys through here, by
@@ -73,6 +140,42 @@ extern "C" EMSCRIPTEN_KEEPALIVE void velota_web_scale_plan(int picture_width, in
   std::copy(std::begin(values), std::end(values), out);
 }
 
+// The replay of the game in play (as far as it has come) or of the last
+// one, as the text of a .vrec file; valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* velota_web_replay() {
+  if (playing) replay_text = write_replay(playing->replay());
+  return replay_text.c_str();
+}
+
+// Plays a replay's text through at once on the page's data: 0 when it
+// stands, 1 when it went otherwise than recorded (or on other data), 2
+// when it is no replay this program can play.
+extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_check_replay(const char* text) {
+  try {
+    const Replay replay = read_replay(text);
+    return check_replay(replay, std::make_unique<PosixDataFiles>(data_path())).stands() ? 0 : 1;
+  } catch (const ReplayError&) {
+    return 2;
+  }
+}
+
+// Before the page starts the program: play this replay's text instead of a
+// game. 0 when it will, 2 when it is no replay this program can play.
+extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_set_replay(const char* text) {
+  try {
+    to_play = read_replay(text);
+    return 0;
+  } catch (const ReplayError&) {
+    to_play.reset();
+    return 2;
+  }
+}
+
+// How the last replay played went: 0 it agreed with its recording to its
+// end, 1 it did not, 2 it was stopped, 3 it was recorded with other data;
+// -1 before any.
+extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_replay_verdict() { return replay_verdict; }
+
 EM_JS(void, velota_page_machine, (WebMachine * machine), { velotaPage.machineReady(machine); });
 
 int main() {
@@ -80,13 +183,21 @@ int main() {
   velota_page_machine(&machine);
   std::string_view how = "broken";
   try {
-    DataDirectorySources sources;
-    sources.executable = kProgram;
-    const DataDirectory data = choose_data_directory(sources);
-    System system(machine, data.path);
-    FrameNewsHooks hooks(machine);
-    system.run(&hooks);
-    if (machine.ending()) how = end_name(machine.ending()->reason);
+    if (to_play) {
+      const Replay replay = std::move(*to_play);
+      to_play.reset();
+      how = play_replay(machine, replay);
+    } else {
+      // Every game is recorded; the recorder stands between it and the machine.
+      ReplayRecorder recorder(machine);
+      System system(recorder, data_path());
+      recorder.begin(VELOTA_VERSION, system.random);
+      FrameNewsHooks hooks(machine);
+      recorder.set_next(&hooks);
+      const PlayingScope scope(recorder);
+      system.run(&recorder);
+      if (recorder.ending()) how = end_name(recorder.ending()->reason);
+    }
   } catch (const std::exception&) {
     // A fault of this program, not of the game: the page says so.
   } catch (...) {

@@ -1,0 +1,21 @@
+// A replay's file on disk: read whole within the format's limit, and
+// written in one piece (to a temporary name first, so that an end in the
+// middle never leaves half a replay under the name asked for).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "hosts/common/replay_format.h"
+
+namespace velota {
+
+// Throws ReplayError naming the file: it cannot be read, or read_replay
+// refuses it.
+Replay read_replay_file(const std::filesystem::path& path);
+// The problem, if the file could not be written.
+std::optional<std::string> write_replay_file(const std::filesystem::path& path,
+                                             const Replay& replay);
+
+}  // namespace velota

@@ -1,0 +1,36 @@
+// A recorded game played in the window, in real time and with its tones:
+// the game is the recorded one, and the player's keys only steer the
+// playing: Escape stops it, P pauses and goes on, 1, 2, 4 and 8 set the
+// speed. Closing the window, Ctrl+C and SIGTERM stop it as Escape does.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+
+#include "hosts/common/replay_format.h"
+#include "hosts/common/replay_player.h"
+#include "hosts/common/system.h"
+#include "hosts/desktop/end_signals.h"
+#include "hosts/desktop/sdl_machine.h"
+
+namespace velota {
+
+class ReplayWindow {
+ public:
+  // The recording must outlive the window.
+  ReplayWindow(const DesktopOptions& options, std::filesystem::path data_dir, const Replay& replay);
+
+  // Plays it to its end or until stopped. 0 when it agreed with its
+  // recording as far as it went; 4, with one line on standard error, when
+  // it did not.
+  int run();
+
+ private:
+  EndSignals signals_;
+  std::atomic<bool> done_{false};
+  SdlMachine machine_;
+  ReplayPlayer player_;
+  System system_;
+};
+
+}  // namespace velota

@@ -1,0 +1,204 @@
+// Through velota-sim: a run recorded with --record replays with --replay to
+// the very same logs; a replay whose inputs were changed is caught at the
+// first frame that differs; a file that cannot be a replay of this data is
+// refused before anything is written; --verify says whether a score stands.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/hosts/sim/harness.h"
+
+namespace velota::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* kWalkAndPlay =
+    "1-30 right\n10-12 up\n20 alt\n35-60 left alt\n70-80 up right\n"
+    "90 p\n95 p\n100-140 right\n150 3\n";
+
+std::vector<std::string> data_of(const SimWorkspace& w) { return {"--data", w.data().string()}; }
+
+// Replays `vrec` with the state and tones logged to state2 and tones2.
+SimRun replay(const SimWorkspace& w, const std::string& vrec, std::vector<std::string> more = {}) {
+  std::vector<std::string> args = data_of(w);
+  args.insert(args.end(),
+              {"--replay", w.file(vrec).string(), "--state", w.file("state2.jsonl").string(),
+               "--tones", w.file("tones2.jsonl").string()});
+  args.insert(args.end(), more.begin(), more.end());
+  return run_sim(args);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string with_replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) throw std::runtime_error("no " + from);
+  return text.replace(at, from.size(), to);
+}
+
+TEST(ReplayTest, ARecordedRunReplaysToTheSameStateTonesAndSound) {
+  constexpr double kStart = 43200.0;
+  DefenceChoices choices;
+  choices.frames = 400;
+  const DefencePlan plan = plan_defence(random_outcomes(kStart, choices.frames), choices);
+  struct Case {
+    std::string name;
+    std::string keys;
+    std::vector<std::string> options;
+    int exit_code;
+  } cases[] = {
+      {"walk, jump, throw and pause", kWalkAndPlay, {"--frames", "120"}, 0},
+      {"a defended game", plan.script(), {"--frames", "400"}, 0},
+      {"a run given up on at the game-over text", "", {"--max-wait", "30"}, 3},
+      {"another start time", "1-50 right alt\n", {"--start-time", "3600.25", "--frames", "80"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimWorkspace w;
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(),
+                   {"--record", w.file("run.vrec").string(), "--wav", w.file("a.wav").string()});
+    const SimRun recorded = w.run(c.keys, options);
+    ASSERT_EQ(recorded.exit_code, c.exit_code) << recorded.err;
+    const SimRun replayed = replay(w, "run.vrec", {"--wav", w.file("b.wav").string()});
+    EXPECT_EQ(replayed.exit_code, 0) << replayed.err;
+    EXPECT_EQ(replayed.err, c.exit_code == 3 ? "" : recorded.err);
+    EXPECT_EQ(file_text(w.file("state2.jsonl")), file_text(w.file("state.jsonl")));
+    EXPECT_EQ(file_text(w.file("tones2.jsonl")), file_text(w.file("tones.jsonl")));
+    // A run given up on waited for ever at its end: its sound lasts that long.
+    if (c.exit_code != 3) {
+      EXPECT_TRUE(file_text(w.file("b.wav")) == file_text(w.file("a.wav")));
+    }
+    EXPECT_GT(w.state().frames.size(), 50u);
+  }
+}
+
+TEST(ReplayTest, AChangedInputIsCaughtAtTheFirstFrameWhoseStateDiffers) {
+  SimWorkspace w;
+  ASSERT_EQ(
+      w.run(kWalkAndPlay, {"--frames", "120", "--record", w.file("run.vrec").string()}).exit_code,
+      0);
+  const std::string recorded = file_text(w.file("run.vrec"));
+  // The first throw (Alt, in frame 20) becomes a jump; its release stays.
+  const std::size_t inputs = recorded.find("\ni ") + 3;
+  const std::size_t alt = recorded.find('A', inputs);
+  std::string changed = recorded;
+  changed[alt] = 'U';
+  write_file(w.file("changed.vrec"), changed);
+
+  const SimRun result = replay(w, "changed.vrec");
+  EXPECT_EQ(result.exit_code, 4) << result.err;
+  // Line 1 of a state log is its header, line n + 1 frame n.
+  const std::vector<std::string> original = lines_of(file_text(w.file("state.jsonl")));
+  const std::vector<std::string> replayed = lines_of(file_text(w.file("state2.jsonl")));
+  std::size_t first = 1;
+  while (first < original.size() && first < replayed.size() && original[first] == replayed[first]) {
+    ++first;
+  }
+  ASSERT_LT(first, original.size() - 1);
+  ASSERT_GT(first, 1u);
+  const std::string frame = std::to_string(first);
+  EXPECT_THAT(result.err,
+              HasSubstr("the state differs from the recording at frame " + frame + " ("));
+  EXPECT_EQ(first, 20u);
+  EXPECT_THAT(result.err, HasSubstr("jump_height"));
+}
+
+TEST(ReplayTest, AFileThatCannotBeThisDatasReplayIsRefusedAndNothingIsWritten) {
+  SimWorkspace w;
+  ASSERT_EQ(
+      w.run(kWalkAndPlay, {"--frames", "120", "--record", w.file("run.vrec").string()}).exit_code,
+      0);
+  const std::string good = file_text(w.file("run.vrec"));
+  std::filesystem::remove(w.file("state.jsonl"));
+  std::filesystem::remove(w.file("tones.jsonl"));
+  struct Case {
+    std::string name;
+    std::string text;  // empty: no file at all
+    std::string says;
+    std::function<void(const SimWorkspace&)> change_data;
+  } cases[] = {
+      {"missing", "", "cannot read it", {}},
+      {"truncated", good.substr(0, good.size() / 2), "the replay is truncated", {}},
+      {"oversized", good + std::string(9u << 20, '\n'), "the replay is too large", {}},
+      {"garbled", with_replaced(good, "checks ", "checks x"), "the replay is garbled at line", {}},
+      {"unknown version",
+       with_replaced(good, "velota-replay 1", "velota-replay 7"),
+       "this program plays version 1",
+       {}},
+      {"other data", good, "the replay was recorded with other data",
+       [](const SimWorkspace& ws) { write_file(ws.data() / "pal", "1\r\n"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.text.empty()) write_file(w.file("bad.vrec"), c.text);
+    if (c.change_data) c.change_data(w);
+    const SimRun result =
+        replay(w, "bad.vrec",
+               {"--screens", w.file("screens").string(), "--wav", w.file("b.wav").string()});
+    EXPECT_EQ(result.exit_code, 5) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_THAT(result.err, HasSubstr("velota-sim: " + w.file("bad.vrec").string() + ": "));
+    EXPECT_THAT(result.err, HasSubstr(c.says));
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    for (const char* output : {"state2.jsonl", "tones2.jsonl", "screens", "b.wav"}) {
+      EXPECT_FALSE(std::filesystem::exists(w.file(output))) << output;
+    }
+  }
+  // Played anyway when asked: the pictures are not part of the game's state.
+  const SimRun anyway = replay(w, "bad.vrec", {"--ignore-data-mismatch"});
+  EXPECT_EQ(anyway.exit_code, 0) << anyway.err;
+  EXPECT_THAT(anyway.err, HasSubstr("warning: "));
+}
+
+TEST(ReplayTest, VerifySaysWhetherTheScoreStands) {
+  SimWorkspace w;
+  constexpr double kStart = 43200.0;
+  DefenceChoices choices;
+  choices.frames = 300;
+  const DefencePlan plan = plan_defence(random_outcomes(kStart, choices.frames), choices);
+  ASSERT_EQ(
+      w.run(plan.script(), {"--frames", "300", "--record", w.file("run.vrec").string()}).exit_code,
+      0);
+  const std::string good = file_text(w.file("run.vrec"));
+  const std::size_t at = good.find(" best ") + 6;
+  const std::string best = good.substr(at, good.find(' ', at) - at);
+  ASSERT_NE(best, "0");
+
+  const SimRun stands = run_sim({"--data", w.data().string(), "--verify", w.file("run.vrec")});
+  EXPECT_EQ(stands.exit_code, 0) << stands.err;
+  EXPECT_THAT(stands.out, HasSubstr(": the score " + best + " stands (level "));
+
+  write_file(w.file("boasted.vrec"), with_replaced(good, " best " + best, " best 9" + best));
+  const SimRun boasted = run_sim({"--data", w.data().string(), "--verify", w.file("boasted.vrec")});
+  EXPECT_EQ(boasted.exit_code, 4) << boasted.err;
+  EXPECT_THAT(boasted.out, HasSubstr(": the score 9" + best + " does not stand: "));
+}
+
+TEST(ReplayTest, ARecordingIsWrittenHoweverTheRunEnds) {
+  SimWorkspace w;
+  std::filesystem::remove(w.data() / "spri");  // a failure reported at start-up
+  const SimRun failed = w.run("", {"--record", w.file("run.vrec").string()});
+  EXPECT_EQ(failed.exit_code, 0) << failed.err;
+  const std::string text = file_text(w.file("run.vrec"));
+  EXPECT_THAT(text, HasSubstr("\nend failure failure 53 frames 0 "));
+  const SimRun replayed = replay(w, "run.vrec");
+  EXPECT_EQ(replayed.exit_code, 0) << replayed.err;
+  EXPECT_EQ(replayed.err, failed.err);  // the same failure, said the same way
+}
+
+}  // namespace
+}  // namespace velota::testing
