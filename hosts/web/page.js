@@ -76,8 +76,8 @@ const velotaPage = (() => {
   let sleeper = null; // the game's wake-up, while it sleeps
   let sleepTimer = 0;
   let sleepDue = 0; // the machine time the game sleeps to
-  let sleepAtDeadline = false; // whether that is the wait's own deadline
-  let timerLateness = 1; // ms, how late timers usually come back
+  let sleepAtDeadline = false; // whether that is the wait's own deadline, to keep closely
+  let timerLateness = 0.5; // ms, how late timers usually come back
   const loop = new MessageChannel();
 
   const endSleep = () => {
@@ -108,7 +108,7 @@ const velotaPage = (() => {
 
   const armSleep = () => {
     const left = sleepDue - page.machineNow();
-    const spare = sleepAtDeadline ? timerLateness + 0.5 : 0;
+    const spare = sleepAtDeadline ? timerLateness + 0.25 : 0;
     if (left <= spare) {
       // Never at once: the game's stack is still being put away.
       page.timers.yields += 1;
@@ -122,8 +122,13 @@ const velotaPage = (() => {
       page.timers.count += 1;
       const whole = Math.max(0, Math.floor(late));
       page.timers.lateByMs[whole] = (page.timers.lateByMs[whole] || 0) + 1;
-      // The usual lateness, a sixteenth of the way to each new one.
-      timerLateness = Math.min(10, Math.max(0.1, timerLateness + (late - timerLateness) / 16));
+      // The usual lateness, a sixteenth of the way to each new one. Not the
+      // worst: a timer comes back very late only behind other work the
+      // browser does on this thread, which the last stretch would wait
+      // behind as well; spending longer on it in every wait only costs
+      // processor time.
+      const seen = Math.min(2, Math.max(0, late));
+      timerLateness = Math.min(1, Math.max(0.05, timerLateness + (seen - timerLateness) / 16));
       readPads();
       // On in a task of the loop, not in the timer's: the next timer the
       // game sets is then not nested in this one, which browsers would hold
@@ -132,11 +137,11 @@ const velotaPage = (() => {
     }, asked);
   };
 
-  page.sleepUntil = (dueMs, longestMs, wakeUp) => {
+  page.sleepUntil = (dueMs, longestMs, precise, wakeUp) => {
     sleeper = wakeUp;
     const now = page.machineNow();
-    sleepAtDeadline = dueMs - now <= longestMs;
-    sleepDue = sleepAtDeadline ? dueMs : now + longestMs;
+    sleepAtDeadline = precise && dueMs - now <= longestMs;
+    sleepDue = Math.min(dueMs, now + longestMs);
     if (!page.held) armSleep();
   };
   // Called from inside the game (a key came): the sleep ends once the

@@ -6,8 +6,10 @@
 
 // clang-format off
 EM_JS(double, velota_page_now_ms, (), { return velotaPage.machineNow(); });
-EM_JS(void, velota_page_sleep_until, (double due_ms, double longest_ms), {
-  Asyncify.handleSleep(function(wake_up) { velotaPage.sleepUntil(due_ms, longest_ms, wake_up); });
+EM_JS(void, velota_page_sleep_until, (double due_ms, double longest_ms, int precise), {
+  Asyncify.handleSleep(function(wake_up) {
+    velotaPage.sleepUntil(due_ms, longest_ms, precise !== 0, wake_up);
+  });
 });
 EM_JS(void, velota_page_wake, (), { velotaPage.wake(); });
 EM_JS(int, velota_page_sound_at_rest, (), { return velotaPage.soundAtRest() ? 1 : 0; });
@@ -34,8 +36,10 @@ EM_JS(double, velota_page_start_time_of_day, (), { return velotaPage.startTimeOf
 namespace velota::page {
 
 double now_ms() { return velota_page_now_ms(); }
-void sleep_until(double due_ms, double longest_ms) { velota_page_sleep_until(due_ms, longest_ms); }
-void yield() { velota_page_sleep_until(velota_page_now_ms(), 0); }
+void sleep_until(double due_ms, double longest_ms, bool precise) {
+  velota_page_sleep_until(due_ms, longest_ms, precise ? 1 : 0);
+}
+void yield() { velota_page_sleep_until(velota_page_now_ms(), 0, 0); }
 void wake() { velota_page_wake(); }
 bool sound_at_rest() { return velota_page_sound_at_rest() != 0; }
 

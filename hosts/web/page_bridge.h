@@ -14,11 +14,12 @@ namespace velota::page {
 double now_ms();
 // Gives the browser the thread until `due_ms` on that clock, or for
 // `longest_ms` at most (the sound wants rendering). The page sleeps on a
-// timer until shortly before the deadline and keeps the last stretch to
-// itself, round its own event loop, so the game is woken once, on time.
+// timer; for a `precise` deadline (the game's clock and tones), until
+// shortly before it, keeping the last stretch to itself round its own
+// event loop, so the game is woken once, on time.
 // wake() ends the sleep early. The game's stack is unwound while it sleeps
 // and wound up again afterwards.
-void sleep_until(double due_ms, double longest_ms);
+void sleep_until(double due_ms, double longest_ms, bool precise);
 // Just once round the event loop (a key may be waiting).
 void yield();
 void wake();

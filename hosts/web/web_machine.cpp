@@ -157,19 +157,21 @@ void WebMachine::wait(Nanoseconds deadline, WaitFor why, int /*key*/) {
       if (slept) stats_.note(t - deadline);
       return;
     }
-    sleep_until(deadline);
+    // A key or count wait ends on a key or runs out unseen: only the
+    // clock's and the tones' deadlines are worth keeping closely.
+    sleep_until(deadline, why == WaitFor::clock || why == WaitFor::tone);
     slept = true;
   }
 }
 
-void WebMachine::sleep_until(Nanoseconds until) {
+void WebMachine::sleep_until(Nanoseconds until, bool precise) {
   Nanoseconds longest = kLongestSleep;
   if (sound_ && !page::sound_at_rest()) longest = kLongestSoundSleep;
   if (std::any_of(std::begin(pads_), std::end(pads_), [](const auto& p) { return p != nullptr; })) {
     longest = std::min(longest, kLongestPadSleep);
   }
   page::sleep_until(epoch_ms_ + static_cast<double>(until) / 1e6,
-                    static_cast<double>(longest) / 1e6);
+                    static_cast<double>(longest) / 1e6, precise);
 }
 
 std::optional<std::uint8_t> WebMachine::keyboard_byte() {

@@ -72,8 +72,9 @@ class WebMachine : public Machine {
   void push(const std::vector<std::uint8_t>& bytes);
   // The sound device came up after the game started: the speaker joins.
   void join_sound();
-  // The thread back to the browser until `until` at the latest.
-  void sleep_until(Nanoseconds until);
+  // The thread back to the browser until `until` at the latest; kept to
+  // within a fraction of a millisecond when `precise`.
+  void sleep_until(Nanoseconds until, bool precise);
   void watch_page_events();
   GamepadKeys* pad(int index);
   void apply(int index, const GamepadKeys::Output& out);
