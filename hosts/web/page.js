@@ -78,6 +78,9 @@ const velotaPage = (() => {
   let sleepDue = 0; // the machine time the game sleeps to
   let sleepAtDeadline = false; // whether that is the wait's own deadline, to keep closely
   let timerLateness = 0.5; // ms, how late timers usually come back
+  // Each sleep is numbered: a round of the loop or a timer left over from
+  // a sleep that a key ended early must not run on into the next one.
+  let sleepNumber = 0;
   const loop = new MessageChannel();
 
   const endSleep = () => {
@@ -90,8 +93,8 @@ const velotaPage = (() => {
   };
   // The last stretch to a deadline: rounds of the page's own event loop,
   // without waking the game, until the deadline has come.
-  const finishSleep = () => {
-    if (!sleeper || page.held) return;
+  const finishSleep = (number) => {
+    if (!sleeper || page.held || number !== sleepNumber) return;
     const now = page.machineNow();
     if (now >= sleepDue) {
       if (sleepAtDeadline) {
@@ -102,9 +105,9 @@ const velotaPage = (() => {
       return;
     }
     page.timers.yields += 1;
-    loop.port2.postMessage(0);
+    loop.port2.postMessage(number);
   };
-  loop.port1.onmessage = finishSleep;
+  loop.port1.onmessage = (message) => finishSleep(message.data);
 
   const armSleep = () => {
     const left = sleepDue - page.machineNow();
@@ -112,11 +115,12 @@ const velotaPage = (() => {
     if (left <= spare) {
       // Never at once: the game's stack is still being put away.
       page.timers.yields += 1;
-      loop.port2.postMessage(0);
+      loop.port2.postMessage(sleepNumber);
       return;
     }
     const asked = left - spare;
     const due = performance.now() + asked;
+    const number = sleepNumber;
     sleepTimer = setTimeout(() => {
       const late = performance.now() - due;
       page.timers.count += 1;
@@ -129,16 +133,18 @@ const velotaPage = (() => {
       // processor time.
       const seen = Math.min(2, Math.max(0, late));
       timerLateness = Math.min(1, Math.max(0.05, timerLateness + (seen - timerLateness) / 16));
+      page.timers.lateness = timerLateness;
       readPads();
       // On in a task of the loop, not in the timer's: the next timer the
       // game sets is then not nested in this one, which browsers would hold
       // to 4 ms at least.
-      finishSleep();
+      finishSleep(number);
     }, asked);
   };
 
   page.sleepUntil = (dueMs, longestMs, precise, wakeUp) => {
     sleeper = wakeUp;
+    sleepNumber += 1;
     const now = page.machineNow();
     sleepAtDeadline = precise && dueMs - now <= longestMs;
     sleepDue = Math.min(dueMs, now + longestMs);
@@ -319,12 +325,18 @@ const velotaPage = (() => {
 
   // ---- Sound ----
 
-  // After this long without a sound the device is put to rest (it costs
-  // processor time even when it plays silence), and woken by the next tone.
+  // Silence is not sent on to the sound node once the last tone has had
+  // time to pass through it: every message to the node costs processor
+  // time on two threads, and a node run dry plays silence anyway. After
+  // longer without a sound the device itself is put to rest (it costs
+  // processor time even when idle), and woken by the next tone.
+  const sendSilenceMs = 100;
   const restAfterMs = 2000;
   let lastLoudAt = 0;
   page.sampleRate = () => (audio ? audio.context.sampleRate : 0);
-  page.soundAtRest = () => !audio || audio.resting || page.held;
+  // Nothing to render for a while: the game need not wake for the sound.
+  page.soundAtRest = () => !audio || audio.resting || page.held ||
+      performance.now() - lastLoudAt > sendSilenceMs;
   page.playSamples = (samples) => {
     if (!audio) return;
     const now = performance.now();
@@ -345,7 +357,9 @@ const velotaPage = (() => {
       audio.resting = true;
       audio.context.suspend();
     }
-    if (!audio.resting) audio.node.port.postMessage(samples, [samples.buffer]);
+    if (!audio.resting && now - lastLoudAt <= sendSilenceMs) {
+      audio.node.port.postMessage(samples, [samples.buffer]);
+    }
   };
 
   const noSound = (why) => {

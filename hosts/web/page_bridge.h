@@ -24,7 +24,7 @@ void sleep_until(double due_ms, double longest_ms, bool precise);
 void yield();
 void wake();
 // Whether the sound may go unrendered for long: there is none, or it has
-// been silent a while and the page has put its device to rest.
+// been silent a while (the page no longer sends it on).
 bool sound_at_rest();
 
 // The picture to draw: width * height pixels of 4 bytes (red, green, blue, opaque).

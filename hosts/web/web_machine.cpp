@@ -159,14 +159,16 @@ void WebMachine::wait(Nanoseconds deadline, WaitFor why, int /*key*/) {
     }
     // A key or count wait ends on a key or runs out unseen: only the
     // clock's and the tones' deadlines are worth keeping closely.
-    sleep_until(deadline, why == WaitFor::clock || why == WaitFor::tone);
+    sleep_until(deadline, why == WaitFor::clock || why == WaitFor::tone, !slept);
     slept = true;
   }
 }
 
-void WebMachine::sleep_until(Nanoseconds until, bool precise) {
+void WebMachine::sleep_until(Nanoseconds until, bool precise, bool first) {
   Nanoseconds longest = kLongestSleep;
-  if (sound_ && !page::sound_at_rest()) longest = kLongestSoundSleep;
+  // A tone starts only from the game's own code, before a wait: the first
+  // sleep of each is short enough to render its start in time.
+  if (sound_ && (first || !page::sound_at_rest())) longest = kLongestSoundSleep;
   if (std::any_of(std::begin(pads_), std::end(pads_), [](const auto& p) { return p != nullptr; })) {
     longest = std::min(longest, kLongestPadSleep);
   }

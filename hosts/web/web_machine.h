@@ -73,8 +73,9 @@ class WebMachine : public Machine {
   // The sound device came up after the game started: the speaker joins.
   void join_sound();
   // The thread back to the browser until `until` at the latest; kept to
-  // within a fraction of a millisecond when `precise`.
-  void sleep_until(Nanoseconds until, bool precise);
+  // within a fraction of a millisecond when `precise`. `first`: the wait's
+  // first sleep.
+  void sleep_until(Nanoseconds until, bool precise, bool first);
   void watch_page_events();
   GamepadKeys* pad(int index);
   void apply(int index, const GamepadKeys::Output& out);
