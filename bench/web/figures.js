@@ -161,7 +161,13 @@ async function main() {
     console.log(`load to the cover: median ${median(toCover).toFixed(0)} ms (${toCover.map((t) => t.toFixed(0)).join(', ')})`);
     console.log(`tap to frame 1: median ${median(toFrame).toFixed(0)} ms (${toFrame.map((t) => t.toFixed(0)).join(', ')})`);
 
-    const {first, second} = await visits(browser, server.url);
+    // A server of its own: a new origin, which no service worker keeps yet.
+    const fresh = await new Promise((resolve) => {
+      const s = serve(siteDir, 0, (url) => resolve({s, url}));
+    });
+    const {first, second} = await visits(browser, fresh.url);
+    fresh.s.close();
+    fresh.s.closeAllConnections();
     console.log(`transfer: first visit ${(first / 1024).toFixed(0)} KiB, second visit ${(second / 1024).toFixed(1)} KiB`);
 
     const page = await startedPage(browser, server.url + (query ? `?${query}` : ''));
@@ -205,6 +211,7 @@ async function main() {
     console.log(`sound, the whole run with both pauses: ${end.sound.underruns - before.sound.underruns} underruns, ` +
                 `${end.sound.cuts - before.sound.cuts} cuts of a grown queue`);
     await page.close();
+    await pause(2000); // the game's processes gone before the count starts
 
     const blank = await browser.open('about:blank');
     const empty = await cpuOver(browser, pauseSeconds, (seconds) => pause(seconds * 1000));

@@ -445,9 +445,12 @@ const velotaPage = (() => {
     // Inside a portal's frame the game takes the keyboard from its host.
     window.focus();
     view.focus({preventScroll: true});
-    startSound();
     place();
     Module.callMain([]);
+    // Still in the gesture's handler, as the browsers' rule for sound asks,
+    // but after the game has had its start: opening a sound device may
+    // take a while.
+    startSound();
   };
 
   // The keys no page of a game should let scroll it, nor its host's page.
