@@ -698,8 +698,28 @@ const velotaPage = (() => {
     byId('cover-text').textContent = 'this page needs a web server: run ./play-web';
   } else if ('serviceWorker' in navigator && window.isSecureContext) {
     // Kept for a second visit and for playing offline; the page runs
-    // without it just the same.
-    navigator.serviceWorker.register('service-worker.js').catch(() => {});
+    // without it just the same. A new version of the site that arrives
+    // while the page is still on its cover (or before it plays) takes over
+    // at once and the page loads again, whole; once a game runs it waits
+    // for "Play again".
+    const sw = navigator.serviceWorker;
+    const takeOver = (worker) => {
+      if (!worker || !sw.controller || page.state === 'playing' || page.state === 'ended') return;
+      sw.addEventListener('controllerchange', () => {
+        if (page.state !== 'playing') location.reload();
+      }, {once: true});
+      worker.postMessage('take-over');
+    };
+    sw.register('service-worker.js').then((registration) => {
+      takeOver(registration.waiting);
+      registration.addEventListener('updatefound', () => {
+        const worker = registration.installing;
+        if (!worker) return;
+        worker.addEventListener('statechange', () => {
+          if (worker.state === 'installed') takeOver(worker);
+        });
+      });
+    }, () => {});
   }
   place();
   return page;

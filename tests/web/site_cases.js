@@ -3,6 +3,7 @@
 // origin's page as a portal does, and plain about what it cannot do.
 'use strict';
 
+const {execFileSync} = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const os = require('os');
@@ -75,6 +76,34 @@ module.exports = [
       check(news.frame >= 2, 'no frames offline');
       await page.close();
     }],
+
+  ['a new version of the site replaces the old one whole, on the cover', async (browser, url, servers) => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velota-update-'));
+    try {
+      for (const file of fs.readdirSync(process.argv[2])) {
+        fs.copyFileSync(path.join(process.argv[2], file), path.join(folder, file));
+      }
+      const site = await servers.start(folder);
+      const page = await browser.open(`${site}?start-time=43200`);
+      await page.until('navigator.serviceWorker.controller !== null', 'the service worker', 30);
+      const index = path.join(folder, 'index.html');
+      fs.writeFileSync(index, fs.readFileSync(index, 'utf8')
+        .replace('<title>', '<meta name="velota-version" content="2">\n<title>'));
+      execFileSync(process.execPath, [path.join(__dirname, '../../hosts/web/stamp-service-worker.js'),
+                                      path.join(__dirname, '../../hosts/web/service-worker.js'), folder]);
+      await page.send('Page.reload');
+      await page.until('document.querySelector("meta[name=velota-version]") !== null',
+                       'the new version on the cover', 30);
+      const kept = await page.evaluate('caches.keys()');
+      check(kept.length === 1, `caches ${JSON.stringify(kept)}`);
+      await page.until('velotaPage.state === "ready"', 'the new cover');
+      await page.tap(640, 480);
+      await framesPass(page, 1);
+      await page.close();
+    } finally {
+      fs.rmSync(folder, {recursive: true, force: true});
+    }
+  }],
 
   ['inside another origin\'s frame, a click gives the game the keys and they never scroll the host',
     async (browser, url, servers) => {
