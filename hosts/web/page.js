@@ -328,10 +328,12 @@ const velotaPage = (() => {
   // Silence is not sent on to the sound node once the last tone has had
   // time to pass through it: every message to the node costs processor
   // time on two threads, and a node run dry plays silence anyway. After
-  // longer without a sound the device itself is put to rest (it costs
-  // processor time even when idle), and woken by the next tone.
+  // longer without a sound (longer than the gap between two footsteps at
+  // the slowest frame rate: the game has stopped for a pause or a key) the
+  // device itself is put to rest, since it costs processor time even when
+  // idle, and woken by the next tone.
   const sendSilenceMs = 100;
-  const restAfterMs = 2000;
+  const restAfterMs = 600;
   let lastLoudAt = 0;
   page.sampleRate = () => (audio ? audio.context.sampleRate : 0);
   // Nothing to render for a while: the game need not wake for the sound.

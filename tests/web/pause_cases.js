@@ -3,7 +3,7 @@
 // sound is at rest, and the next key plays on from where it stood.
 'use strict';
 
-const {check, framesPass, pause, startedPage, hideTab, showTab} = require('./page_support');
+const {check, framesPass, pause, startedPage, hideTab, showTab, loudestOver} = require('./page_support');
 
 module.exports = [
   ['a hidden tab holds the game: no time, frame, life or underrun passes; a key plays on',
@@ -35,6 +35,22 @@ module.exports = [
       const late = await page.evaluate('velotaPage.lastFrame.worstLateMs');
       check(late < 50, `a wait ${late} ms late after the pause (a catch-up)`);
     }],
+
+  ['after the game\'s pause has put the sound to rest, the footsteps sound again', async (browser, url) => {
+    const page = await startedPage(browser, url);
+    await framesPass(page, 1);
+    await page.key('down', 'KeyP');
+    await pause(400);
+    await page.key('up', 'KeyP');
+    await pause(1500);
+    check(await page.evaluate('velotaPage.soundAtRest()'), 'the sound not at rest in a long pause');
+    // A tap: P still down at the next frame would pause again.
+    await page.key('down', 'KeyP');
+    await page.key('up', 'KeyP');
+    await framesPass(page, 2);
+    const loudest = await loudestOver(page, 1500);
+    check(loudest > 0.05, `loudest sample ${loudest} after the pause`);
+  }],
 
   ['the key that ends the page\'s pause is not the game\'s', async (browser, url) => {
     const page = await startedPage(browser, url);
