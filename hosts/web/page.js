@@ -480,6 +480,12 @@ const velotaPage = (() => {
       place();
     }
     if (page.held) {
+      // The page's, as a key is: the tap presses no game control under it
+      // (the page's own buttons still do their part).
+      if (!event.target.closest('[data-tool]')) {
+        event.preventDefault();
+        event.stopPropagation();
+      }
       letGo();
       return;
     }

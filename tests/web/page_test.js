@@ -236,6 +236,11 @@ const cases = [
     await moveTo(at);
     await page.tap(at.x, at.y);
     await page.until('document.fullscreenElement !== null', 'full screen');
+    // The page lays itself out again for the new size.
+    await page.until(`(() => {
+      const box = document.getElementById('fullscreen').getBoundingClientRect();
+      return box.right <= innerWidth && box.bottom <= innerHeight;
+    })()`, 'the button in the full screen');
     at = await button();
     await moveTo(at);
     await page.tap(at.x, at.y);
