@@ -1,15 +1,67 @@
 // velota-icon-build DIR: paints the icon at every size and writes it as
 // DIR/<size>x<size>/apps/velota.png, the layout of an icon theme.
+// velota-icon-build --web DIR: the web page's icons instead: favicon.png
+// (32), icon-192.png, icon-512.png, and icon-maskable-512.png, the icon
+// small on a full square of the tile's colour, as launchers that cut their
+// own shape out of it want.
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "art/icon.h"
 #include "lib/png/png_io.h"
 
+namespace {
+
+bool write(const std::filesystem::path& file, int size, const std::vector<std::uint8_t>& rgba) {
+  std::string error;
+  if (velota::write_png_rgba(file, size, size, rgba, &error)) return true;
+  std::cerr << "velota-icon-build: " << error << '\n';
+  return false;
+}
+
+// The icon at `inner` pixels in the middle of `size`, over an opaque ground.
+std::vector<std::uint8_t> on_ground(int size, int inner) {
+  constexpr std::uint8_t kGround[] = {18, 28, 78};
+  const std::vector<std::uint8_t> icon = velota::art::paint_icon(inner);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(size) * size * 4);
+  const int offset = (size - inner) / 2;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      std::uint8_t* px = &out[(static_cast<std::size_t>(y) * size + x) * 4];
+      const int ix = x - offset, iy = y - offset;
+      const bool inside = ix >= 0 && iy >= 0 && ix < inner && iy < inner;
+      const std::uint8_t* from =
+          inside ? &icon[(static_cast<std::size_t>(iy) * inner + ix) * 4] : nullptr;
+      const int alpha = from ? from[3] : 0;
+      for (int c = 0; c < 3; ++c) {
+        px[c] = static_cast<std::uint8_t>(
+            ((from ? from[c] : 0) * alpha + kGround[c] * (255 - alpha)) / 255);
+      }
+      px[3] = 255;
+    }
+  }
+  return out;
+}
+
+int web_icons(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  using velota::art::paint_icon;
+  const bool ok = write(folder / "favicon.png", 32, paint_icon(32)) &&
+                  write(folder / "icon-192.png", 192, paint_icon(192)) &&
+                  write(folder / "icon-512.png", 512, paint_icon(512)) &&
+                  write(folder / "icon-maskable-512.png", 512, on_ground(512, 352));
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--web") return web_icons(argv[2]);
   if (argc != 2) {
-    std::cerr << "usage: velota-icon-build DIR\n";
+    std::cerr << "usage: velota-icon-build DIR | --web DIR\n";
     return 2;
   }
   for (const int size : velota::art::kIconSizes) {
@@ -18,12 +70,7 @@ int main(int argc, char** argv) {
         std::filesystem::path(argv[1]) / (edge + "x" + edge) / "apps";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    std::string error;
-    if (!velota::write_png_rgba(folder / "velota.png", size, size, velota::art::paint_icon(size),
-                                &error)) {
-      std::cerr << "velota-icon-build: " << error << '\n';
-      return 1;
-    }
+    if (!write(folder / "velota.png", size, velota::art::paint_icon(size))) return 1;
   }
   return 0;
 }

@@ -10,7 +10,7 @@ if [ $# -eq 0 ]; then
   cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELOTA_TESTS=OFF \
     -DVELOTA_DESKTOP=OFF >/dev/null
 fi
-cmake --build "$host" --target velota_platform velota-art
+cmake --build "$host" --target velota_platform velota-art velota-web-icons
 # Debian's emcc finds the node modules it runs only there.
 export NODE_PATH=/usr/share/nodejs
 # Debian ships emscripten's system libraries prebuilt (its cache is frozen),

@@ -12,10 +12,10 @@ install_packages=(desktop-file-utils appstream groff-base gzip file dpkg-dev lin
 # package's dependencies (dpkg-shlibdeps; file to tell the programs).
 deb_packages=("${play_packages[@]}" dpkg-dev file)
 # The web page: the host programs that make the font table and the artwork,
-# emscripten, node (its build and the page's server), and the browser its
-# tests drive.
+# emscripten, node (its build and the page's server), and the two browsers
+# its tests drive (Firefox through npm's puppeteer-core, tests/web/package.json).
 web_packages=(cmake ninja-build g++ pkgconf libpng-dev zlib1g-dev console-setup-linux emscripten
-              nodejs python3 chromium)
+              nodejs python3 chromium firefox-esr)
 # clang-format: the format check of ./run-tests.
 test_packages=("${play_packages[@]}" clang clang-format libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool x11-utils x11-apps imagemagick libx11-dev libxtst-dev "${install_packages[@]}"
@@ -34,6 +34,10 @@ case "${1:-play}" in
 esac
 
 missing=()
+# npm comes with some builds of nodejs, else in a package of its own.
+case "${1:-play}" in
+  test | web | bench) command -v npm >/dev/null || missing+=(npm) ;;
+esac
 for p in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")

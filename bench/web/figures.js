@@ -3,9 +3,13 @@
 // - the download: every file of the site, gzip-compressed;
 // - start-up: the page's load to its cover, and the tap to frame 1 on the
 //   canvas, over several fresh tabs;
+// - the bytes the browser fetched on a first visit and on a second one (the
+//   service worker and the HTTP validators at work);
 // - a scripted run of two minutes (walking, jumping, throwing, Space after a
 //   lost game): how late the game's waits ended, the sound node's underruns,
-//   and the processor time of all of Chromium's processes.
+//   and the processor time of all of Chromium's processes; then the same in
+//   the game's own pause (P), in the page's pause (the tab hidden), and for
+//   an empty tab, the floor under all of them.
 //
 //   node bench/web/figures.js SITE_DIR [SECONDS [QUERY]]   (QUERY: say "sharp")
 'use strict';
@@ -114,6 +118,37 @@ async function play(page, seconds) {
   }
 }
 
+// What the browser fetched for a page load: the navigation and every
+// resource, as sent (compressed; nothing for what the service worker kept).
+const transferred = (page) => page.evaluate(`performance.getEntriesByType('navigation')
+  .concat(performance.getEntriesByType('resource')).reduce((sum, e) => sum + e.transferSize, 0)`);
+
+async function visits(browser, url) {
+  const page = await browser.open(url);
+  await page.until('velotaPage.state === "ready"', 'the cover');
+  await page.until('navigator.serviceWorker.controller !== null', 'the service worker', 30);
+  const first = await transferred(page);
+  await page.send('Page.reload');
+  await pause(300);
+  await page.until('typeof velotaPage !== "undefined" && velotaPage.state === "ready"', 'the cover again');
+  const second = await transferred(page);
+  await page.close();
+  return {first, second};
+}
+
+// The processor share of all of Chromium's processes over `seconds` of `work`.
+async function cpuOver(browser, seconds, work) {
+  const before = treeCpuSeconds(browser.child.pid);
+  const wallBefore = Date.now();
+  await work(seconds);
+  const after = treeCpuSeconds(browser.child.pid);
+  const wall = (Date.now() - wallBefore) / 1000;
+  const share = (cpu) => `${((100 * cpu) / wall).toFixed(1)}%`;
+  const parts = Object.keys(after.byType).map((type) =>
+    `${type} ${share(after.byType[type] - (before.byType[type] || 0))}`);
+  return {wall, text: `${share(after.all - before.all)} of a core (${parts.join(', ')})`};
+}
+
 async function main() {
   const size = download();
   console.log(`download: ${(size.raw / 1024).toFixed(0)} KiB, ${(size.packed / 1024).toFixed(0)} KiB with gzip -9`);
@@ -126,28 +161,62 @@ async function main() {
     console.log(`load to the cover: median ${median(toCover).toFixed(0)} ms (${toCover.map((t) => t.toFixed(0)).join(', ')})`);
     console.log(`tap to frame 1: median ${median(toFrame).toFixed(0)} ms (${toFrame.map((t) => t.toFixed(0)).join(', ')})`);
 
+    // A server of its own: a new origin, which no service worker keeps yet.
+    const fresh = await new Promise((resolve) => {
+      const s = serve(siteDir, 0, (url) => resolve({s, url}));
+    });
+    const {first, second} = await visits(browser, fresh.url);
+    fresh.s.close();
+    fresh.s.closeAllConnections();
+    console.log(`transfer: first visit ${(first / 1024).toFixed(0)} KiB, second visit ${(second / 1024).toFixed(1)} KiB`);
+
     const page = await startedPage(browser, server.url + (query ? `?${query}` : ''));
     await play(page, 2); // past the start
     const before = await page.evaluate('({news: velotaPage.lastFrame, sound: velotaPage.sound})');
-    const cpuBefore = treeCpuSeconds(browser.child.pid);
-    const wallBefore = Date.now();
-    await play(page, runSeconds);
-    const cpuAfter = treeCpuSeconds(browser.child.pid);
-    const cpu = cpuAfter.all - cpuBefore.all;
-    const wall = (Date.now() - wallBefore) / 1000;
+    const playing = await cpuOver(browser, runSeconds, (seconds) => play(page, seconds));
     const after = await page.evaluate('({news: velotaPage.lastFrame, sound: velotaPage.sound, state: velotaPage.state, timers: velotaPage.timers})');
     const n = after.news;
-    console.log(`run of ${wall.toFixed(0)} s: ${n.frame - before.news.frame} frames, the game ${after.state}`);
-    console.log(`waits to their deadline: ${n.waits}, late ${(n.meanLateMs * 1000).toFixed(0)} us mean, ` +
-                `${n.worstLateMs.toFixed(2)} ms worst, ${n.lateOver1ms} over 1 ms (from the start)`);
-    const late = after.timers.lateByMs.map((count, ms) => `${ms}: ${count || 0}`).join(', ');
-    console.log(`timers: ${after.timers.count}, late by whole ms ${late}; ${after.timers.yields} yields`);
-    console.log(`sound: ${after.sound.underruns - before.sound.underruns} underruns, ` +
-                `${after.sound.cuts - before.sound.cuts} cuts of a grown queue`);
-    const share = (seconds) => `${((100 * seconds) / wall).toFixed(1)}%`;
-    const parts = Object.keys(cpuAfter.byType).map((type) =>
-      `${type} ${share(cpuAfter.byType[type] - (cpuBefore.byType[type] || 0))}`);
-    console.log(`processor: ${share(cpu)} of a core for all of Chromium's processes (${parts.join(', ')})`);
+    console.log(`run of ${playing.wall.toFixed(0)} s: ${n.frame - before.news.frame} frames, the game ${after.state}`);
+    console.log(`processor, playing: ${playing.text}`);
+
+    const pauseSeconds = Math.min(15, Math.max(5, runSeconds / 4));
+    await page.key('down', 'KeyP');
+    await pause(300);
+    await page.key('up', 'KeyP');
+    const gamePause = await cpuOver(browser, pauseSeconds, (seconds) => pause(seconds * 1000));
+    console.log(`processor, the game's pause: ${gamePause.text}`);
+    await page.key('down', 'KeyP');
+    await pause(300);
+    await page.key('up', 'KeyP');
+    await play(page, 2);
+    await page.evaluate(`Object.defineProperty(document, 'hidden', {value: true, configurable: true});
+      document.dispatchEvent(new Event('visibilitychange')); true`);
+    const pagePause = await cpuOver(browser, pauseSeconds, (seconds) => pause(seconds * 1000));
+    console.log(`processor, the page's pause (tab hidden): ${pagePause.text}`);
+    await page.evaluate(`delete document.hidden; true`);
+    await page.key('down', 'ShiftLeft');
+    await page.key('up', 'ShiftLeft');
+    await play(page, 5);
+    const end = await page.evaluate('({news: velotaPage.lastFrame, sound: velotaPage.sound, timers: velotaPage.timers})');
+    const m = end.news;
+    console.log(`waits to their deadline: ${m.waits}, late ${(m.meanLateMs * 1000).toFixed(0)} us mean, ` +
+                `${m.worstLateMs.toFixed(2)} ms worst, ${m.lateOver1ms} over 1 ms (from the start)`);
+    const woken = end.timers.wokenLateByTenthMs;
+    const within = (tenths) => woken.slice(0, tenths).reduce((sum, c) => sum + (c || 0), 0);
+    const all = within(woken.length);
+    console.log(`the game woken at its deadline: ${all} times, ${(100 * within(5) / all).toFixed(1)}% within 0.5 ms, ` +
+                `${(100 * within(10) / all).toFixed(1)}% within 1 ms`);
+    console.log(`sleeps: ${end.timers.wakes} wakes of the game, ${end.timers.count} timers, ` +
+                `${end.timers.yields} rounds of the event loop`);
+    console.log(`sound, the whole run with both pauses: ${end.sound.underruns - before.sound.underruns} underruns, ` +
+                `${end.sound.cuts - before.sound.cuts} cuts of a grown queue`);
+    await page.close();
+    await pause(2000); // the game's processes gone before the count starts
+
+    const blank = await browser.open('about:blank');
+    const empty = await cpuOver(browser, pauseSeconds, (seconds) => pause(seconds * 1000));
+    console.log(`processor, an empty tab: ${empty.text}`);
+    await blank.close();
   } finally {
     await browser.close();
     server.s.close();

@@ -76,6 +76,8 @@ class FrameNewsHooks : public GameHooks {
     page::FrameNews news;
     news.frame = frame;
     news.player_x = state.player_x;
+    news.lives = state.lives;
+    news.jump_phase = state.jump_phase;
     for (std::size_t k = 1; k < state.shot_x.size(); ++k) {
       if (state.shot_x[k] != 0) ++news.shots_in_flight;
     }
@@ -125,6 +127,34 @@ std::string_view play_replay(WebMachine& machine, const Replay& replay) {
 extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_key(WebMachine* machine, const char* code,
                                                    int down) {
   return machine->key(code, down != 0) ? 1 : 0;
+}
+
+// The same from the touch screen's buttons: a source of their own, so a
+// finger and the keyboard holding one key let go of it independently.
+extern "C" EMSCRIPTEN_KEEPALIVE void velota_web_touch_key(WebMachine* machine, const char* code,
+                                                          int down) {
+  constexpr int kTouchSource = HeldKeys::kMaxSource;
+  machine->key(code, down != 0, kTouchSource);
+}
+
+// The page's gamepads, read by the page (the Gamepad API has no events for
+// buttons): `kind` 0 a button, 1 an axis, 2 the pad gone, 3 just the time.
+extern "C" EMSCRIPTEN_KEEPALIVE void velota_web_pad(WebMachine* machine, int pad, int kind,
+                                                    int index, double value) {
+  switch (kind) {
+    case 0:
+      machine->pad_button(pad, index, value > 0.5);
+      break;
+    case 1:
+      machine->pad_axis(pad, index, value);
+      break;
+    case 2:
+      machine->pad_gone(pad);
+      break;
+    default:
+      machine->pad_tick();
+      break;
+  }
 }
 
 // Where the page draws the picture and by what whole factors it enlarges

@@ -1,7 +1,8 @@
-// The page around the game: the cover until the first key or tap (browsers
-// start sound only after one), the canvas the game draws on, the sound
-// graph, the timers the game's waits sleep on, the on-screen buttons, and
-// the words at the end. The web machine calls in through `velotaPage`.
+// The page around the game: the cover until the first key or tap, the
+// canvas the game draws on, the machine's clock and the page's own pause,
+// the sleeps the game's waits go to, the sound graph, the on-screen buttons
+// and gamepads, and the words at the end. The web machine calls in through
+// `velotaPage`; where things go on the screen is velotaLayout's (layout.js).
 'use strict';
 
 const velotaPage = (() => {
@@ -13,62 +14,173 @@ const velotaPage = (() => {
   const stage = document.createElement('canvas');
   const stageContext = stage.getContext('2d');
   const params = new URLSearchParams(location.search);
+  const stored = (() => {
+    try {
+      return window.localStorage;
+    } catch {
+      return null; // storage refused (a portal's sandbox)
+    }
+  })();
+  const remembered = (name) => (stored ? stored.getItem(`velota.${name}`) === '1' : false);
+  const remember = (name, on) => {
+    try {
+      if (stored) stored.setItem(`velota.${name}`, on ? '1' : '0');
+    } catch {
+      // full or refused: only this visit keeps it
+    }
+  };
 
   const page = {
-    state: 'loading', // then 'ready' (the cover), 'starting', 'playing', 'ended'
+    state: 'loading', // then 'ready' (the cover), 'playing', 'ended'; 'unserved' from a file
     picturesShown: 0,
     lastFrame: null,
     readyAt: null, // performance.now() when the cover invited a key or tap
     startedAt: null, // performance.now() of the key or tap that started the game
     firstFrameAt: null,
     end: null, // {how, report} once the game has ended
-    sound: {reports: [], underruns: 0, cuts: 0, muted: false},
-    sharp: params.has('sharp'),
+    sound: {reports: [], underruns: 0, cuts: 0, muted: remembered('muted'), state: 'off'},
+    sharp: params.has('sharp') || remembered('sharp'),
+    held: false, // the page holds the game: a hidden tab, a window without the focus
+    heldMs: 0, // how long, in all
+    notes: [],
   };
   const frameWatchers = [];
   let machine = 0;
-  let audio = null; // {context, node, gain}
-  let sleeper = null; // the wake-up of the game's sleep, while it sleeps
-  let sleepTimer = 0;
-  let drawPending = false;
+  let audio = null; // {context, node, gain, resting}
+  let heldSince = 0;
+
+  // ---- Notes: one line in the free space beside the picture ----
+
+  let noteTimer = 0;
+  const note = (text) => {
+    page.notes.push(text);
+    const element = byId('note');
+    element.textContent = text;
+    element.hidden = false;
+    clearTimeout(noteTimer);
+    noteTimer = setTimeout(() => {
+      element.hidden = true;
+    }, 8000);
+  };
+
+  // ---- The machine's clock: the page's, less the time it held the game ----
+
+  page.machineNow = () => (page.held ? heldSince : performance.now()) - page.heldMs;
 
   // ---- Sleeping and waking (the game's waits) ----
 
-  // How late the timers came back, for the figures: counts by whole ms.
-  page.timers = {count: 0, lateByMs: [], yields: 0};
+  // How the sleeps went, for the figures: how late the timers came back, by
+  // whole ms; how late the game was woken past its deadline, by tenths of a
+  // ms; and how many rounds of the event loop the last stretches took.
+  page.timers = {count: 0, lateByMs: [], wokenLateByTenthMs: [], yields: 0, wakes: 0};
+  let sleeper = null; // the game's wake-up, while it sleeps
+  let sleepTimer = 0;
+  let sleepDue = 0; // the machine time the game sleeps to
+  let sleepAtDeadline = false; // whether that is the wait's own deadline, to keep closely
+  let timerLateness = 0.5; // ms, how late timers usually come back
+  // Each sleep is numbered: a round of the loop or a timer left over from
+  // a sleep that a key ended early must not run on into the next one.
+  let sleepNumber = 0;
   const loop = new MessageChannel();
+
   const endSleep = () => {
     const wakeUp = sleeper;
-    if (!wakeUp) return;
+    if (!wakeUp || page.held) return;
     sleeper = null;
     clearTimeout(sleepTimer);
+    page.timers.wakes += 1;
     wakeUp();
   };
-  loop.port1.onmessage = endSleep;
-
-  page.sleep = (ms, wakeUp) => {
-    sleeper = wakeUp;
-    if (ms > 0) {
-      const due = performance.now() + ms;
-      sleepTimer = setTimeout(() => {
-        const late = Math.max(0, Math.floor(performance.now() - due));
-        page.timers.count += 1;
-        page.timers.lateByMs[late] = (page.timers.lateByMs[late] || 0) + 1;
-        // The game goes on in a task of the loop, not in the timer's: the
-        // next timer it sets is then not nested in this one, and browsers
-        // hold nested timers to 4 ms at least.
-        loop.port2.postMessage(0);
-      }, ms);
-    } else {
-      page.timers.yields += 1;
-      loop.port2.postMessage(0);
+  // The last stretch to a deadline: rounds of the page's own event loop,
+  // without waking the game, until the deadline has come.
+  const finishSleep = (number) => {
+    if (!sleeper || page.held || number !== sleepNumber) return;
+    const now = page.machineNow();
+    if (now >= sleepDue) {
+      if (sleepAtDeadline) {
+        const tenths = Math.floor((now - sleepDue) * 10);
+        page.timers.wokenLateByTenthMs[tenths] = (page.timers.wokenLateByTenthMs[tenths] || 0) + 1;
+      }
+      endSleep();
+      return;
     }
+    page.timers.yields += 1;
+    loop.port2.postMessage(number);
+  };
+  loop.port1.onmessage = (message) => finishSleep(message.data);
+
+  const armSleep = () => {
+    const left = sleepDue - page.machineNow();
+    const spare = sleepAtDeadline ? timerLateness + 0.25 : 0;
+    if (left <= spare) {
+      // Never at once: the game's stack is still being put away.
+      page.timers.yields += 1;
+      loop.port2.postMessage(sleepNumber);
+      return;
+    }
+    const asked = left - spare;
+    const due = performance.now() + asked;
+    const number = sleepNumber;
+    sleepTimer = setTimeout(() => {
+      const late = performance.now() - due;
+      page.timers.count += 1;
+      const whole = Math.max(0, Math.floor(late));
+      page.timers.lateByMs[whole] = (page.timers.lateByMs[whole] || 0) + 1;
+      // The usual lateness, a sixteenth of the way to each new one. Not the
+      // worst: a timer comes back very late only behind other work the
+      // browser does on this thread, which the last stretch would wait
+      // behind as well; spending longer on it in every wait only costs
+      // processor time.
+      const seen = Math.min(2, Math.max(0, late));
+      timerLateness = Math.min(1, Math.max(0.05, timerLateness + (seen - timerLateness) / 16));
+      page.timers.lateness = timerLateness;
+      readPads();
+      // On in a task of the loop, not in the timer's: the next timer the
+      // game sets is then not nested in this one, which browsers would hold
+      // to 4 ms at least.
+      finishSleep(number);
+    }, asked);
+  };
+
+  page.sleepUntil = (dueMs, longestMs, precise, wakeUp) => {
+    sleeper = wakeUp;
+    sleepNumber += 1;
+    const now = page.machineNow();
+    sleepAtDeadline = precise && dueMs - now <= longestMs;
+    sleepDue = Math.min(dueMs, now + longestMs);
+    if (!page.held) armSleep();
   };
   // Called from inside the game (a key came): the sleep ends once the
   // game's call has returned.
   page.wake = () => {
     if (sleeper) queueMicrotask(endSleep);
   };
+
+  // ---- The page's own pause ----
+
+  const hold = () => {
+    if (page.held || page.state !== 'playing') return;
+    page.held = true;
+    heldSince = performance.now();
+    clearTimeout(sleepTimer);
+    if (audio && !audio.resting) audio.context.suspend();
+    byId('held').hidden = false;
+    placeNotes();
+  };
+  const letGo = () => {
+    if (!page.held) return;
+    page.heldMs += performance.now() - heldSince;
+    page.held = false;
+    byId('held').hidden = true;
+    if (audio && !audio.resting) audio.context.resume();
+    // The game looks at its clock again, which has not moved.
+    if (sleeper) endSleep();
+  };
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) hold();
+  });
+  window.addEventListener('blur', hold);
+  page.hold = hold; // for the page's tests and figures
 
   // ---- The picture ----
 
@@ -83,6 +195,7 @@ const velotaPage = (() => {
     requestDraw();
   };
 
+  let drawPending = false;
   const requestDraw = () => {
     if (drawPending) return;
     drawPending = true;
@@ -90,9 +203,9 @@ const velotaPage = (() => {
   };
 
   // The desktop's plan (the shared picture geometry, in the game's own
-  // code): the largest 4:3 area of the window, the picture enlarged by
-  // whole factors first (nearest pixel) and then brought to the area's
-  // size with a smooth filter; or nearest pixel all the way.
+  // code): the largest 4:3 area, the picture enlarged by whole factors
+  // first (nearest pixel) and then brought to the area's size with a smooth
+  // filter; or nearest pixel all the way.
   let planMemory = 0;
   const scalePlan = (outputW, outputH) => {
     if (!planMemory) planMemory = Module._malloc(6 * 4);
@@ -101,15 +214,16 @@ const velotaPage = (() => {
     return {x, y, w, h, factorX, factorY};
   };
 
+  let placed = null; // the layout in force
   const draw = () => {
     drawPending = false;
-    if (page.picturesShown === 0) return; // nothing drawn yet, nor the program to plan it
+    if (page.picturesShown === 0 || !placed) return;
     const scale = window.devicePixelRatio || 1;
-    const plan = scalePlan(Math.round(window.innerWidth * scale),
-                           Math.round(window.innerHeight * scale));
+    const area = placed.picture;
+    const plan = scalePlan(Math.round(area.w * scale), Math.round(area.h * scale));
     if (plan.w <= 0 || plan.h <= 0) return;
-    view.style.left = `${plan.x / scale}px`;
-    view.style.top = `${plan.y / scale}px`;
+    view.style.left = `${area.x + plan.x / scale}px`;
+    view.style.top = `${area.y + plan.y / scale}px`;
     view.style.width = `${plan.w / scale}px`;
     view.style.height = `${plan.h / scale}px`;
     if (view.width !== plan.w || view.height !== plan.h) {
@@ -133,7 +247,71 @@ const velotaPage = (() => {
     viewContext.imageSmoothingQuality = 'low';
     viewContext.drawImage(stage, 0, 0, plan.w, plan.h);
   };
-  window.addEventListener('resize', requestDraw);
+
+  // ---- Where everything goes ----
+
+  let touchSeen = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+  let padInUse = false;
+  const touchShown = () => touchSeen && !padInUse;
+  const controlElements = () => document.querySelectorAll('[data-place]');
+
+  const placeNotes = () => {
+    if (!placed) return;
+    const free = placed.free;
+    for (const id of ['held', 'note']) {
+      const element = byId(id);
+      const s = element.style;
+      if (free.w >= 120 && free.h >= 24) {
+        s.left = `${free.x}px`;
+        s.top = `${free.y}px`;
+        s.width = `${free.w}px`;
+        s.height = `${Math.min(free.h, id === 'held' ? free.h : 64)}px`;
+      } else {
+        // No letterbox at all: the bottom edge.
+        s.left = '0px';
+        s.top = `${window.innerHeight - 32}px`;
+        s.width = `${window.innerWidth}px`;
+        s.height = '32px';
+      }
+    }
+  };
+
+  const place = () => {
+    const touch = touchShown();
+    placed = velotaLayout(window.innerWidth, window.innerHeight, touch);
+    document.body.classList.toggle('touch', touch);
+    document.body.classList.toggle('floating', placed.floating);
+    for (const element of controlElements()) {
+      const where = placed.controls[element.dataset.place];
+      element.hidden = !where || (element.dataset.touch !== undefined && page.state !== 'playing');
+      if (!where) continue;
+      const s = element.style;
+      s.left = `${where.x}px`;
+      s.top = `${where.y}px`;
+      s.width = `${where.w}px`;
+      s.height = `${where.h}px`;
+      s.fontSize = `${Math.max(12, Math.min(18, Math.round(where.h / 3)))}px`;
+      if (element.id === 'fullscreen') element.textContent = where.w < 96 ? 'Full' : 'Full screen';
+    }
+    placeNotes();
+    requestDraw();
+  };
+  window.addEventListener('resize', place);
+  page.layout = () => placed;
+
+  // Floating buttons show while the pointer moves, and a while after.
+  let shownUntil = 0;
+  let hideTimer = 0;
+  const showFloating = () => {
+    document.body.classList.add('pointer-moved');
+    clearTimeout(hideTimer);
+    shownUntil = performance.now() + 2500;
+    hideTimer = setTimeout(() => document.body.classList.remove('pointer-moved'),
+                           shownUntil - performance.now());
+  };
+  window.addEventListener('pointermove', (event) => {
+    if (event.pointerType === 'mouse') showFloating();
+  });
 
   // ---- Frames, for whoever watches the page ----
 
@@ -147,16 +325,69 @@ const velotaPage = (() => {
 
   // ---- Sound ----
 
+  // Silence is not sent on to the sound node once the last tone has had
+  // time to pass through it: every message to the node costs processor
+  // time on two threads, and a node run dry plays silence anyway. After
+  // longer without a sound (longer than the gap between two footsteps at
+  // the slowest frame rate: the game has stopped for a pause or a key) the
+  // device itself is put to rest, since it costs processor time even when
+  // idle, and woken by the next tone.
+  const sendSilenceMs = 100;
+  const restAfterMs = 600;
+  let lastLoudAt = 0;
   page.sampleRate = () => (audio ? audio.context.sampleRate : 0);
+  // Nothing to render for a while: the game need not wake for the sound.
+  page.soundAtRest = () => !audio || audio.resting || page.held ||
+      performance.now() - lastLoudAt > sendSilenceMs;
   page.playSamples = (samples) => {
-    if (audio) audio.node.port.postMessage(samples, [samples.buffer]);
+    if (!audio) return;
+    const now = performance.now();
+    let loud = false;
+    for (let i = 0; i < samples.length; i += 1) {
+      if (samples[i] !== 0) {
+        loud = true;
+        break;
+      }
+    }
+    if (loud) {
+      lastLoudAt = now;
+      if (audio.resting) {
+        audio.resting = false;
+        audio.context.resume();
+      }
+    } else if (!audio.resting && now - lastLoudAt > restAfterMs) {
+      audio.resting = true;
+      audio.context.suspend();
+    }
+    if (!audio.resting && now - lastLoudAt <= sendSilenceMs) {
+      audio.node.port.postMessage(samples, [samples.buffer]);
+    }
   };
 
-  const startSound = async () => {
+  const noSound = (why) => {
+    page.sound.state = 'none';
+    if (why) console.warn('velota: no sound:', why);
+    note('no sound: the game plays silently');
+  };
+
+  // The sound device is opened in the gesture that starts the game (the
+  // browser's rule) but the game does not wait for it: it joins when it is
+  // ready, or after about a second the page gives up and says so.
+  const startSound = () => {
     const Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) return;
+    if (!Context || !window.AudioWorkletNode) {
+      noSound('this browser has no sound worklets');
+      return;
+    }
+    let context;
     try {
-      const context = new Context({latencyHint: 'interactive'});
+      context = new Context({latencyHint: 'interactive'});
+    } catch (problem) {
+      noSound(problem);
+      return;
+    }
+    page.sound.state = 'starting';
+    const opened = (async () => {
       await context.audioWorklet.addModule('speaker-worklet.js');
       const node = new AudioWorkletNode(context, 'velota-speaker', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
@@ -172,19 +403,33 @@ const velotaPage = (() => {
         if (page.sound.reports.length > 600) page.sound.reports.shift();
       };
       await context.resume();
-      audio = {context, node, gain};
-    } catch (problem) {
-      console.warn('velota: no sound:', problem);
-      audio = null;
-    }
+      return {context, node, gain, resting: false};
+    })();
+    const givenUp = new Promise((resolve) => setTimeout(() => resolve(null), 1000));
+    Promise.race([opened, givenUp]).then((ready) => {
+      if (ready && page.state === 'playing') {
+        audio = ready;
+        lastLoudAt = performance.now();
+        page.sound.state = 'on';
+        if (page.held) audio.context.suspend();
+      } else {
+        context.close().catch(() => {});
+        if (page.state === 'playing') noSound('the sound device did not start within a second');
+      }
+    }, (problem) => {
+      context.close().catch(() => {});
+      noSound(problem);
+    });
   };
 
   // ---- Start and end ----
 
   page.startTimeOfDay = () => {
-    const asked = Number(params.get('start-time'));
-    if (params.has('start-time') && Number.isFinite(asked) && asked >= 0 && asked < 86400) {
-      return asked;
+    if (params.has('start-time')) {
+      const text = params.get('start-time');
+      const asked = Number(text);
+      if (text.trim() !== '' && Number.isFinite(asked) && asked >= 0 && asked < 86400) return asked;
+      note(`start-time "${text}" is not a time of day (0 to 86399 seconds): the local time is used`);
     }
     const now = new Date();
     return (now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds() +
@@ -195,21 +440,57 @@ const velotaPage = (() => {
     machine = pointer;
   };
 
-  const start = async (event) => {
-    if (page.state !== 'ready') return;
-    event.preventDefault();
-    page.state = 'starting';
-    page.startedAt = performance.now();
-    await startSound();
-    byId('cover').hidden = true;
+  const start = () => {
     page.state = 'playing';
+    page.startedAt = performance.now();
+    byId('cover').hidden = true;
+    // Inside a portal's frame the game takes the keyboard from its host.
+    window.focus();
+    view.focus({preventScroll: true});
+    place();
     Module.callMain([]);
+    // Still in the gesture's handler, as the browsers' rule for sound asks,
+    // but after the game has had its start: opening a sound device may
+    // take a while.
+    startSound();
   };
-  window.addEventListener('keydown', start);
+
+  // The keys no page of a game should let scroll it, nor its host's page.
+  const scrollKeys = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space',
+                              'PageUp', 'PageDown', 'Home', 'End']);
+  // Before the game's own key handler (registered later, on the same
+  // window): the key that starts the game or ends the page's pause is the
+  // page's, not the game's.
+  window.addEventListener('keydown', (event) => {
+    if (scrollKeys.has(event.code) && page.state !== 'ended') event.preventDefault();
+    if (page.state === 'ready') {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      start();
+    } else if (page.held) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      letGo();
+    }
+  }, true);
   window.addEventListener('pointerdown', (event) => {
-    if (event.pointerType === 'touch') byId('touch').hidden = false;
-    if (!event.target.closest('#tools')) start(event);
-  });
+    if (event.pointerType === 'touch' && !touchSeen) {
+      touchSeen = true;
+      padInUse = false;
+      place();
+    }
+    if (page.held) {
+      // The page's, as a key is: the tap presses no game control under it
+      // (the page's own buttons still do their part).
+      if (!event.target.closest('[data-tool]')) {
+        event.preventDefault();
+        event.stopPropagation();
+      }
+      letGo();
+      return;
+    }
+    if (page.state === 'ready' && !event.target.closest('[data-tool]')) start();
+  }, true);
 
   const endings = {
     escape: 'The game has ended.',
@@ -225,20 +506,45 @@ const velotaPage = (() => {
     if (audio) audio.context.suspend();
     byId('ending-title').textContent = endings[how] || endings.escape;
     byId('report').textContent = report;
-    byId('touch').hidden = true;
     byId('ending').hidden = false;
+    place();
     byId('again').focus();
   };
-  byId('again').addEventListener('click', () => location.reload());
+  byId('again').addEventListener('click', () => {
+    // A new version of the site, if one waits, takes over first: the whole
+    // of it, never a part.
+    const sw = navigator.serviceWorker;
+    if (sw && sw.controller) {
+      sw.getRegistration().then((registration) => {
+        if (registration && registration.waiting) {
+          sw.addEventListener('controllerchange', () => location.reload());
+          registration.waiting.postMessage('take-over');
+        } else {
+          location.reload();
+        }
+      }, () => location.reload());
+    } else {
+      location.reload();
+    }
+  });
 
-  // ---- The buttons ----
+  // ---- The page's own buttons ----
 
   const tool = (id, action) => {
     const button = byId(id);
     button.addEventListener('click', () => {
       action(button);
       button.blur(); // Space and Enter belong to the game
+      view.focus({preventScroll: true});
     });
+  };
+  const showToggles = () => {
+    const mute = byId('mute');
+    mute.setAttribute('aria-pressed', String(page.sound.muted));
+    mute.textContent = page.sound.muted ? 'Muted' : 'Mute';
+    const sharp = byId('sharp');
+    sharp.setAttribute('aria-pressed', String(page.sharp));
+    sharp.textContent = page.sharp ? 'Sharp ✓' : 'Sharp';
   };
   tool('fullscreen', () => {
     if (document.fullscreenElement) {
@@ -247,48 +553,189 @@ const velotaPage = (() => {
       document.documentElement.requestFullscreen();
     }
   });
-  tool('mute', (button) => {
+  tool('mute', () => {
     page.sound.muted = !page.sound.muted;
-    button.textContent = page.sound.muted ? 'Sound' : 'Mute';
+    remember('muted', page.sound.muted);
     if (audio) audio.gain.gain.value = page.sound.muted ? 0 : 1;
+    showToggles();
   });
-  tool('sharp', (button) => {
+  tool('sharp', () => {
     page.sharp = !page.sharp;
-    button.textContent = page.sharp ? 'Smooth' : 'Sharp';
+    remember('sharp', page.sharp);
+    showToggles();
     requestDraw();
   });
-  byId('sharp').textContent = page.sharp ? 'Smooth' : 'Sharp';
+  showToggles();
 
-  // On-screen keys for touch screens, through the same key path.
-  for (const button of document.querySelectorAll('#touch button')) {
-    const code = button.dataset.code;
-    const press = (down) => (event) => {
+  // ---- Touch controls ----
+
+  // Each finger holds the control it is on: it follows the finger (the
+  // control captures the pointer and looks where it is at every move), so
+  // sliding onto another control lets go of the first. Several fingers on
+  // one control hold its key once.
+  const fingers = new Map(); // pointerId -> code
+  const holders = new Map(); // code -> fingers on it
+  const touchKey = (code, down) => {
+    if (machine && page.state === 'playing' && !page.held) {
+      Module.ccall('velota_web_touch_key', null, ['number', 'string', 'number'],
+                   [machine, code, down ? 1 : 0]);
+    }
+  };
+  const fingerOn = (pointerId, code) => {
+    const before = fingers.get(pointerId);
+    if (before === code) return;
+    if (before) {
+      fingers.delete(pointerId);
+      const left = holders.get(before) - 1;
+      holders.set(before, left);
+      if (left === 0) touchKey(before, false);
+    }
+    if (code) {
+      fingers.set(pointerId, code);
+      const now = (holders.get(code) || 0) + 1;
+      holders.set(code, now);
+      if (now === 1) touchKey(code, true);
+    }
+  };
+  const controlAt = (x, y) => {
+    const element = document.elementFromPoint(x, y);
+    const control = element && element.closest('[data-code]');
+    return control ? control.dataset.code : null;
+  };
+  for (const button of document.querySelectorAll('[data-code]')) {
+    button.addEventListener('pointerdown', (event) => {
       event.preventDefault();
-      if (machine && page.state === 'playing') {
-        Module.ccall('velota_web_key', 'number', ['number', 'string', 'number'],
-                     [machine, code, down ? 1 : 0]);
+      if (button.setPointerCapture) {
+        try {
+          button.setPointerCapture(event.pointerId);
+        } catch {
+          // a pointer already gone
+        }
       }
-    };
-    button.addEventListener('pointerdown', press(true));
-    for (const up of ['pointerup', 'pointercancel', 'pointerleave']) {
-      button.addEventListener(up, press(false));
+      fingerOn(event.pointerId, button.dataset.code);
+    });
+    button.addEventListener('pointermove', (event) => {
+      if (fingers.has(event.pointerId)) fingerOn(event.pointerId, controlAt(event.clientX, event.clientY));
+    });
+    for (const up of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+      button.addEventListener(up, (event) => fingerOn(event.pointerId, null));
     }
     button.addEventListener('contextmenu', (event) => event.preventDefault());
   }
-  if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) {
-    byId('touch').hidden = false;
-  }
+  const releaseFingers = () => {
+    for (const pointerId of [...fingers.keys()]) fingerOn(pointerId, null);
+  };
+  window.addEventListener('blur', releaseFingers);
+
+  // ---- Gamepads ----
+
+  // The Gamepad API has no events for buttons: the pads are read at every
+  // timer of the game's sleeps (which come often enough while a pad is
+  // connected) and their changes go to the machine, which maps them as the
+  // desktop does.
+  const pads = new Map(); // index -> {buttons: [], axes: []}
+  const padCall = (index, kind, which, value) => {
+    if (machine && page.state === 'playing' && !page.held) {
+      Module._velota_web_pad(machine, index, kind, which, value);
+    }
+  };
+  const readPads = () => {
+    if (pads.size === 0 || !navigator.getGamepads) return;
+    const now = navigator.getGamepads();
+    for (const [index, last] of pads) {
+      const pad = now[index];
+      if (!pad || !pad.connected) continue;
+      let moved = false;
+      pad.buttons.forEach((button, i) => {
+        const down = button.pressed ? 1 : 0;
+        if (down !== (last.buttons[i] || 0)) {
+          last.buttons[i] = down;
+          moved = moved || down === 1;
+          padCall(index, 0, i, down);
+        }
+      });
+      pad.axes.slice(0, 2).forEach((value, i) => {
+        if (Math.abs(value - (last.axes[i] || 0)) > 0.01) {
+          last.axes[i] = value;
+          moved = moved || Math.abs(value) > 0.5;
+          padCall(index, 1, i, value);
+        }
+      });
+      padCall(index, 3, 0, 0);
+      if (moved && !padInUse) {
+        padInUse = true;
+        place();
+      }
+    }
+  };
+  page.readPads = readPads;
+  window.addEventListener('gamepadconnected', (event) => {
+    pads.set(event.gamepad.index, {buttons: [], axes: []});
+    // The machine learns of the pad (a button of no meaning let go) and
+    // sleeps short enough from now on for the pad to be read.
+    padCall(event.gamepad.index, 0, -1, 0);
+    if (sleeper && !page.held) endSleep();
+  });
+  window.addEventListener('gamepaddisconnected', (event) => {
+    pads.delete(event.gamepad.index);
+    padCall(event.gamepad.index, 2, 0, 0);
+    if (pads.size === 0 && padInUse) {
+      padInUse = false;
+      place();
+    }
+  });
+
+  // ---- Loading ----
 
   page.loaded = () => {
     page.readyAt = performance.now();
     page.state = 'ready';
     byId('cover-text').textContent = 'Press a key or tap to play';
   };
+  page.progress = (text) => {
+    // "Downloading data... (loaded/total)" from the loader.
+    const counts = /\((\d+)\/(\d+)\)/.exec(text || '');
+    if (counts && page.state === 'loading' && Number(counts[2]) > 0) {
+      byId('cover-text').textContent =
+          `Loading… ${Math.floor((100 * Number(counts[1])) / Number(counts[2]))}%`;
+    }
+  };
+
+  if (location.protocol === 'file:') {
+    page.state = 'unserved';
+    byId('cover-text').textContent = 'this page needs a web server: run ./play-web';
+  } else if ('serviceWorker' in navigator && window.isSecureContext) {
+    // Kept for a second visit and for playing offline; the page runs
+    // without it just the same. A new version of the site that arrives
+    // while the page is still on its cover (or before it plays) takes over
+    // at once and the page loads again, whole; once a game runs it waits
+    // for "Play again".
+    const sw = navigator.serviceWorker;
+    const takeOver = (worker) => {
+      if (!worker || !sw.controller || page.state === 'playing' || page.state === 'ended') return;
+      sw.addEventListener('controllerchange', () => {
+        if (page.state !== 'playing') location.reload();
+      }, {once: true});
+      worker.postMessage('take-over');
+    };
+    sw.register('service-worker.js').then((registration) => {
+      takeOver(registration.waiting);
+      registration.addEventListener('updatefound', () => {
+        const worker = registration.installing;
+        if (!worker) return;
+        worker.addEventListener('statechange', () => {
+          if (worker.state === 'installed') takeOver(worker);
+        });
+      });
+    }, () => {});
+  }
+  place();
   return page;
 })();
 
 var Module = {
   onRuntimeInitialized: () => velotaPage.loaded(),
+  setStatus: (text) => velotaPage.progress(text),
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),
 };

@@ -5,11 +5,14 @@
 #include <string>
 
 // clang-format off
-EM_JS(double, velota_page_now_ms, (), { return performance.now(); });
-EM_JS(void, velota_page_sleep, (double ms), {
-  Asyncify.handleSleep(function(wake_up) { velotaPage.sleep(ms, wake_up); });
+EM_JS(double, velota_page_now_ms, (), { return velotaPage.machineNow(); });
+EM_JS(void, velota_page_sleep_until, (double due_ms, double longest_ms, int precise), {
+  Asyncify.handleSleep(function(wake_up) {
+    velotaPage.sleepUntil(due_ms, longest_ms, precise !== 0, wake_up);
+  });
 });
 EM_JS(void, velota_page_wake, (), { velotaPage.wake(); });
+EM_JS(int, velota_page_sound_at_rest, (), { return velotaPage.soundAtRest() ? 1 : 0; });
 EM_JS(void, velota_page_show_picture, (const std::uint8_t* rgba, int width, int height), {
   velotaPage.showPicture(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
@@ -17,9 +20,9 @@ EM_JS(void, velota_page_play_samples, (const float* samples, int count), {
   velotaPage.playSamples(HEAPF32.slice(samples >> 2, (samples >> 2) + count));
 });
 EM_JS(int, velota_page_sample_rate, (), { return velotaPage.sampleRate(); });
-EM_JS(void, velota_page_frame_shown, (int frame, int player_x, int shots, double waits,
+EM_JS(void, velota_page_frame_shown, (int frame, int player_x, int lives, int jump_phase, int shots, double waits,
                                       double mean_late, double worst_late, double over_1ms), {
-  velotaPage.frameShown({frame: frame, playerX: player_x, shotsInFlight: shots,
+  velotaPage.frameShown({frame: frame, playerX: player_x, lives: lives, jumpPhase: jump_phase, shotsInFlight: shots,
                          waits: waits, meanLateMs: mean_late, worstLateMs: worst_late,
                          lateOver1ms: over_1ms});
 });
@@ -33,8 +36,12 @@ EM_JS(double, velota_page_start_time_of_day, (), { return velotaPage.startTimeOf
 namespace velota::page {
 
 double now_ms() { return velota_page_now_ms(); }
-void sleep(double ms) { velota_page_sleep(ms); }
+void sleep_until(double due_ms, double longest_ms, bool precise) {
+  velota_page_sleep_until(due_ms, longest_ms, precise ? 1 : 0);
+}
+void yield() { velota_page_sleep_until(velota_page_now_ms(), 0, 0); }
 void wake() { velota_page_wake(); }
+bool sound_at_rest() { return velota_page_sound_at_rest() != 0; }
 
 void show_picture(const std::uint8_t* rgba, int width, int height) {
   velota_page_show_picture(rgba, width, height);
@@ -44,8 +51,8 @@ void play_samples(const float* samples, int count) { velota_page_play_samples(sa
 int sample_rate() { return velota_page_sample_rate(); }
 
 void frame_shown(const FrameNews& n) {
-  velota_page_frame_shown(n.frame, n.player_x, n.shots_in_flight, n.waits, n.mean_late_ms,
-                          n.worst_late_ms, n.late_over_1ms);
+  velota_page_frame_shown(n.frame, n.player_x, n.lives, n.jump_phase, n.shots_in_flight, n.waits,
+                          n.mean_late_ms, n.worst_late_ms, n.late_over_1ms);
 }
 
 void ended(std::string_view how, std::string_view output) {

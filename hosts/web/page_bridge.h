@@ -8,15 +8,24 @@
 
 namespace velota::page {
 
-// performance.now(), in milliseconds.
+// The machine's clock in milliseconds: the page's performance.now() less
+// the time the page itself held the game (a hidden tab, a lost focus), so
+// the game never sees that time pass.
 double now_ms();
-// Gives the browser the thread: for `ms` milliseconds through a timer, or,
-// for ms <= 0, just once round its event loop (a message to itself, which
-// comes back within a fraction of a millisecond where a timer may take ten).
+// Gives the browser the thread until `due_ms` on that clock, or for
+// `longest_ms` at most (the sound wants rendering). The page sleeps on a
+// timer; for a `precise` deadline (the game's clock and tones), until
+// shortly before it, keeping the last stretch to itself round its own
+// event loop, so the game is woken once, on time.
 // wake() ends the sleep early. The game's stack is unwound while it sleeps
 // and wound up again afterwards.
-void sleep(double ms);
+void sleep_until(double due_ms, double longest_ms, bool precise);
+// Just once round the event loop (a key may be waiting).
+void yield();
 void wake();
+// Whether the sound may go unrendered for long: there is none, or it has
+// been silent a while (the page no longer sends it on).
+bool sound_at_rest();
 
 // The picture to draw: width * height pixels of 4 bytes (red, green, blue, opaque).
 void show_picture(const std::uint8_t* rgba, int width, int height);
@@ -30,6 +39,8 @@ int sample_rate();
 struct FrameNews {
   int frame = 0;
   int player_x = 0;
+  int lives = 0;
+  int jump_phase = 0;
   int shots_in_flight = 0;
   double waits = 0;
   double mean_late_ms = 0;

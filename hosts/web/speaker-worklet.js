@@ -1,8 +1,9 @@
 // The PC speaker's sound node. The game renders its speaker on the page's
 // thread and posts the samples here; this plays them as the sound device
-// asks. It starts once about 30 ms are queued, and again after running dry
-// (an underrun), so that the page's pauses between posts are never heard
-// as gaps. A queue grown long (the device's clock runs slower than the
+// asks. It starts once about 30 ms are queued, and again after running dry,
+// so that the page's pauses between posts are never heard as gaps. Running
+// dry in a tone is an underrun; after silence it is how the page stops
+// sending silence, and plays on as silence. A queue grown long (the device's clock runs slower than the
 // page's) is cut back to the start level. Every 100 ms it reports what it
 // played: the loudest sample, underruns and cuts.
 'use strict';
@@ -18,6 +19,7 @@ class SpeakerNode extends AudioWorkletProcessor {
     this.queued = 0;
     this.playing = false;
     this.underruns = 0;
+    this.last = 0; // the last sample played
     this.cuts = 0;
     this.played = 0;
     this.peak = 0;
@@ -71,9 +73,10 @@ class SpeakerNode extends AudioWorkletProcessor {
         }
       }
       this.played += i;
+      if (i > 0) this.last = out[i - 1];
       if (i < out.length) {
         this.playing = false;
-        this.underruns += 1;
+        if (this.last !== 0) this.underruns += 1;
       }
     }
     out.fill(0, i);

@@ -3,6 +3,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "hosts/web/key_codes.h"
 #include "hosts/web/page_bridge.h"
@@ -11,18 +12,21 @@ namespace velota {
 
 namespace {
 
-// A timer asked for less than this is not worth its round trip: the rest
-// of the wait goes round the event loop. (The page starts the game again
-// from a task of its own, not from the timer's, so browsers do not hold
-// these timers to their 4 ms for nested timers.)
-constexpr Nanoseconds kShortestTimer = 1'000'000;
-// The longest timer: the sound is rendered at least this often.
-constexpr Nanoseconds kLongestTimer = 10'000'000;
-// A timer is asked to end this much before the wait's deadline, besides
-// the lateness seen of the timers so far.
-constexpr Nanoseconds kSpareBeforeDeadline = 500'000;
-constexpr Nanoseconds kLeastLateness = 100'000;
-constexpr Nanoseconds kMostLateness = 10'000'000;
+// While the speaker sounds, it is rendered at least this often.
+constexpr Nanoseconds kLongestSoundSleep = 10'000'000;
+// While a gamepad is connected, it is read at least this often.
+constexpr Nanoseconds kLongestPadSleep = 16'000'000;
+// Otherwise the game sleeps to its deadline, but wakes now and then.
+constexpr Nanoseconds kLongestSleep = 1'000'000'000;
+
+// Gamepad API standard mapping, button by button.
+constexpr PadButton kStandardButtons[] = {
+    PadButton::south, PadButton::east,  PadButton::west,  PadButton::north,
+    PadButton::other, PadButton::other, PadButton::other, PadButton::other,
+    PadButton::back,  PadButton::start, PadButton::other, PadButton::other,
+    PadButton::up,    PadButton::down,  PadButton::left,  PadButton::right};
+// The pads' sources for HeldKeys: 1 to kPads (0 is the keyboard).
+constexpr int kFirstPadSource = 1;
 
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void* machine) {
   const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
@@ -45,12 +49,19 @@ Nanoseconds from_ms(double ms) { return static_cast<Nanoseconds>(ms * 1'000'000.
 
 WebMachine::WebMachine(double start_time_of_day, int sample_rate)
     : epoch_ms_(page::now_ms()), start_time_of_day_(start_time_of_day) {
-  if (sample_rate > 0) {
-    sound_ = std::make_unique<WebSpeaker>(sample_rate, now(), [](std::span<const float> samples) {
-      page::play_samples(samples.data(), static_cast<int>(samples.size()));
-    });
-  }
+  if (sample_rate > 0) open_speaker(sample_rate);
   watch_page_events();
+}
+
+void WebMachine::open_speaker(int sample_rate) {
+  sound_ = std::make_unique<WebSpeaker>(sample_rate, now(), [](std::span<const float> samples) {
+    page::play_samples(samples.data(), static_cast<int>(samples.size()));
+  });
+}
+
+void WebMachine::join_sound() {
+  if (sound_) return;
+  if (const int rate = page::sample_rate(); rate > 0) open_speaker(rate);
 }
 
 WebMachine::~WebMachine() {
@@ -69,11 +80,60 @@ void WebMachine::watch_page_events() {
 
 Nanoseconds WebMachine::now() { return from_ms(page::now_ms() - epoch_ms_); }
 
-bool WebMachine::key(std::string_view code, bool down) {
+bool WebMachine::key(std::string_view code, bool down, int source) {
   const std::optional<Key> pc = pc_key_for_code(code);
   if (!pc) return false;
-  push(down ? held_.press(*pc) : held_.release(*pc));
+  push(down ? held_.press(*pc, source) : held_.release(*pc, source));
   return game_reads(*pc);
+}
+
+GamepadKeys* WebMachine::pad(int index) {
+  if (index < 0 || index >= kPads) return nullptr;
+  if (!pads_[index]) pads_[index] = std::make_unique<GamepadKeys>();
+  return pads_[index].get();
+}
+
+void WebMachine::apply(int index, const GamepadKeys::Output& out) {
+  for (const GamepadKeys::Change& change : out.changes) {
+    const int source = kFirstPadSource + index;
+    push(change.down ? held_.press(change.key, source) : held_.release(change.key, source));
+  }
+  if (out.quit) {
+    // As the desktop: the game ends as if its window were closed.
+    keys_.end_game();
+    page::wake();
+  }
+}
+
+void WebMachine::pad_button(int index, int button, bool down) {
+  GamepadKeys* keys = pad(index);
+  if (!keys) return;
+  const PadButton which = button >= 0 && button < static_cast<int>(std::size(kStandardButtons))
+                              ? kStandardButtons[button]
+                              : PadButton::other;
+  apply(index, keys->button(which, down, now()));
+}
+
+void WebMachine::pad_axis(int index, int axis, double value) {
+  GamepadKeys* keys = pad(index);
+  if (!keys) return;
+  const PadAxis which = axis == 0 ? PadAxis::left_x : axis == 1 ? PadAxis::left_y : PadAxis::other;
+  const int scaled = static_cast<int>(std::clamp(value, -1.0, 1.0) * 32767.0);
+  apply(index, keys->axis(which, scaled, now()));
+}
+
+void WebMachine::pad_gone(int index) {
+  if (index < 0 || index >= kPads || !pads_[index]) return;
+  pads_[index].reset();
+  push(held_.release_source(kFirstPadSource + index));
+}
+
+void WebMachine::pad_tick() {
+  for (int index = 0; index < kPads; ++index) {
+    if (!pads_[index]) continue;
+    const std::optional<Nanoseconds> due = pads_[index]->next_tick();
+    if (due && now() >= *due) apply(index, pads_[index]->tick(now()));
+  }
 }
 
 void WebMachine::release_all() {
@@ -93,6 +153,7 @@ void WebMachine::wait(Nanoseconds deadline, WaitFor why, int /*key*/) {
   bool slept = false;
   for (;;) {
     keys_.throw_if_ending(why);
+    join_sound();
     if (sound_) sound_->pump(now());
     if (keys_.ends_wait(why)) return;
     const Nanoseconds t = now();
@@ -100,30 +161,23 @@ void WebMachine::wait(Nanoseconds deadline, WaitFor why, int /*key*/) {
       if (slept) stats_.note(t - deadline);
       return;
     }
-    sleep_until(deadline);
+    // A key or count wait ends on a key or runs out unseen: only the
+    // clock's and the tones' deadlines are worth keeping closely.
+    sleep_until(deadline, why == WaitFor::clock || why == WaitFor::tone, !slept);
     slept = true;
   }
 }
 
-void WebMachine::sleep_until(Nanoseconds until) {
-  const Nanoseconds start = now();
-  const Nanoseconds timer =
-      std::min(until - start - timer_lateness_ - kSpareBeforeDeadline, kLongestTimer);
-  if (timer < kShortestTimer) {
-    page::sleep(0);
-    return;
+void WebMachine::sleep_until(Nanoseconds until, bool precise, bool first) {
+  Nanoseconds longest = kLongestSleep;
+  // A tone starts only from the game's own code, before a wait: the first
+  // sleep of each is short enough to render its start in time.
+  if (sound_ && (first || !page::sound_at_rest())) longest = kLongestSoundSleep;
+  if (std::any_of(std::begin(pads_), std::end(pads_), [](const auto& p) { return p != nullptr; })) {
+    longest = std::min(longest, kLongestPadSleep);
   }
-  page::sleep(static_cast<double>(timer) / 1e6);
-  const Nanoseconds late = now() - (start + timer);
-  // The usual lateness, a sixteenth of the way to each new one; a timer
-  // ended early by a key says nothing. Not the worst: a timer comes back
-  // very late only behind other work the browser does on this thread,
-  // which a yield round the event loop waits behind as well; yielding
-  // earlier in every wait for that chance only costs processor time.
-  if (late >= 0) {
-    timer_lateness_ =
-        std::clamp(timer_lateness_ + (late - timer_lateness_) / 16, kLeastLateness, kMostLateness);
-  }
+  page::sleep_until(epoch_ms_ + static_cast<double>(until) / 1e6,
+                    static_cast<double>(longest) / 1e6, precise);
 }
 
 std::optional<std::uint8_t> WebMachine::keyboard_byte() {
@@ -131,7 +185,7 @@ std::optional<std::uint8_t> WebMachine::keyboard_byte() {
   if (std::optional<std::uint8_t> byte = keys_.pop(now())) return byte;
   // A game polling in a loop of its own would never let a key in.
   if (keys_.idle_read([this] { return now(); })) {
-    page::sleep(0);
+    page::yield();
     if (sound_) sound_->pump(now());
     return keys_.pop(now());
   }

@@ -1,11 +1,12 @@
 // The machine in a web page, on the page's only thread. The game's blocking
 // waits give the thread back to the browser (the build unwinds and rewinds
 // the game's stack around each sleep), so keys, timers and drawing run
-// between them; a wait sleeps on a timer until the last few milliseconds
-// and yields round the event loop for the rest, which keeps it to well
-// within a millisecond of its deadline. The picture goes to the page's
-// canvas as it is shown; the speaker is rendered behind the clock at every
-// yield (WebSpeaker). Keys come in from the page by their KeyboardEvent.code.
+// between them; the page wakes the game once per wait, at its deadline,
+// and in between only as often as the sound needs rendering (WebSpeaker)
+// or a key comes. The page may hold the game (a hidden tab): the machine's
+// clock then stands still. The picture goes to the page's canvas as it is
+// shown. Keys come in from the page by their KeyboardEvent.code, gamepads
+// through the desktop's mapping (GamepadKeys).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "hosts/common/coloured_picture.h"
+#include "hosts/common/gamepad_keys.h"
 #include "hosts/common/held_keys.h"
 #include "hosts/common/key_bytes.h"
 #include "hosts/common/wait_stats.h"
@@ -51,9 +53,17 @@ class WebMachine : public Machine {
 
   // From the page (keyboard, on-screen buttons). Returns whether the game
   // reads this key, so the page refuses the browser's own action for it.
-  bool key(std::string_view code, bool down);
+  bool key(std::string_view code, bool down, int source = HeldKeys::kKeyboard);
   // Focus went elsewhere or the tab was hidden: every held key goes up.
   void release_all();
+
+  // The page's gamepads, by their place in navigator.getGamepads() and the
+  // standard mapping's button and axis numbers (axis values -1 to 1).
+  void pad_button(int pad, int button, bool down);
+  void pad_axis(int pad, int axis, double value);
+  void pad_gone(int pad);
+  // Time for a pad's held Back to count as quitting.
+  void pad_tick();
 
   const std::string& output() const { return output_; }
 
@@ -62,9 +72,16 @@ class WebMachine : public Machine {
 
  private:
   void push(const std::vector<std::uint8_t>& bytes);
-  // The thread back to the browser until `until` at the latest.
-  void sleep_until(Nanoseconds until);
+  // The sound device came up after the game started: the speaker joins.
+  void join_sound();
+  // The thread back to the browser until `until` at the latest; kept to
+  // within a fraction of a millisecond when `precise`. `first`: the wait's
+  // first sleep.
+  void sleep_until(Nanoseconds until, bool precise, bool first);
+  void open_speaker(int sample_rate);
   void watch_page_events();
+  GamepadKeys* pad(int index);
+  void apply(int index, const GamepadKeys::Output& out);
 
   const double epoch_ms_;
   const double start_time_of_day_;
@@ -74,9 +91,8 @@ class WebMachine : public Machine {
   ColouredPicture picture_;  // as the canvas shows it
   std::string output_;
   WaitStats stats_;
-  // How late the browser's timers usually come back: with half a
-  // millisecond to spare, the part of a wait left to the event loop.
-  Nanoseconds timer_lateness_ = 1'000'000;
+  static constexpr int kPads = 4;
+  std::unique_ptr<GamepadKeys> pads_[kPads];
 };
 
 }  // namespace velota

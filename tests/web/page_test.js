@@ -23,7 +23,8 @@ if (!siteDir || !hostBuild) {
   process.exit(2);
 }
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velota-page-test-'));
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const {pause, startedPage, frameNow, framesPass, loudestOver, check, hideTab} =
+    require('./page_support');
 
 // ---- Fixtures ----
 
@@ -60,42 +61,6 @@ function siteWithout(missing) {
                        `${data}@${mount}`, `--js-output=${path.join(site, 'velota-data.js')}`],
            {stdio: 'ignore'});
   return site;
-}
-
-// ---- The page, as a player meets it ----
-
-// A fresh tab at the page, past its cover: started by a tap, as a player
-// does. The same start time every run, so the same taxis and hazards come.
-async function startedPage(browser, url, before = '') {
-  const page = await browser.open(url.includes('?') ? url : `${url}?start-time=43200`);
-  await page.until('velotaPage.state === "ready"', 'the cover to invite a key or tap');
-  if (before) await page.evaluate(before);
-  await page.tap(640, 480);
-  // A game that cannot start ends at once.
-  await page.until('["playing", "ended"].includes(velotaPage.state)', 'the game to start');
-  return page;
-}
-
-const frameNow = (page) => page.evaluate('velotaPage.lastFrame ? velotaPage.lastFrame.frame : 0');
-async function frameAfter(page, frame) {
-  await page.until(`velotaPage.lastFrame && velotaPage.lastFrame.frame > ${frame}`,
-                   `a frame after frame ${frame}`);
-  return page.evaluate('velotaPage.lastFrame');
-}
-async function framesPass(page, count) {
-  let news = await page.evaluate('velotaPage.lastFrame');
-  for (let i = 0; i < count; i += 1) news = await frameAfter(page, news ? news.frame : 0);
-  return news;
-}
-// The loudest sample the page's sound node played over the next `ms`.
-async function loudestOver(page, ms) {
-  const from = await page.evaluate('velotaPage.sound.reports.length');
-  await pause(ms);
-  return page.evaluate(`Math.max(0, ...velotaPage.sound.reports.slice(${from}).map((r) => r.peak))`);
-}
-
-function check(condition, problem) {
-  if (!condition) throw new Error(problem);
 }
 
 // ---- The cases ----
@@ -265,10 +230,19 @@ const cases = [
       const box = document.getElementById('fullscreen').getBoundingClientRect();
       return {x: box.x + box.width / 2, y: box.y + box.height / 2};
     })()`);
+    // The page's buttons over the picture show when the mouse moves.
+    const moveTo = (at) => page.send('Input.dispatchMouseEvent', {type: 'mouseMoved', x: at.x, y: at.y});
     let at = await button();
+    await moveTo(at);
     await page.tap(at.x, at.y);
     await page.until('document.fullscreenElement !== null', 'full screen');
+    // The page lays itself out again for the new size.
+    await page.until(`(() => {
+      const box = document.getElementById('fullscreen').getBoundingClientRect();
+      return box.right <= innerWidth && box.bottom <= innerHeight;
+    })()`, 'the button in the full screen');
     at = await button();
+    await moveTo(at);
     await page.tap(at.x, at.y);
     await page.until('document.fullscreenElement === null', 'the window again');
     check(await page.evaluate('velotaPage.state') === 'playing', 'the game stopped');
@@ -302,24 +276,35 @@ const cases = [
   }],
 
   // The two ways a page loses the keyboard: the window's focus goes to
-  // another, or the tab is hidden.
+  // another, or the tab is hidden. The page holds the game meanwhile.
   ...[['the window losing the focus', 'window.dispatchEvent(new FocusEvent("blur"))'],
-      ['the tab being hidden', `
-        Object.defineProperty(document, 'hidden', {value: true, configurable: true});
-        Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});
-        document.dispatchEvent(new Event('visibilitychange'))`]].map(([how, lose]) => [
-    `${how} lets go of a held key`, async (browser, url) => {
+      ['the tab being hidden', hideTab]].map(([how, lose]) => [
+    `${how} lets go of a held key and holds the game until a key`, async (browser, url) => {
       const page = await startedPage(browser, url);
       await framesPass(page, 1);
       await page.key('down', 'ArrowRight');
       await framesPass(page, 1);
       await page.evaluate(`${lose}; true`);
+      const heldAt = await page.evaluate('({frame: velotaPage.lastFrame.frame, clock: velotaPage.machineNow()})');
+      await pause(500);
+      const held = await page.evaluate(`({frame: velotaPage.lastFrame.frame, clock: velotaPage.machineNow(),
+        mark: !document.getElementById('held').hidden})`);
+      check(held.mark, 'no mark that the page holds the game');
+      check(held.frame === heldAt.frame && held.clock === heldAt.clock,
+            `the game went on while held: ${JSON.stringify([heldAt, held])}`);
+      await page.key('up', 'ArrowRight');
+      if (how.includes('hidden')) await page.evaluate('delete document.hidden; delete document.visibilityState; true');
+      await page.key('down', 'ShiftLeft');
+      await page.key('up', 'ShiftLeft');
       const stopped = await framesPass(page, 1);
       const still = await framesPass(page, 2);
-      await page.key('up', 'ArrowRight');
       check(still.playerX <= stopped.playerX,
             `player still walking (${stopped.playerX}, then ${still.playerX})`);
     }]),
+  ...require('./layout_cases'),
+  ...require('./pause_cases'),
+  ...require('./input_cases'),
+  ...require('./site_cases'),
 ];
 
 // ---- Running them ----
@@ -339,14 +324,31 @@ async function main() {
   const servers = {
     list: [],
     start(folder) {
-      return new Promise((resolve) => this.list.push(serve(folder, 0, resolve)));
+      return new Promise((resolve) => {
+        const server = serve(folder, 0, (address) => {
+          server.address_ = address;
+          resolve(address);
+        });
+        this.list.push(server);
+      });
+    },
+    // Stopped at once, its open connections too.
+    stop(address) {
+      const server = this.list.find((s) => s.address_ === address);
+      return new Promise((resolve) => {
+        server.close(resolve);
+        server.closeAllConnections();
+      });
     },
   };
   const url = await servers.start(siteDir);
   const browser = await Chromium.launch();
   let failed = 0;
   try {
+    // VELOTA_PAGE_CASES=regex runs only the cases it matches.
+    const only = process.env.VELOTA_PAGE_CASES ? new RegExp(process.env.VELOTA_PAGE_CASES) : null;
     for (const [name, run] of cases) {
+      if (only && !only.test(name)) continue;
       try {
         await withinLimit(run(browser, url, servers));
         console.log(`ok - ${name}`);
@@ -357,7 +359,10 @@ async function main() {
     }
   } finally {
     await browser.close();
-    for (const server of servers.list) server.close();
+    for (const server of servers.list) {
+      server.close();
+      server.closeAllConnections();
+    }
     fs.rmSync(scratch, {recursive: true, force: true});
   }
   console.log(failed === 0 ? `all ${cases.length} page tests passed`

@@ -1,0 +1,123 @@
+// The page's first frame in a second browser engine: Debian's Firefox ESR,
+// headless, driven over WebDriver BiDi (puppeteer-core), started by a key
+// as a player starts it. Frame 1 on the canvas must equal velota-sim's,
+// pixel for pixel. Also says how long the key took to the first frame.
+//
+//   node tests/web/firefox_test.js SITE_DIR HOST_BUILD_DIR
+'use strict';
+
+const {execFileSync} = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+const {readPng} = require('./png');
+const {serve} = require('../../hosts/web/serve');
+
+const [siteDir, hostBuild] = process.argv.slice(2);
+if (!siteDir || !hostBuild) {
+  console.error('usage: node firefox_test.js SITE_DIR HOST_BUILD_DIR');
+  process.exit(2);
+}
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velota-firefox-test-'));
+// The whole test, browser start included; a hung browser is killed.
+const limitMs = 120000;
+
+function simFirstFrame(startTime) {
+  const screens = path.join(scratch, 'sim');
+  execFileSync(path.join(hostBuild, 'bin', 'velota-sim'), [
+    '--data', path.join(hostBuild, 'data'), '--start-time', String(startTime), '--frames', '1',
+    '--screens', screens, '--screen-frames', '1',
+  ]);
+  return readPng(path.join(screens, 'frame-000001.png'));
+}
+
+async function until(page, expression, what, seconds = 30) {
+  const deadline = Date.now() + seconds * 1000;
+  for (;;) {
+    if (await page.evaluate(expression)) return;
+    if (Date.now() > deadline) throw new Error(`gave up waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+async function firstFrame(browser, url) {
+  const page = await browser.newPage();
+  await page.goto(`${url}?start-time=43200`);
+  await until(page, 'typeof velotaPage !== "undefined" && velotaPage.state === "ready"', 'the cover');
+  await page.evaluate(`window.firstFrame = new Promise((resolve) => velotaPage.watchFrames((news) => {
+    if (news.frame !== 1) return;
+    const screen = document.getElementById('screen');
+    const pixels = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+    let text = '';
+    for (let i = 0; i < pixels.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+    }
+    resolve({width: screen.width, height: screen.height, rgba: btoa(text)});
+  })); true`);
+  await page.keyboard.press('Shift');
+  const shot = await page.evaluate('window.firstFrame');
+  const keyToFrame = await page.evaluate('velotaPage.firstFrameAt - velotaPage.startedAt');
+  return {shot, keyToFrame};
+}
+
+async function main() {
+  const expected = simFirstFrame(43200);
+  const server = await new Promise((resolve) => {
+    const s = serve(siteDir, 0, (url) => resolve({s, url}));
+  });
+  const profile = path.join(scratch, 'profile');
+  fs.mkdirSync(profile);
+  let browser = null;
+  const killer = setTimeout(() => {
+    console.log('not ok - Firefox did not finish in time');
+    if (browser && browser.process()) browser.process().kill('SIGKILL');
+    process.exit(1);
+  }, limitMs);
+  let failed = false;
+  try {
+    browser = await puppeteer.launch({
+      browser: 'firefox', executablePath: process.env.VELOTA_FIREFOX || '/usr/bin/firefox-esr',
+      headless: true, userDataDir: profile, protocolTimeout: 30000,
+      extraPrefsFirefox: {'media.autoplay.default': 0},
+    });
+    const version = await browser.version();
+    const {shot, keyToFrame} = await firstFrame(browser, server.url);
+    const rgba = Buffer.from(shot.rgba, 'base64');
+    let differing = 0;
+    if (shot.width !== expected.width || shot.height !== expected.height) {
+      differing = -1;
+    } else {
+      for (let i = 0; i < rgba.length; i += 4) {
+        if (rgba.compare(expected.rgba, i, i + 4, i, i + 4) !== 0) differing += 1;
+      }
+    }
+    if (differing === 0) {
+      console.log(`ok - ${version}: frame 1 on the canvas equals velota-sim's, pixel for pixel ` +
+                  `(key to frame 1: ${keyToFrame.toFixed(0)} ms)`);
+    } else {
+      failed = true;
+      console.log(`not ok - ${version}: frame 1 differs from velota-sim's ` +
+                  (differing < 0 ? `(canvas ${shot.width}x${shot.height})` : `in ${differing} pixels`));
+    }
+  } finally {
+    if (browser) {
+      const closing = browser.close().catch(() => {});
+      const killed = new Promise((resolve) => setTimeout(() => {
+        if (browser.process()) browser.process().kill('SIGKILL');
+        resolve();
+      }, 10000));
+      await Promise.race([closing, killed]);
+    }
+    clearTimeout(killer);
+    server.s.close();
+    server.s.closeAllConnections();
+    fs.rmSync(scratch, {recursive: true, force: true});
+  }
+  process.exitCode = failed ? 1 : 0;
+}
+
+main().catch((problem) => {
+  console.error(problem);
+  process.exitCode = 1;
+});

@@ -1,0 +1,58 @@
+// What the page's tests share: the page started as a player starts it, its
+// frames, its sound, and the one way a case fails.
+'use strict';
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// A fresh tab at the page, past its cover: started by a tap, as a player
+// does. The same start time every run, so the same taxis and hazards come.
+async function startedPage(browser, url, before = '') {
+  const page = await browser.open(url.includes('?') ? url : `${url}?start-time=43200`);
+  await page.until('velotaPage.state === "ready"', 'the cover to invite a key or tap');
+  if (before) await page.evaluate(before);
+  await page.tap(640, 480);
+  // A game that cannot start ends at once.
+  await page.until('["playing", "ended"].includes(velotaPage.state)', 'the game to start');
+  return page;
+}
+
+const frameNow = (page) => page.evaluate('velotaPage.lastFrame ? velotaPage.lastFrame.frame : 0');
+async function frameAfter(page, frame) {
+  await page.until(`velotaPage.lastFrame && velotaPage.lastFrame.frame > ${frame}`,
+                   `a frame after frame ${frame}`);
+  return page.evaluate('velotaPage.lastFrame');
+}
+async function framesPass(page, count) {
+  let news = await page.evaluate('velotaPage.lastFrame');
+  for (let i = 0; i < count; i += 1) news = await frameAfter(page, news ? news.frame : 0);
+  return news;
+}
+// The loudest sample the page's sound node played over the next `ms`.
+async function loudestOver(page, ms) {
+  const from = await page.evaluate('velotaPage.sound.reports.length');
+  await pause(ms);
+  return page.evaluate(`Math.max(0, ...velotaPage.sound.reports.slice(${from}).map((r) => r.peak))`);
+}
+
+function check(condition, problem) {
+  if (!condition) throw new Error(problem);
+}
+
+// The middle of an element of the page, in CSS pixels.
+const centreOf = (page, selector) => page.evaluate(`(() => {
+  const box = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+  return {x: box.x + box.width / 2, y: box.y + box.height / 2};
+})()`);
+
+// Hides the tab as the browser would tell the page (a test's browser has
+// no other window to bring in front).
+const hideTab = `
+  Object.defineProperty(document, 'hidden', {value: true, configurable: true});
+  Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});
+  document.dispatchEvent(new Event('visibilitychange'))`;
+const showTab = `
+  delete document.hidden; delete document.visibilityState;
+  document.dispatchEvent(new Event('visibilitychange'))`;
+
+module.exports = {pause, startedPage, frameNow, frameAfter, framesPass, loudestOver, check,
+                  centreOf, hideTab, showTab};

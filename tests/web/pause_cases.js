@@ -1,0 +1,66 @@
+// The page's own pause: a hidden tab holds the game's time. Nothing of the
+// game happens while it is held (no frame, no life lost, no underrun), the
+// sound is at rest, and the next key plays on from where it stood.
+'use strict';
+
+const {check, framesPass, pause, startedPage, hideTab, showTab, loudestOver} = require('./page_support');
+
+module.exports = [
+  ['a hidden tab holds the game: no time, frame, life or underrun passes; a key plays on',
+    async (browser, url) => {
+      const page = await startedPage(browser, url);
+      await framesPass(page, 3);
+      const state = () => page.evaluate(`({frame: velotaPage.lastFrame.frame, lives: velotaPage.lastFrame.lives,
+        clock: velotaPage.machineNow(), underruns: velotaPage.sound.underruns, held: velotaPage.held,
+        mark: !document.getElementById('held').hidden, wakes: velotaPage.timers.wakes})`);
+      await page.evaluate(`${hideTab}; true`);
+      const before = await state();
+      // Long enough for a taxi to come and a frame of every speed to pass;
+      // the machine's clock must not move at all.
+      await pause(4000);
+      const after = await state();
+      check(after.held && after.mark, `not held: ${JSON.stringify(after)}`);
+      check(after.clock === before.clock, `the machine's clock moved by ${after.clock - before.clock} ms`);
+      check(after.frame === before.frame && after.lives === before.lives,
+            `the game went on: ${JSON.stringify([before, after])}`);
+      check(after.wakes === before.wakes, `the game was woken ${after.wakes - before.wakes} times`);
+      check(after.underruns === before.underruns, 'the sound ran dry');
+      await page.evaluate(`${showTab}; true`);
+      await page.key('down', 'ShiftLeft');
+      await page.key('up', 'ShiftLeft');
+      const resumed = await framesPass(page, 2);
+      check(!(await page.evaluate('velotaPage.held')), 'still held after a key');
+      check(resumed.frame >= before.frame + 2, 'no frames after the key');
+      check(resumed.lives === before.lives, `a life lost on resuming (${before.lives}, then ${resumed.lives})`);
+      const late = await page.evaluate('velotaPage.lastFrame.worstLateMs');
+      check(late < 50, `a wait ${late} ms late after the pause (a catch-up)`);
+    }],
+
+  ['after the game\'s pause has put the sound to rest, the footsteps sound again', async (browser, url) => {
+    const page = await startedPage(browser, url);
+    await framesPass(page, 1);
+    await page.key('down', 'KeyP');
+    await pause(400);
+    await page.key('up', 'KeyP');
+    await pause(1500);
+    check(await page.evaluate('velotaPage.soundAtRest()'), 'the sound not at rest in a long pause');
+    // A tap: P still down at the next frame would pause again.
+    await page.key('down', 'KeyP');
+    await page.key('up', 'KeyP');
+    await framesPass(page, 2);
+    const loudest = await loudestOver(page, 1500);
+    check(loudest > 0.05, `loudest sample ${loudest} after the pause`);
+  }],
+
+  ['the key that ends the page\'s pause is not the game\'s', async (browser, url) => {
+    const page = await startedPage(browser, url);
+    const before = await framesPass(page, 1);
+    await page.evaluate('window.dispatchEvent(new FocusEvent("blur")); true');
+    await page.key('down', 'ArrowRight');
+    await framesPass(page, 3);
+    const walked = await page.evaluate('velotaPage.lastFrame');
+    await page.key('up', 'ArrowRight');
+    // The resuming key was swallowed: Right was never down for the game.
+    check(walked.playerX <= before.playerX, `walked on the resuming key (${before.playerX}, ${walked.playerX})`);
+  }],
+];
