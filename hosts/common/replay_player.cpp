@@ -193,26 +193,12 @@ void ReplayPlayer::after_frame(int frame, const GameState& state) {
       }
     }
   }
-  frames_ = frame;
-  score_ = static_cast<long>(state.score);
-  level_ = level_of(state.speed_up);
-  if (score_ > best_score_) {
-    best_score_ = score_;
-    best_level_ = level_;
-  }
+  tally_.after_frame(frame, state);
   if (next_) next_->after_frame(frame, state);
 }
 
 ReplayEnd ReplayPlayer::replayed_end() const {
-  const Ending end = ending().value_or(Ending{});
-  return {.reason = end.reason,
-          .failure = end.failure,
-          .frames = frames_,
-          .steps = step_,
-          .score = score_,
-          .level = level_,
-          .best_score = best_score_,
-          .best_level = best_level_};
+  return tally_.end(ending().value_or(Ending{}), step_);
 }
 
 std::optional<ReplayDifference> ReplayPlayer::difference() const {

@@ -17,6 +17,7 @@
 
 #include "game/main_program.h"
 #include "hosts/common/replay_format.h"
+#include "hosts/common/run_tally.h"
 #include "platform/machine.h"
 #include "platform/random.h"
 
@@ -63,7 +64,7 @@ class ReplayPlayer : public Machine, public GameHooks {
   std::optional<ReplayDifference> difference() const;
   // The end record of the game as it was replayed.
   ReplayEnd replayed_end() const;
-  int frames() const { return frames_; }
+  int frames() const { return tally_.frames; }
 
   // Machine
   Nanoseconds now() override { return clock_; }
@@ -114,11 +115,7 @@ class ReplayPlayer : public Machine, public GameHooks {
   std::int64_t step_ = 0;
   std::size_t next_input_ = 0;
   bool overrun_thrown_ = false;
-  int frames_ = 0;
-  long score_ = 0;
-  int level_ = 1;
-  long best_score_ = 0;
-  int best_level_ = 1;
+  RunTally tally_;
   std::size_t next_fields_ = 0;
   std::optional<ReplayDifference> difference_;
 };

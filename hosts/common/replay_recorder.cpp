@@ -114,30 +114,17 @@ void ReplayRecorder::after_frame(int frame, const GameState& state) {
   last_state_ = state_fields(state, random_state);
   replay_.checks += state_check(last_state_);
   if (frame % kFieldDigestEvery == 0) replay_.fields.push_back({frame, field_digests(last_state_)});
-  frames_ = frame;
-  score_ = static_cast<long>(state.score);
-  level_ = level_of(state.speed_up);
-  if (score_ > best_score_) {
-    best_score_ = score_;
-    best_level_ = level_;
-  }
+  tally_.after_frame(frame, state);
   if (next_) next_->after_frame(frame, state);
 }
 
 Replay ReplayRecorder::replay() const {
   Replay out = replay_;
-  if (frames_ > 0 && (out.fields.empty() || out.fields.back().frame != frames_)) {
-    out.fields.push_back({frames_, field_digests(last_state_)});
+  const int frames = tally_.frames;
+  if (frames > 0 && (out.fields.empty() || out.fields.back().frame != frames)) {
+    out.fields.push_back({frames, field_digests(last_state_)});
   }
-  const Ending end = ending().value_or(Ending{});
-  out.end = {.reason = end.reason,
-             .failure = end.failure,
-             .frames = frames_,
-             .steps = step_,
-             .score = score_,
-             .level = level_,
-             .best_score = best_score_,
-             .best_level = best_level_};
+  out.end = tally_.end(ending().value_or(Ending{}), step_);
   return out;
 }
 

@@ -18,6 +18,7 @@
 
 #include "game/main_program.h"
 #include "hosts/common/replay_format.h"
+#include "hosts/common/run_tally.h"
 #include "hosts/common/state_digest.h"
 #include "platform/machine.h"
 #include "platform/random.h"
@@ -79,12 +80,8 @@ class ReplayRecorder : public Machine, public GameHooks {
   std::vector<SpeakerChange> shifted_;
   std::int64_t step_ = 0;
   std::optional<Ending> host_end_;  // the last end taken from the host
-  int frames_ = 0;
+  RunTally tally_;
   StateFields last_state_;  // of the last frame, for the end
-  long score_ = 0;
-  int level_ = 1;
-  long best_score_ = 0;
-  int best_level_ = 1;
 };
 
 }  // namespace velota
