@@ -36,13 +36,21 @@ std::string quoted(const fs::path& path) {
   return text;
 }
 
-TEST(StreamsTest, AClosedStandardStreamTakesNoFileOfTheRunnersPlace) {
+// A data directory with every picture, and one with none.
+class StreamsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(data);
+    fs::create_directories(no_pictures);
+    write_game_data(data);
+  }
+
   TempDir dir;
   const fs::path data = dir.path() / "data";
   const fs::path no_pictures = dir.path() / "none";
-  fs::create_directories(data);
-  fs::create_directories(no_pictures);
-  write_game_data(data);
+};
+
+TEST_F(StreamsTest, AClosedStandardStreamTakesNoFileOfTheRunnersPlace) {
   write_file(dir.path() / "keys", "1-2 p\n");
   struct Case {
     const char* name;
@@ -76,13 +84,7 @@ TEST(StreamsTest, AClosedStandardStreamTakesNoFileOfTheRunnersPlace) {
   }
 }
 
-TEST(StreamsTest, AReaderGoneFromStandardOutputIsAFailureNamingIt) {
-  TempDir dir;
-  const fs::path data = dir.path() / "data";
-  const fs::path no_pictures = dir.path() / "none";
-  fs::create_directories(data);
-  fs::create_directories(no_pictures);
-  write_game_data(data);
+TEST_F(StreamsTest, AReaderGoneFromStandardOutputIsAFailureNamingIt) {
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
