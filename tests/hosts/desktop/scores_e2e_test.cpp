@@ -16,22 +16,13 @@ namespace fs = std::filesystem;
 
 TEST(Scores, TheTableChecksEveryGameByItsReplay) {
   SimWorkspace w;
-  constexpr double kStart = 43200.0;
-  DefenceChoices choices;
-  choices.frames = 300;
-  const DefencePlan plan = plan_defence(random_outcomes(kStart, choices.frames), choices);
-  ASSERT_EQ(
-      w.run(plan.script(), {"--frames", "300", "--record", w.file("run.vrec").string()}).exit_code,
-      0);
+  ASSERT_EQ(record_defended_game(w, "run.vrec").exit_code, 0);
   const std::string good = file_text(w.file("run.vrec"));
-  const std::size_t at = good.find(" best ") + 6;
-  const std::string best = good.substr(at, good.find(' ', at) - at);
+  const std::string best = stated_best(good);
   const fs::path kept = w.path() / "state" / "velota" / "best";
   fs::create_directories(kept);
   write_file(kept / "2026-12-01T10-00-00.vrec", good);
-  std::string boasted = good;
-  boasted.replace(at, best.size(), "9" + best);
-  write_file(kept / "2026-12-02T11-30-00.vrec", boasted);
+  write_file(kept / "2026-12-02T11-30-00.vrec", with_best_boasted(good));
 
   const ChildRun scores = run_child({"env", "XDG_STATE_HOME=" + (w.path() / "state").string(),
                                      VELOTA_DESKTOP_PATH, "--data", w.data().string(), "--scores"});

@@ -445,6 +445,28 @@ class SimWorkspace {
   TempDir dir_;
 };
 
+// Records a game of 300 frames that the planning player defends, started at
+// the runner's default time of day (noon), to `vrec` in the workspace: a
+// run with a best score above 0.
+inline SimRun record_defended_game(const SimWorkspace& w, const std::string& vrec) {
+  constexpr double kStart = 43200.0;
+  DefenceChoices choices;
+  choices.frames = 300;
+  const DefencePlan plan = plan_defence(random_outcomes(kStart, choices.frames), choices);
+  return w.run(plan.script(), {"--frames", "300", "--record", w.file(vrec).string()});
+}
+
+// The best score a recording states, as written there.
+inline std::string stated_best(const std::string& recording) {
+  const std::size_t at = recording.find(" best ") + 6;
+  return recording.substr(at, recording.find(' ', at) - at);
+}
+
+// The recording with its stated best score boasted: a 9 put in front.
+inline std::string with_best_boasted(std::string recording) {
+  return recording.insert(recording.find(" best ") + 6, "9");
+}
+
 inline std::string seconds_text(double t) {
   std::ostringstream s;
   s.precision(17);

@@ -166,23 +166,16 @@ TEST(ReplayTest, AFileThatCannotBeThisDatasReplayIsRefusedAndNothingIsWritten) {
 
 TEST(ReplayTest, VerifySaysWhetherTheScoreStands) {
   SimWorkspace w;
-  constexpr double kStart = 43200.0;
-  DefenceChoices choices;
-  choices.frames = 300;
-  const DefencePlan plan = plan_defence(random_outcomes(kStart, choices.frames), choices);
-  ASSERT_EQ(
-      w.run(plan.script(), {"--frames", "300", "--record", w.file("run.vrec").string()}).exit_code,
-      0);
+  ASSERT_EQ(record_defended_game(w, "run.vrec").exit_code, 0);
   const std::string good = file_text(w.file("run.vrec"));
-  const std::size_t at = good.find(" best ") + 6;
-  const std::string best = good.substr(at, good.find(' ', at) - at);
+  const std::string best = stated_best(good);
   ASSERT_NE(best, "0");
 
   const SimRun stands = run_sim({"--data", w.data().string(), "--verify", w.file("run.vrec")});
   EXPECT_EQ(stands.exit_code, 0) << stands.err;
   EXPECT_THAT(stands.out, HasSubstr(": the score " + best + " stands (level "));
 
-  write_file(w.file("boasted.vrec"), with_replaced(good, " best " + best, " best 9" + best));
+  write_file(w.file("boasted.vrec"), with_best_boasted(good));
   const SimRun boasted = run_sim({"--data", w.data().string(), "--verify", w.file("boasted.vrec")});
   EXPECT_EQ(boasted.exit_code, 4) << boasted.err;
   EXPECT_THAT(boasted.out, HasSubstr(": the score 9" + best + " does not stand: "));
