@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 
 #include "hosts/desktop/gl_probe.h"
 #include "lib/png/png_io.h"
+#include "tests/support/desktop_child.h"
 #include "tests/support/game_data.h"
 #include "tests/support/x_session.h"
 
@@ -95,21 +95,15 @@ TEST(DesktopGlProbe, TheTryAtOpenGlLeavesNoThreadOfItsDriverBehind) {
   std::vector<int> threads;
   for (const fs::path& node_dir : {no_nodes.path(), nodes.path()}) {
     SCOPED_TRACE(node_dir == nodes.path() ? "with a render node" : "without one");
-    testing::ChildProcess velota({VELOTA_DESKTOP_PATH, "--mute"},
-                                 {{"VELOTA_RENDER_NODES", node_dir.string()},
-                                  {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
-                                  {"LSAN_OPTIONS", "suppressions=" VELOTA_LEAK_SUPPRESSIONS},
-                                  {"XDG_CONFIG_HOME", data.path().string()},
-                                  {"HOME", data.path().string()}},
-                                 data.path(), "velota");
+    testing::ChildProcess velota(
+        {VELOTA_DESKTOP_PATH, "--mute"},
+        testing::desktop_environment(data.path(), {{"VELOTA_RENDER_NODES", node_dir.string()}}),
+        data.path(), "velota");
     ASSERT_TRUE(game_drawn(velota.pid(), data.path())) << velota.err();
     // The game is on the screen: the try is over, and every thread the
     // program keeps has started.
     threads.push_back(threads_of(velota.pid()));
-    velota.signal(SIGINT);
-    const std::optional<int> code = velota.ended_within(10s);
-    ASSERT_TRUE(code.has_value());
-    EXPECT_EQ(*code, 0) << velota.err();
+    testing::end_by_ctrl_c(velota, 10s);
   }
   EXPECT_GT(threads[0], 0);
   EXPECT_EQ(threads[1], threads[0]);
@@ -140,21 +134,14 @@ TEST(DesktopGlProbe, EachWayOfDrawingShowsTheGame) {
     // Under AddressSanitizer, OpenGL drawn by the processor under the window
     // manager shows no frame within the limit; the plain build checks it.
     if (*renderer && kSanitized) continue;
-    testing::ChildProcess::Environment environment = {
-        {"VELOTA_RENDER_NODES", no_nodes.path().string()},
-        {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
-        {"LSAN_OPTIONS", "suppressions=" VELOTA_LEAK_SUPPRESSIONS},
-        {"XDG_CONFIG_HOME", data.path().string()},
-        {"HOME", data.path().string()}};
+    testing::ChildProcess::Environment environment = testing::desktop_environment(
+        data.path(), {{"VELOTA_RENDER_NODES", no_nodes.path().string()}});
     if (*renderer) environment.push_back({"SDL_RENDER_DRIVER", renderer});
     // The smallest window: OpenGL on the processor is slow in a sanitised build.
     testing::ChildProcess velota({VELOTA_DESKTOP_PATH, "--mute", "--scale", "1"}, environment,
                                  data.path(), "velota");
     EXPECT_TRUE(game_drawn(velota.pid(), data.path())) << velota.err();
-    velota.signal(SIGINT);
-    const std::optional<int> code = velota.ended_within(10s);
-    ASSERT_TRUE(code.has_value());
-    EXPECT_EQ(*code, 0) << velota.err();
+    testing::end_by_ctrl_c(velota, 10s);
   }
 }
 

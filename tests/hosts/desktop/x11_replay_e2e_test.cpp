@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/desktop_child.h"
 #include "tests/support/game_data.h"
 #include "tests/support/x_session.h"
 
@@ -54,13 +55,9 @@ class DesktopReplay : public ::testing::Test {
     argv.insert(argv.end(), options.begin(), options.end());
     return std::make_unique<testing::ChildProcess>(
         argv,
-        testing::ChildProcess::Environment{
-            {"SDL_AUDIODRIVER", "dummy"},
-            {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
-            {"LSAN_OPTIONS", "suppressions=" VELOTA_LEAK_SUPPRESSIONS},
-            {"XDG_CONFIG_HOME", home.path().string()},
-            {"XDG_STATE_HOME", (home.path() / "state").string()},
-            {"HOME", home.path().string()}},
+        testing::desktop_environment(
+            home.path(),
+            {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_STATE_HOME", (home.path() / "state").string()}}),
         home.path(), "velota");
   }
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/desktop_child.h"
 #include "tests/support/game_data.h"
 #include "tests/support/x_session.h"
 
@@ -28,12 +29,7 @@ constexpr auto kEndLimit = 10s;
 std::unique_ptr<testing::ChildProcess> start_without_pictures(const fs::path& dir) {
   return std::make_unique<testing::ChildProcess>(
       std::vector<std::string>{VELOTA_DESKTOP_PATH, "--data", (dir / "nowhere").string()},
-      testing::ChildProcess::Environment{{"SDL_AUDIODRIVER", "dummy"},
-                                         {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
-                                         {"LSAN_OPTIONS", "suppressions=" VELOTA_LEAK_SUPPRESSIONS},
-                                         {"XDG_CONFIG_HOME", dir.string()},
-                                         {"HOME", dir.string()}},
-      dir, "velota");
+      testing::desktop_environment(dir, {{"SDL_AUDIODRIVER", "dummy"}}), dir, "velota");
 }
 
 // The processes this one started, as the kernel lists them.

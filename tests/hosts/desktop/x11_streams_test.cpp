@@ -8,12 +8,11 @@
 
 #include <array>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/desktop_child.h"
 #include "tests/support/game_data.h"
 #include "tests/support/unread_output.h"
 #include "tests/support/x_session.h"
@@ -50,13 +49,8 @@ TEST(DesktopStreams, AClosedStandardStreamIsDevNullWhileTheGamePlays) {
     // No sound device to be had: the program says so on standard error.
     testing::ChildProcess velota(
         {"sh", "-c", std::string("exec '") + VELOTA_DESKTOP_PATH + "' " + c.closed},
-        testing::ChildProcess::Environment{
-            {"SDL_AUDIODRIVER", "none-such"},
-            {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
-            {"LSAN_OPTIONS", "suppressions=" VELOTA_LEAK_SUPPRESSIONS},
-            {"VELOTA_DATA", dir.path().string()},
-            {"XDG_CONFIG_HOME", dir.path().string()},
-            {"HOME", dir.path().string()}},
+        testing::desktop_environment(
+            dir.path(), {{"SDL_AUDIODRIVER", "none-such"}, {"VELOTA_DATA", dir.path().string()}}),
         dir.path(), "velota");
     ASSERT_TRUE(testing::find_window(velota.pid(), 20s).has_value()) << velota.err();
     for (int fd = 0; fd < 3; ++fd) {
@@ -64,10 +58,7 @@ TEST(DesktopStreams, AClosedStandardStreamIsDevNullWhileTheGamePlays) {
         EXPECT_EQ(open_as(velota.pid(), fd), "/dev/null") << "descriptor " << fd;
       }
     }
-    velota.signal(SIGINT);
-    const std::optional<int> code = velota.ended_within(10s);
-    ASSERT_TRUE(code.has_value());
-    EXPECT_EQ(*code, 0);
+    testing::end_by_ctrl_c(velota, 10s);
   }
 }
 

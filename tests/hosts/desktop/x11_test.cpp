@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "lib/png/png_io.h"
+#include "tests/support/desktop_child.h"
 #include "tests/support/game_data.h"
 #include "tests/support/x_session.h"
 
@@ -46,13 +46,7 @@ class DesktopX11 : public ::testing::Test {
     std::vector<std::string> argv = {VELOTA_DESKTOP_PATH};
     argv.insert(argv.end(), options.begin(), options.end());
     return std::make_unique<testing::ChildProcess>(
-        argv,
-        testing::ChildProcess::Environment{
-            {"SDL_AUDIODRIVER", "dummy"},
-            {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
-            {"LSAN_OPTIONS", "suppressions=" VELOTA_LEAK_SUPPRESSIONS},
-            {"XDG_CONFIG_HOME", config.path().string()},
-            {"HOME", config.path().string()}},
+        argv, testing::desktop_environment(config.path(), {{"SDL_AUDIODRIVER", "dummy"}}),
         data.path(), "velota");
   }
 
@@ -77,12 +71,7 @@ class DesktopX11 : public ::testing::Test {
     return found;
   }
 
-  static void end(testing::ChildProcess& velota) {
-    velota.signal(SIGINT);
-    const std::optional<int> code = velota.ended_within(kEndLimit);
-    ASSERT_TRUE(code.has_value()) << "still running after Ctrl+C";
-    EXPECT_EQ(*code, 0) << velota.err();
-  }
+  static void end(testing::ChildProcess& velota) { testing::end_by_ctrl_c(velota, kEndLimit); }
 
   testing::XSession x;
   testing::TempDir data;
@@ -281,8 +270,7 @@ TEST(DesktopBareX11, FullScreenWithoutAWindowManagerLaysOutForTheRealWindow) {
     }
     EXPECT_TRUE(settled.has_value()) << velota.err();
     EXPECT_EQ(testing::window_size(window.value_or("")), std::pair(1280, 960));
-    velota.signal(SIGINT);
-    EXPECT_EQ(velota.ended_within(kEndLimit), 0);
+    testing::end_by_ctrl_c(velota, kEndLimit);
     return settled.value_or("");
   };
   const std::string windowed = status_corner({});

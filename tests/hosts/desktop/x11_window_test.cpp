@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/desktop_child.h"
 #include "tests/support/game_data.h"
 #include "tests/support/x_session.h"
 
@@ -31,21 +31,12 @@ std::unique_ptr<testing::ChildProcess> start(const testing::TempDir& dir,
   argv.insert(argv.end(), options.begin(), options.end());
   return std::make_unique<testing::ChildProcess>(
       argv,
-      testing::ChildProcess::Environment{{"SDL_AUDIODRIVER", "dummy"},
-                                         {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
-                                         {"LSAN_OPTIONS", "suppressions=" VELOTA_LEAK_SUPPRESSIONS},
-                                         {"VELOTA_DATA", dir.path().string()},
-                                         {"XDG_CONFIG_HOME", dir.path().string()},
-                                         {"HOME", dir.path().string()}},
+      testing::desktop_environment(
+          dir.path(), {{"SDL_AUDIODRIVER", "dummy"}, {"VELOTA_DATA", dir.path().string()}}),
       dir.path(), "velota");
 }
 
-void end(testing::ChildProcess& velota) {
-  velota.signal(SIGINT);
-  const std::optional<int> code = velota.ended_within(kEndLimit);
-  ASSERT_TRUE(code.has_value()) << "still running after Ctrl+C";
-  EXPECT_EQ(*code, 0) << velota.err();
-}
+void end(testing::ChildProcess& velota) { testing::end_by_ctrl_c(velota, kEndLimit); }
 
 // An 800x600 screen: a window asked for larger is no larger than the
 // screen, and standard error says why it is smaller than asked.
