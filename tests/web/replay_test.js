@@ -100,7 +100,15 @@ async function pageReplays(browser, scratch) {
     const link = await linked.evaluate('velotaReplays.sharedLink');
     const back = zlib.inflateRawSync(Buffer.from(link.split('#replay=')[1], 'base64url')).toString();
     check(['copied', 'shown'].includes(shared) && back === text, `the page shared ${shared}: ${link}`);
-    console.log(`ok - a #replay= link plays to velota-sim's end (${packed.length} characters ` +
+    // A game too long for a link is offered as its file.
+    const long = await linked.evaluate(`(() => {
+      let noise = '';
+      for (let i = 0; i < 12000; i += 1) noise += String.fromCharCode(33 + Math.floor(Math.random() * 90));
+      velotaReplays.lastGame = noise;
+      return velotaReplays.share();
+    })()`);
+    check(long === 'file', `a replay too long for a link was ${long}`);
+    console.log(`ok - a #replay= link plays to velota-sim's end, Share gives it back or a file (${packed.length} characters ` +
                 `for ${endLine(text).split(' ')[5]} frames)`);
 
     // A file dropped on the cover plays.
