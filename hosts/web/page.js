@@ -448,6 +448,7 @@ const velotaPage = (() => {
     window.focus();
     view.focus({preventScroll: true});
     place();
+    if (typeof velotaReplays !== 'undefined') velotaReplays.started();
     Module.callMain([]);
     // Still in the gesture's handler, as the browsers' rule for sound asks,
     // but after the game has had its start: opening a sound device may
@@ -489,7 +490,7 @@ const velotaPage = (() => {
       letGo();
       return;
     }
-    if (page.state === 'ready' && !event.target.closest('[data-tool]')) start();
+    if (page.state === 'ready' && !event.target.closest('[data-tool], [data-own]')) start();
   }, true);
 
   const endings = {
@@ -507,6 +508,7 @@ const velotaPage = (() => {
     byId('ending-title').textContent = endings[how] || endings.escape;
     byId('report').textContent = report;
     byId('ending').hidden = false;
+    if (typeof velotaReplays !== 'undefined') velotaReplays.ended();
     place();
     byId('again').focus();
   };
@@ -687,7 +689,10 @@ const velotaPage = (() => {
 
   // ---- Loading ----
 
-  page.loaded = () => {
+  page.loaded = async () => {
+    // A replay in the link, or one carried over, is chosen before the cover
+    // invites a key.
+    if (typeof velotaReplays !== 'undefined') await velotaReplays.prepare();
     page.readyAt = performance.now();
     page.state = 'ready';
     byId('cover-text').textContent = 'Press a key or tap to play';

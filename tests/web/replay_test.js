@@ -2,6 +2,10 @@
 // Chromium, with holds, taps and the pause, gives its replay to the page,
 // and velota-sim replays it with every checkpoint and the end agreeing; the
 // page's own check says the same, and refuses a replay that was changed.
+// The page's own replays: a #replay= link and a dropped file play a
+// velota-sim recording to the end velota-sim finds; the table of the best
+// games keeps its ten across a reload and lets in no replay that does not
+// reach its score.
 //
 //   node tests/web/replay_test.js SITE_DIR HOST_BUILD_DIR
 'use strict';
@@ -10,6 +14,7 @@ const {spawnSync} = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const zlib = require('zlib');
 const {Chromium} = require('./chromium');
 const {serve} = require('../../hosts/web/serve');
 
@@ -22,6 +27,141 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function check(condition, problem) {
   if (!condition) throw new Error(problem);
+}
+
+// A velota-sim recording of `frames` frames of a short walk.
+function record(scratch, frames) {
+  const file = path.join(scratch, `walk-${frames}.vrec`);
+  const keys = path.join(scratch, 'walk.txt');
+  fs.writeFileSync(keys, '1-200 right\n8 up\n14 alt\n30 alt\n');
+  const run = spawnSync(path.join(hostBuild, 'bin', 'velota-sim'),
+                        ['--data', path.join(hostBuild, 'data'), '--keys', keys, '--frames',
+                         String(frames), '--record', file], {encoding: 'utf8'});
+  check(run.status === 0, `velota-sim --record: ${run.stderr}`);
+  return fs.readFileSync(file, 'utf8');
+}
+
+const endLine = (text) => text.trimEnd().split('\n').pop();
+
+// Plays the replay the page has chosen, at 8x, to its end: its verdict.
+async function watch(page, what) {
+  await page.until('velotaPage.state === "ready" && velotaReplays.watching !== null', what);
+  await page.tap(20, 20);
+  await page.until('velotaPage.state === "playing"', `${what} to start`);
+  await page.key('down', 'Digit8');
+  await page.key('up', 'Digit8');
+  await page.until('velotaPage.state === "ended" && velotaReplays.verdict !== null',
+                   `${what} to end`, 30);
+  return page.evaluate('velotaReplays.verdict');
+}
+
+// Waits for the page, marked beforehand, to have loaded again to its
+// cover; an evaluation may meet the old page going.
+async function loadedAgain(page) {
+  const deadline = Date.now() + 20000;
+  for (;;) {
+    try {
+      return await page.until('!window.before && typeof velotaPage !== "undefined" && ' +
+                              'velotaPage.state === "ready"', 'the cover again');
+    } catch (problem) {
+      if (Date.now() > deadline) throw problem;
+      await pause(100);
+    }
+  }
+}
+
+async function reload(page) {
+  await page.evaluate('window.before = true; setTimeout(() => location.reload(), 0)');
+  await loadedAgain(page);
+}
+
+async function pageReplays(browser, scratch) {
+  let server;
+  const url = await new Promise((resolve) => { server = serve(siteDir, 0, resolve); });
+  try {
+    // A link made here as the issue's format says, played to its end; the
+    // end record velota-sim's --replay agrees with.
+    const text = record(scratch, 80);
+    const file = path.join(scratch, 'linked.vrec');
+    fs.writeFileSync(file, text);
+    const sim = spawnSync(path.join(hostBuild, 'bin', 'velota-sim'),
+                          ['--data', path.join(hostBuild, 'data'), '--replay', file],
+                          {encoding: 'utf8'});
+    check(sim.status === 0, `velota-sim --replay: ${sim.status} ${sim.stderr}`);
+    const packed = zlib.deflateRawSync(Buffer.from(text)).toString('base64url');
+    const linked = await browser.open(`${url}#replay=${packed}`);
+    const verdict = await watch(linked, 'the linked replay');
+    const how = await linked.evaluate('velotaPage.end.how');
+    check(verdict === 0 && how === endLine(text).split(' ')[1],
+          `the linked replay ended ${how}, verdict ${verdict}; recorded: ${endLine(text)}`);
+    check(await linked.evaluate('location.hash') === '', 'the link is played again by "Play again"');
+    // Its own link for the same game is the same replay, as is its file.
+    const shared = await linked.evaluate('velotaReplays.share()');
+    const link = await linked.evaluate('velotaReplays.sharedLink');
+    const back = zlib.inflateRawSync(Buffer.from(link.split('#replay=')[1], 'base64url')).toString();
+    check(['copied', 'shown'].includes(shared) && back === text, `the page shared ${shared}: ${link}`);
+    // A game too long for a link is offered as its file.
+    const long = await linked.evaluate(`(() => {
+      let noise = '';
+      for (let i = 0; i < 12000; i += 1) noise += String.fromCharCode(33 + Math.floor(Math.random() * 90));
+      velotaReplays.lastGame = noise;
+      return velotaReplays.share();
+    })()`);
+    check(long === 'file', `a replay too long for a link was ${long}`);
+    console.log(`ok - a #replay= link plays to velota-sim's end, Share gives it back or a file (${packed.length} characters ` +
+                `for ${endLine(text).split(' ')[5]} frames)`);
+
+    // A file dropped on the cover plays.
+    const dropped = await browser.open(url);
+    await dropped.until('velotaPage.state === "ready"', 'the cover');
+    await dropped.evaluate(`(() => {
+      const files = new DataTransfer();
+      files.items.add(new File([${JSON.stringify(text)}], 'dropped.vrec'));
+      window.dispatchEvent(new DragEvent('drop', {dataTransfer: files, cancelable: true}));
+    })()`);
+    check(await watch(dropped, 'the dropped replay') === 0, 'the dropped replay went otherwise');
+    // One opened through the file chooser on the end screen plays after
+    // the page has loaded again.
+    const {root} = await dropped.send('DOM.getDocument');
+    const {nodeId} = await dropped.send('DOM.querySelector', {nodeId: root.nodeId, selector: '#replay-file'});
+    await dropped.evaluate('window.before = true');
+    await dropped.send('DOM.setFileInputFiles', {nodeId, files: [file]});
+    await loadedAgain(dropped);
+    check(await watch(dropped, 'the opened replay') === 0, 'the opened replay went otherwise');
+    console.log('ok - a replay dropped on the page or opened plays');
+
+    // Twelve games through the page's own keeping (the way a game's end
+    // goes), ties kept in the order they came, and one that boasts.
+    const games = [4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48].map((frames) => record(scratch, frames));
+    const boasted = games[11].replace(/ best (\d+) /, (m, n) => ` best 9${n} `);
+    const kept = [];
+    for (const game of [...games, boasted]) {
+      kept.push(await dropped.evaluate(`velotaReplays.keep(${JSON.stringify(game)})`));
+    }
+    check(kept[12] === 'refused', `a boasting replay was ${kept[12]}`);
+    const score = (game) => Number(endLine(game).split(' ')[13]);
+    const expected = games.map((game, order) => ({game, order}))
+        .sort((a, b) => score(b.game) - score(a.game) || a.order - b.order)
+        .slice(0, 10).map(({game}) => endLine(game));
+    await reload(dropped);
+    const table = await dropped.evaluate(
+        '(async () => (await velotaReplays.best()).map((game) => game.replay))()');
+    const rows = await dropped.evaluate('document.querySelectorAll("#cover .best tbody tr").length');
+    check(JSON.stringify(table.map(endLine)) === JSON.stringify(expected) && rows === 10,
+          `after a reload the table holds ${rows} rows:\n${table.map(endLine).join('\n')}`);
+    // A game played to its end enters the table by its best score.
+    await dropped.tap(20, 20);
+    await dropped.until('velotaPage.state === "playing"', 'a game to start');
+    await dropped.key('down', 'Escape');
+    await dropped.key('up', 'Escape');
+    await dropped.until('velotaPage.state === "ended" && velotaReplays.saved', 'the end');
+    const entered = await dropped.evaluate('velotaReplays.saved');
+    const last = await dropped.evaluate('(async () => (await velotaReplays.last()).length)()');
+    check(['best', 'kept'].includes(entered) && last === 10, `the game was ${entered}, ${last} last`);
+    console.log('ok - the table keeps its ten best across a reload, and every game is kept');
+  } finally {
+    server.close();
+  }
 }
 
 async function main() {
@@ -87,7 +227,7 @@ async function main() {
         `Module.ccall('velota_web_set_replay', 'number', ['string'], [${
           JSON.stringify(fs.readFileSync(simFile, 'utf8'))}])`);
     check(set === 0, `velota_web_set_replay said ${set}`);
-    await watched.tap(640, 480);
+    await watched.tap(20, 20); // beside the table of the best games
     await watched.until('velotaPage.state === "playing"', 'the replay to start');
     await watched.key('down', 'Digit8');
     await watched.key('up', 'Digit8');
@@ -96,6 +236,7 @@ async function main() {
     const played = await watched.evaluate("Module.ccall('velota_web_replay_verdict', 'number', [], [])");
     check(how === 'escape' && played === 0, `the replay ended ${how}, verdict ${played}`);
     console.log('ok - a game recorded by velota-sim plays on the page to the same end');
+    await pageReplays(browser, scratch);
   } finally {
     await browser.close();
     server.close();
