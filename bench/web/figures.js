@@ -246,6 +246,25 @@ async function main() {
                 `${end.timers.yields} rounds of the event loop`);
     console.log(`sound, the whole run with both pauses: ${end.sound.underruns - before.sound.underruns} underruns, ` +
                 `${end.sound.cuts - before.sound.cuts} cuts of a grown queue`);
+    // What waking a resting sound device costs a tone's start: resume()
+    // on a context of the same kind, after a rest.
+    const resumes = await page.evaluate(`(async () => {
+      const context = new AudioContext({latencyHint: 'interactive'});
+      await context.resume();
+      const times = [];
+      for (let i = 0; i < 5; i += 1) {
+        await context.suspend();
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        const t = performance.now();
+        await context.resume();
+        times.push(performance.now() - t);
+      }
+      const latency = context.baseLatency + (context.outputLatency || 0);
+      await context.close();
+      return {times, latency};
+    })()`);
+    console.log(`the sound device woken from its rest: resume() ${resumes.times.map((t) => t.toFixed(1)).join(', ')} ms; ` +
+                `output latency ${(1000 * resumes.latency).toFixed(1)} ms`);
     await page.close();
     await pause(2000); // the game's processes gone before the count starts
 
