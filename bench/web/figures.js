@@ -9,7 +9,8 @@
 //   lost game): how late the game's waits ended, the sound node's underruns,
 //   and the processor time of all of Chromium's processes; then the same in
 //   the game's own pause (P), in the page's pause (the tab hidden), and for
-//   an empty tab, the floor under all of them.
+//   an empty tab, the floor under all of them; each with the busiest
+//   threads, and how often the page's sleeps came back per second.
 //
 //   node bench/web/figures.js SITE_DIR [SECONDS [QUERY]]   (QUERY: say "sharp")
 'use strict';
@@ -59,6 +60,7 @@ function treeCpuSeconds(root) {
     times.set(Number(entry), Number(fields[11]) + Number(fields[12]));
   }
   const byType = {};
+  const byThread = {}; // "type/thread name" -> seconds
   let all = 0;
   for (const [pid, time] of times) {
     for (let p = pid; p > 1; p = parents.get(p)) {
@@ -73,12 +75,34 @@ function treeCpuSeconds(root) {
         }
         byType[type] = (byType[type] || 0) + time / 100; // USER_HZ
         all += time / 100;
+        addThreads(pid, type, byThread);
         break;
       }
       if (!parents.has(p)) break;
     }
   }
-  return {all, byType};
+  return {all, byType, byThread};
+}
+
+// Where a process's time goes, by the names of its threads.
+function addThreads(pid, type, byThread) {
+  let tasks;
+  try {
+    tasks = fs.readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return;
+  }
+  for (const tid of tasks) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'latin1');
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const key = `${type}/${name}`;
+      byThread[key] = (byThread[key] || 0) + (Number(fields[11]) + Number(fields[12])) / 100;
+    } catch {
+      // gone meanwhile
+    }
+  }
 }
 
 async function startedPage(browser, url) {
@@ -137,16 +161,28 @@ async function visits(browser, url) {
 }
 
 // The processor share of all of Chromium's processes over `seconds` of `work`.
-async function cpuOver(browser, seconds, work) {
+// With a page, also how often the page's sleeps came back, per second:
+// the game's wakes, the timers, the rounds of the event loop, the pictures.
+async function cpuOver(browser, seconds, work, page) {
+  const counts = () => (page ? page.evaluate(`({wakes: velotaPage.timers.wakes,
+    timers: velotaPage.timers.count, rounds: velotaPage.timers.yields, pictures: velotaPage.picturesShown})`) : null);
+  const countsBefore = await counts();
   const before = treeCpuSeconds(browser.child.pid);
   const wallBefore = Date.now();
   await work(seconds);
   const after = treeCpuSeconds(browser.child.pid);
   const wall = (Date.now() - wallBefore) / 1000;
+  const countsAfter = await counts();
+  const rates = countsAfter ? '\n    per second: ' + Object.keys(countsAfter).map((name) =>
+    `${((countsAfter[name] - countsBefore[name]) / wall).toFixed(1)} ${name}`).join(', ') : '';
   const share = (cpu) => `${((100 * cpu) / wall).toFixed(1)}%`;
   const parts = Object.keys(after.byType).map((type) =>
     `${type} ${share(after.byType[type] - (before.byType[type] || 0))}`);
-  return {wall, text: `${share(after.all - before.all)} of a core (${parts.join(', ')})`};
+  const threads = Object.keys(after.byThread)
+      .map((key) => [key, after.byThread[key] - (before.byThread[key] || 0)])
+      .filter(([, cpu]) => cpu > 0).sort((a, b) => b[1] - a[1]).slice(0, 8)
+      .map(([key, cpu]) => `${key} ${share(cpu)}`);
+  return {wall, text: `${share(after.all - before.all)} of a core (${parts.join(', ')})\n    threads: ${threads.join(', ')}${rates}`};
 }
 
 async function main() {
@@ -173,7 +209,7 @@ async function main() {
     const page = await startedPage(browser, server.url + (query ? `?${query}` : ''));
     await play(page, 2); // past the start
     const before = await page.evaluate('({news: velotaPage.lastFrame, sound: velotaPage.sound})');
-    const playing = await cpuOver(browser, runSeconds, (seconds) => play(page, seconds));
+    const playing = await cpuOver(browser, runSeconds, (seconds) => play(page, seconds), page);
     const after = await page.evaluate('({news: velotaPage.lastFrame, sound: velotaPage.sound, state: velotaPage.state, timers: velotaPage.timers})');
     const n = after.news;
     console.log(`run of ${playing.wall.toFixed(0)} s: ${n.frame - before.news.frame} frames, the game ${after.state}`);
@@ -183,7 +219,7 @@ async function main() {
     await page.key('down', 'KeyP');
     await pause(300);
     await page.key('up', 'KeyP');
-    const gamePause = await cpuOver(browser, pauseSeconds, (seconds) => pause(seconds * 1000));
+    const gamePause = await cpuOver(browser, pauseSeconds, (seconds) => pause(seconds * 1000), page);
     console.log(`processor, the game's pause: ${gamePause.text}`);
     await page.key('down', 'KeyP');
     await pause(300);
@@ -191,7 +227,7 @@ async function main() {
     await play(page, 2);
     await page.evaluate(`Object.defineProperty(document, 'hidden', {value: true, configurable: true});
       document.dispatchEvent(new Event('visibilitychange')); true`);
-    const pagePause = await cpuOver(browser, pauseSeconds, (seconds) => pause(seconds * 1000));
+    const pagePause = await cpuOver(browser, pauseSeconds, (seconds) => pause(seconds * 1000), page);
     console.log(`processor, the page's pause (tab hidden): ${pagePause.text}`);
     await page.evaluate(`delete document.hidden; true`);
     await page.key('down', 'ShiftLeft');
@@ -210,6 +246,25 @@ async function main() {
                 `${end.timers.yields} rounds of the event loop`);
     console.log(`sound, the whole run with both pauses: ${end.sound.underruns - before.sound.underruns} underruns, ` +
                 `${end.sound.cuts - before.sound.cuts} cuts of a grown queue`);
+    // What waking a resting sound device costs a tone's start: resume()
+    // on a context of the same kind, after a rest.
+    const resumes = await page.evaluate(`(async () => {
+      const context = new AudioContext({latencyHint: 'interactive'});
+      await context.resume();
+      const times = [];
+      for (let i = 0; i < 5; i += 1) {
+        await context.suspend();
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        const t = performance.now();
+        await context.resume();
+        times.push(performance.now() - t);
+      }
+      const latency = context.baseLatency + (context.outputLatency || 0);
+      await context.close();
+      return {times, latency};
+    })()`);
+    console.log(`the sound device woken from its rest: resume() ${resumes.times.map((t) => t.toFixed(1)).join(', ')} ms; ` +
+                `output latency ${(1000 * resumes.latency).toFixed(1)} ms`);
     await page.close();
     await pause(2000); // the game's processes gone before the count starts
 

@@ -164,6 +164,7 @@ const velotaPage = (() => {
     heldSince = performance.now();
     clearTimeout(sleepTimer);
     if (audio && !audio.resting) audio.context.suspend();
+    if (pads.size === 0) watchPads(false);
     byId('held').hidden = false;
     placeNotes();
   };
@@ -173,6 +174,7 @@ const velotaPage = (() => {
     page.held = false;
     byId('held').hidden = true;
     if (audio && !audio.resting) audio.context.resume();
+    watchPads(true);
     // The game looks at its clock again, which has not moved.
     if (sleeper) endSleep();
   };
@@ -449,6 +451,7 @@ const velotaPage = (() => {
     view.focus({preventScroll: true});
     place();
     if (typeof velotaReplays !== 'undefined') velotaReplays.started();
+    watchPads(true);
     Module.callMain([]);
     // Still in the gesture's handler, as the browsers' rule for sound asks,
     // but after the game has had its start: opening a sound device may
@@ -505,6 +508,7 @@ const velotaPage = (() => {
     page.end = {how, report};
     page.state = 'ended';
     if (audio) audio.context.suspend();
+    watchPads(false);
     byId('ending-title').textContent = endings[how] || endings.escape;
     byId('report').textContent = report;
     byId('ending').hidden = false;
@@ -671,21 +675,34 @@ const velotaPage = (() => {
     }
   };
   page.readPads = readPads;
-  window.addEventListener('gamepadconnected', (event) => {
+  const padConnected = (event) => {
     pads.set(event.gamepad.index, {buttons: [], axes: []});
     // The machine learns of the pad (a button of no meaning let go) and
     // sleeps short enough from now on for the pad to be read.
     padCall(event.gamepad.index, 0, -1, 0);
     if (sleeper && !page.held) endSleep();
-  });
-  window.addEventListener('gamepaddisconnected', (event) => {
+  };
+  const padGone = (event) => {
     pads.delete(event.gamepad.index);
     padCall(event.gamepad.index, 2, 0, 0);
     if (pads.size === 0 && padInUse) {
       padInUse = false;
       place();
     }
-  });
+    if (pads.size === 0 && page.held) watchPads(false);
+  };
+  // A browser looks for pads (Chromium: a thread of its own, every 16 ms,
+  // a few percent of a core) from the moment a page listens for them until
+  // it stops listening. The page listens while the game plays, and in its
+  // own pause (which only a key or a tap ends) only while a pad is there.
+  let padsWatched = false;
+  const watchPads = (on) => {
+    if (on === padsWatched) return;
+    padsWatched = on;
+    const how = on ? 'addEventListener' : 'removeEventListener';
+    window[how]('gamepadconnected', padConnected);
+    window[how]('gamepaddisconnected', padGone);
+  };
 
   // ---- Loading ----
 

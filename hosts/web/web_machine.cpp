@@ -163,16 +163,19 @@ void WebMachine::wait(Nanoseconds deadline, WaitFor why, int /*key*/) {
     }
     // A key or count wait ends on a key or runs out unseen: only the
     // clock's and the tones' deadlines are worth keeping closely.
-    sleep_until(deadline, why == WaitFor::clock || why == WaitFor::tone, !slept);
+    sleep_until(deadline, why == WaitFor::clock || why == WaitFor::tone);
     slept = true;
   }
 }
 
-void WebMachine::sleep_until(Nanoseconds until, bool precise, bool first) {
+void WebMachine::sleep_until(Nanoseconds until, bool precise) {
   Nanoseconds longest = kLongestSleep;
-  // A tone starts only from the game's own code, before a wait: the first
-  // sleep of each is short enough to render its start in time.
-  if (sound_ && (first || !page::sound_at_rest())) longest = kLongestSoundSleep;
+  // A tone starts only from the game's own code, before a wait: the sleep
+  // after the speaker's changes is short enough to render its start in
+  // time. A wait with no news for the speaker (a key wait's polls, the
+  // pause) sleeps on to its deadline.
+  if (sound_ && (speaker_news_ || !page::sound_at_rest())) longest = kLongestSoundSleep;
+  speaker_news_ = false;
   if (std::any_of(std::begin(pads_), std::end(pads_), [](const auto& p) { return p != nullptr; })) {
     longest = std::min(longest, kLongestPadSleep);
   }
@@ -202,7 +205,9 @@ void WebMachine::show(const Picture& picture) {
 }
 
 void WebMachine::speaker(std::span<const SpeakerChange> changes) {
-  if (sound_) sound_->schedule(changes);
+  if (!sound_) return;
+  sound_->schedule(changes);
+  if (!changes.empty()) speaker_news_ = true;
 }
 
 }  // namespace velota

@@ -77,7 +77,7 @@ class WebMachine : public Machine {
   // The thread back to the browser until `until` at the latest; kept to
   // within a fraction of a millisecond when `precise`. `first`: the wait's
   // first sleep.
-  void sleep_until(Nanoseconds until, bool precise, bool first);
+  void sleep_until(Nanoseconds until, bool precise);
   void open_speaker(int sample_rate);
   void watch_page_events();
   GamepadKeys* pad(int index);
@@ -88,6 +88,8 @@ class WebMachine : public Machine {
   KeyBytes keys_;
   HeldKeys held_;
   std::unique_ptr<WebSpeaker> sound_;
+  // The game has sent the speaker changes since the last sleep.
+  bool speaker_news_ = false;
   ColouredPicture picture_;  // as the canvas shows it
   std::string output_;
   WaitStats stats_;

@@ -164,6 +164,46 @@ async function pageReplays(browser, scratch) {
   }
 }
 
+// How long the random part of the page's game lasts: two minutes, as a
+// player's game would, unless VELOTA_PAGE_PLAY_SECONDS says otherwise.
+function playSeconds() {
+  const asked = Number(process.env.VELOTA_PAGE_PLAY_SECONDS);
+  return Number.isFinite(asked) && asked >= 0 ? asked : 120;
+}
+
+// Presses, holds and taps shorter than a frame, a pause now and then, and
+// Space, which goes on after a lost game's story and does nothing in play;
+// from a fixed seed, so a failing game can be played again.
+async function playAtRandom(page, seconds) {
+  let seed = 20261226;
+  const next = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  const keys = ['ArrowRight', 'ArrowRight', 'ArrowLeft', 'ArrowUp', 'AltLeft', 'Space'];
+  const until = Date.now() + seconds * 1000;
+  while (Date.now() < until) {
+    if (next(40) === 0) {
+      await page.key('down', 'KeyP');
+      await page.key('up', 'KeyP');
+      await pause(900 + next(600));  // the pause counts half a second before it reads P
+      await page.key('down', 'KeyP');
+      await page.key('up', 'KeyP');
+    } else {
+      const key = keys[next(keys.length)];
+      await page.key('down', key);
+      const hold = next(3) === 0 ? 0 : next(1500);  // 0: a tap within one event-loop turn
+      if (hold) await pause(hold);
+      await page.key('up', key);
+    }
+    await pause(next(400));
+  }
+  // A lost game's story waits for Space alone; Escape then ends the play.
+  await page.key('down', 'Space');
+  await page.key('up', 'Space');
+  await pause(500);
+}
+
 async function main() {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velota-replay-test-'));
   let server;
@@ -189,6 +229,7 @@ async function main() {
     await page.key('down', 'KeyP');
     await page.key('up', 'KeyP');
     await pause(800);
+    await playAtRandom(page, playSeconds());
     await page.key('down', 'Escape');
     await page.key('up', 'Escape');
     await page.until('velotaPage.state === "ended"', 'the end after Escape');
