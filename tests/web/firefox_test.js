@@ -6,12 +6,11 @@
 //   node tests/web/firefox_test.js SITE_DIR HOST_BUILD_DIR
 'use strict';
 
-const {execFileSync} = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
-const {readPng} = require('./png');
+const {simFirstFrame} = require('./sim_frames');
 const {serve} = require('../../hosts/web/serve');
 
 const [siteDir, hostBuild] = process.argv.slice(2);
@@ -22,15 +21,6 @@ if (!siteDir || !hostBuild) {
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velota-firefox-test-'));
 // The whole test, browser start included; a hung browser is killed.
 const limitMs = 120000;
-
-function simFirstFrame(startTime) {
-  const screens = path.join(scratch, 'sim');
-  execFileSync(path.join(hostBuild, 'bin', 'velota-sim'), [
-    '--data', path.join(hostBuild, 'data'), '--start-time', String(startTime), '--frames', '1',
-    '--screens', screens, '--screen-frames', '1',
-  ]);
-  return readPng(path.join(screens, 'frame-000001.png'));
-}
 
 async function until(page, expression, what, seconds = 30) {
   const deadline = Date.now() + seconds * 1000;
@@ -62,7 +52,7 @@ async function firstFrame(browser, url) {
 }
 
 async function main() {
-  const expected = simFirstFrame(43200);
+  const expected = simFirstFrame(hostBuild, scratch, 43200);
   const server = await new Promise((resolve) => {
     const s = serve(siteDir, 0, (url) => resolve({s, url}));
   });

@@ -14,7 +14,7 @@ const os = require('os');
 const path = require('path');
 const {Chromium} = require('./chromium');
 const {runChild} = require('./children');
-const {readPng} = require('./png');
+const {simFirstFrame} = require('./sim_frames');
 const {serve} = require('../../hosts/web/serve');
 
 const [siteDir, hostBuild] = process.argv.slice(2);
@@ -28,15 +28,6 @@ const {pause, startedPage, frameNow, framesPass, loudestOver, check, hideTab} =
 
 // ---- Fixtures ----
 
-// velota-sim's screen after frame 1 of a run from this time of day.
-function simFirstFrame(startTime) {
-  const screens = path.join(scratch, `sim-${startTime}`);
-  runChild(path.join(hostBuild, 'bin', 'velota-sim'), [
-    '--data', path.join(hostBuild, 'data'), '--start-time', String(startTime), '--frames', '1',
-    '--screens', screens, '--screen-frames', '1',
-  ]);
-  return readPng(path.join(screens, 'frame-000001.png'));
-}
 
 // A copy of the site whose data package lacks one file.
 function siteWithout(missing) {
@@ -67,7 +58,7 @@ function siteWithout(missing) {
 
 const cases = [
   ['frame 1 on the canvas equals velota-sim\'s frame 1, pixel for pixel', async (browser, url) => {
-    const expected = simFirstFrame(43200);
+    const expected = simFirstFrame(hostBuild, scratch, 43200);
     const page = await startedPage(browser, `${url}?start-time=43200`, `
       window.firstFrame = new Promise((resolve) => velotaPage.watchFrames((news) => {
         if (news.frame !== 1) return;
