@@ -464,7 +464,9 @@ inline std::string stated_best(const std::string& recording) {
 
 // The recording with its stated best score boasted: a 9 put in front.
 inline std::string with_best_boasted(std::string recording) {
-  return recording.insert(recording.find(" best ") + 6, "9");
+  // One character inserted: GCC 12 at -O3 warns falsely on inserting a "...".
+  recording.insert(recording.find(" best ") + 6, 1, '9');
+  return recording;
 }
 
 inline std::string seconds_text(double t) {
