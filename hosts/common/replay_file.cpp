@@ -15,6 +15,36 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// How many names a file is tried under before giving up.
+constexpr int kMostNames = 10000;
+
+// The replay in a new file beside `path` under a name no other writer has
+// taken (created exclusively), wholly written; its name.
+std::optional<std::filesystem::path> write_beside(const std::filesystem::path& path,
+                                                  const Replay& replay, std::string* error) {
+  const std::string text = write_replay(replay);
+  for (int n = 0; n < kMostNames; ++n) {
+    std::filesystem::path temporary = path;
+    temporary += "." + std::to_string(n) + ".part";
+    errno = 0;
+    File file(std::fopen(temporary.c_str(), "wbx"));
+    if (!file && errno == EEXIST) continue;
+    if (!file) {
+      if (error) *error = "cannot write " + path.string() + ": " + std::strerror(errno);
+      return std::nullopt;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+    const bool closed = std::fclose(file.release()) == 0;
+    if (written && closed) return temporary;
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    if (error) *error = "cannot write " + path.string();
+    return std::nullopt;
+  }
+  if (error) *error = "cannot write " + path.string() + ": no free temporary name beside it";
+  return std::nullopt;
+}
+
 }  // namespace
 
 Replay read_replay_file(const std::filesystem::path& path) {
@@ -43,24 +73,35 @@ Replay read_replay_file(const std::filesystem::path& path) {
 
 std::optional<std::string> write_replay_file(const std::filesystem::path& path,
                                              const Replay& replay) {
-  const std::string text = write_replay(replay);
-  std::filesystem::path temporary = path;
-  temporary += ".part";
-  errno = 0;
-  File file(std::fopen(temporary.c_str(), "wb"));
-  if (!file) return "cannot write " + path.string() + ": " + std::strerror(errno);
-  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-  const bool closed = std::fclose(file.release()) == 0;
+  std::string problem;
+  const std::optional<std::filesystem::path> temporary = write_beside(path, replay, &problem);
+  if (!temporary) return problem;
   std::error_code error;
-  if (!written || !closed) {
-    std::filesystem::remove(temporary, error);
-    return "cannot write " + path.string();
+  std::filesystem::rename(*temporary, path, error);
+  if (!error) return std::nullopt;
+  std::error_code ignored;
+  std::filesystem::remove(*temporary, ignored);
+  return "cannot write " + path.string() + ": " + error.message();
+}
+
+std::optional<std::string> add_replay_file(const std::filesystem::path& dir,
+                                           const std::string& base, const Replay& replay) {
+  const std::filesystem::path first = dir / (base + ".vrec");
+  std::string problem;
+  const std::optional<std::filesystem::path> temporary = write_beside(first, replay, &problem);
+  if (!temporary) return problem;
+  std::error_code error;
+  for (int n = 1; n <= kMostNames; ++n) {
+    const std::filesystem::path name =
+        n == 1 ? first : dir / (base + "-" + std::to_string(n) + ".vrec");
+    // A link is made only under a free name: a file of the same name is
+    // never replaced, whoever made it a moment before.
+    std::filesystem::create_hard_link(*temporary, name, error);
+    if (error != std::errc::file_exists) break;
   }
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    return "cannot write " + path.string() + ": " + error.message();
-  }
+  std::error_code ignored;
+  std::filesystem::remove(*temporary, ignored);
+  if (error) return "cannot write " + first.string() + ": " + error.message();
   return std::nullopt;
 }
 

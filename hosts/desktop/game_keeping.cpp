@@ -42,16 +42,6 @@ std::vector<fs::path> replays_in(const fs::path& dir) {
   return files;
 }
 
-// A free name for a game of this time in dir.
-fs::path fresh_name(const fs::path& dir, const std::string& base) {
-  fs::path file = dir / (base + ".vrec");
-  std::error_code error;
-  for (int n = 2; fs::exists(file, error); ++n) {
-    file = dir / (base + "-" + std::to_string(n) + ".vrec");
-  }
-  return file;
-}
-
 bool better(const KeptGame& a, const KeptGame& b) {
   if (a.replay.end.best_score != b.replay.end.best_score) {
     return a.replay.end.best_score > b.replay.end.best_score;
@@ -91,7 +81,7 @@ std::optional<std::string> keep_game(const fs::path& dir, const Replay& replay,
   fs::create_directories(best, error);
   if (error) return "cannot make " + last.string() + ": " + error.message();
   const std::string base = stamp(when);
-  if (auto problem = write_replay_file(fresh_name(last, base), replay)) return problem;
+  if (auto problem = add_replay_file(last, base, replay)) return problem;
   std::vector<fs::path> lasts = replays_in(last);
   for (std::size_t i = 0; i + kLastGamesKept < lasts.size(); ++i) fs::remove(lasts[i], error);
 
@@ -101,7 +91,7 @@ std::optional<std::string> keep_game(const fs::path& dir, const Replay& replay,
       bests[kBestGamesKept - 1].replay.end.best_score >= replay.end.best_score) {
     return std::nullopt;
   }
-  if (auto problem = write_replay_file(fresh_name(best, base), replay)) return problem;
+  if (auto problem = add_replay_file(best, base, replay)) return problem;
   bests = read_all(best);
   for (std::size_t i = kBestGamesKept; i < bests.size(); ++i) fs::remove(bests[i].file, error);
   return std::nullopt;

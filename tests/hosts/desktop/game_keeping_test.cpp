@@ -7,8 +7,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
+#include <thread>
 #include <vector>
 
+#include "hosts/common/replay_file.h"
 #include "tests/support/game_data.h"
 
 namespace velota {
@@ -55,6 +58,26 @@ TEST(GameKeeping, KeepsTheLastTenAndTheTenBest) {
   // Neither a game without points nor one below the ten best enters.
   ASSERT_EQ(keep_game(dir.path(), game_of(10), start + std::chrono::hours(99)), std::nullopt);
   EXPECT_EQ(best_games(dir.path()).back().replay.end.best_score, 30);
+}
+
+TEST(GameKeeping, ProgramsKeepingGamesInTheSameSecondEachKeepTheirs) {
+  testing::TempDir dir;
+  const auto when = std::chrono::system_clock::now();
+  constexpr int kKeepers = 8;
+  std::vector<std::optional<std::string>> problems(kKeepers);
+  std::vector<std::thread> keepers;
+  for (int i = 0; i < kKeepers; ++i) {
+    keepers.emplace_back(
+        [&, i] { problems[i] = keep_game(dir.path(), game_of(5 * (i + 1)), when); });
+  }
+  for (std::thread& keeper : keepers) keeper.join();
+  for (const std::optional<std::string>& problem : problems) EXPECT_EQ(problem, std::nullopt);
+  std::set<long> kept;
+  for (const auto& file : fs::directory_iterator(dir.path() / "last")) {
+    ASSERT_EQ(file.path().extension(), ".vrec") << "a temporary file stayed: " << file.path();
+    kept.insert(read_replay_file(file.path()).end.best_score);
+  }
+  EXPECT_EQ(kept, (std::set<long>{5, 10, 15, 20, 25, 30, 35, 40}));
 }
 
 TEST(GameKeeping, TheTableMarksAnEntryWhoseReplayDoesNotStand) {
