@@ -24,8 +24,12 @@ std::optional<std::filesystem::path> write_beside(const std::filesystem::path& p
                                                   const Replay& replay, std::string* error) {
   const std::string text = write_replay(replay);
   for (int n = 0; n < kMostNames; ++n) {
+    // Appended apart: GCC 12 at -O3 warns falsely on "." + std::string.
+    std::string suffix(1, '.');
+    suffix += std::to_string(n);
+    suffix += ".part";
     std::filesystem::path temporary = path;
-    temporary += "." + std::to_string(n) + ".part";
+    temporary += suffix;
     errno = 0;
     File file(std::fopen(temporary.c_str(), "wbx"));
     if (!file && errno == EEXIST) continue;
@@ -93,7 +97,7 @@ std::optional<std::string> add_replay_file(const std::filesystem::path& dir,
   std::error_code error;
   for (int n = 1; n <= kMostNames; ++n) {
     const std::filesystem::path name =
-        n == 1 ? first : dir / (base + "-" + std::to_string(n) + ".vrec");
+        n == 1 ? first : dir / (base + '-' + std::to_string(n) + ".vrec");
     // A link is made only under a free name: a file of the same name is
     // never replaced, whoever made it a moment before.
     std::filesystem::create_hard_link(*temporary, name, error);
