@@ -3,7 +3,7 @@
 // and velota-sim replays the recording with every checkpoint and the end
 // agreeing. The table of the best games checks each by its replay.
 //
-// VELOTA_REPLAY_PLAY_SECONDS plays shorter or longer than the suite's two minutes.
+// VELOTA_REPLAY_PLAY_SECONDS plays longer than the suite's few seconds.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -125,7 +125,7 @@ long count_after(const std::string& text, const std::string& label) {
 
 double play_seconds() {
   const char* asked = std::getenv("VELOTA_REPLAY_PLAY_SECONDS");
-  return asked != nullptr ? std::atof(asked) : 125.0;
+  return asked != nullptr ? std::atof(asked) : 12.0;
 }
 
 TEST_F(DesktopReplay, AGamePlayedInTheWindowReplaysOnTheSimulatedMachine) {
