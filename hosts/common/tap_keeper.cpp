@@ -60,17 +60,29 @@ void TapKeeper::add(std::span<const std::uint8_t> bytes, bool may_hold) {
 
 void TapKeeper::queue(const Sequence& sequence) {
   if (sequence.entry >= 0 && !sequence.release) {
-    // Pressed again while the last release still waits: the game never
-    // sees the key up in between, so both go.
+    // Pressed again while the last release is held back: the game never
+    // sees the key up in between, so both go. A release merely not taken
+    // yet (the game read the key, then counted the pause's half second
+    // without reading the keyboard) is not held back: the new tap is one
+    // the game has not seen, and it stays.
     const auto last_of_key =
         std::find_if(sequences_.rbegin(), sequences_.rend(),
                      [&](const Sequence& s) { return s.entry == sequence.entry; });
-    if (last_of_key != sequences_.rend() && last_of_key->release && last_of_key->may_hold) {
+    if (last_of_key != sequences_.rend() && last_of_key->release && last_of_key->may_hold &&
+        held_back(last_of_key.base() - 1)) {
       sequences_.erase(std::next(last_of_key).base());
       return;
     }
   }
   sequences_.push_back(sequence);
+}
+
+bool TapKeeper::held_back(std::deque<Sequence>::const_iterator release) const {
+  const auto entry = static_cast<std::size_t>(release->entry);
+  // Its press is either taken and not read since, or still waiting itself.
+  return unread_.test(entry) || std::any_of(sequences_.cbegin(), release, [&](const Sequence& s) {
+           return s.entry == release->entry && !s.release;
+         });
 }
 
 std::optional<std::size_t> TapKeeper::next_free() const {

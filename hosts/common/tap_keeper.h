@@ -59,6 +59,8 @@ class TapKeeper {
 
   void add(std::span<const std::uint8_t> bytes, bool may_hold);
   void queue(const Sequence& sequence);
+  // Whether this queued release waits for the game to read its key.
+  bool held_back(std::deque<Sequence>::const_iterator release) const;
   // The first sequence that may go now, if any.
   std::optional<std::size_t> next_free() const;
 

@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
 // ---- The rule on the bytes ----
 
 struct Step {
-  enum Kind { push, read, let_go, push_untaken, key_wait } kind;
+  enum Kind { push, read, let_go, push_untaken, read_untaken, key_wait } kind;
   Bytes bytes;   // push, let_go
   int code = 0;  // read, key_wait
   Bytes taken;   // what the game may have after the step, all of it
@@ -44,6 +44,8 @@ Step push(Bytes bytes, Bytes taken) { return {Step::push, std::move(bytes), 0, s
 // Bytes that come while the game is between its drain and its read.
 Step push_untaken(Bytes bytes) { return {Step::push_untaken, std::move(bytes), 0, {}}; }
 Step read(int code, Bytes taken) { return {Step::read, {}, code, std::move(taken)}; }
+// The game reads the entry, then takes no byte for a while (the pause's count).
+Step read_untaken(int code) { return {Step::read_untaken, {}, code, {}}; }
 Step let_go(Bytes bytes, Bytes taken) {
   return {Step::let_go, std::move(bytes), 0, std::move(taken)};
 }
@@ -64,6 +66,10 @@ void run(const TapCase& c) {
     SCOPED_TRACE(++number);
     if (step.kind == Step::push_untaken) {
       keeper.push(step.bytes);
+      continue;
+    }
+    if (step.kind == Step::read_untaken) {
+      keeper.entry_read(step.code);
       continue;
     }
     if (step.kind == Step::push) keeper.push(step.bytes);
@@ -132,6 +138,12 @@ TEST(DesktopTaps, AWaitForOneKeyKeepsNoTapOfAnother) {
       {"the pause: a P in its count ends it, and Up's tap beside it is not kept",
        {push_untaken({0xE0, 0x48, 0x19, 0xE0, 0xC8, 0x99}),
         key_wait(kP, {0xE0, 0x48, 0x19, 0xE0, 0xC8}), read(kP, {0x99})}},
+      {"the pause: a P tapped in its count ends it though the first P's release was not taken",
+       {push({0x19, 0x99}, {0x19}), read_untaken(kP), push_untaken({0x19, 0x99}),
+        key_wait(kP, {0x99, 0x19}), read(kP, {0x99})}},
+      {"the story: Space tapped twice before the wait is one press",
+       {push({0x39, 0xB9}, {0x39}), push_untaken({0x39, 0xB9}), key_wait(kSpace, {}),
+        read(kSpace, {0xB9})}},
       {"once the awaited key is read down, taps are kept again",
        {key_wait(kSpace, {}), push({0x39}, {0x39}), read(kSpace, {}), push({0x38, 0xB8}, {0x38}),
         read(kAlt, {0xB8})}},

@@ -1,9 +1,8 @@
 // A game played in a real window, by xdotool, with presses, holds, taps far
-// shorter than a frame and the game's pause, is recorded however it ends,
-// and velota-sim replays the recording with every checkpoint and the end
-// agreeing. The table of the best games checks each by its replay.
-//
-// VELOTA_REPLAY_PLAY_SECONDS plays longer than the suite's few seconds.
+// shorter than a frame, the game's pause and a lost game's story, is
+// recorded however it ends, and velota-sim replays the recording with every
+// checkpoint and the end agreeing. The table of the best games checks each
+// by its replay.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -67,21 +67,30 @@ class DesktopReplay : public ::testing::Test {
     ASSERT_TRUE(testing::run_command(argv).has_value()) << args.front();
   }
 
-  // Plays for about `seconds`: holds of the arrows, taps of every key the
-  // game reads (a press and its release a few milliseconds apart, within
-  // one frame), Alt and Up together, and the pause held for a while.
-  static void play(double seconds, unsigned seed) {
-    std::mt19937 random(seed);
-    const auto until = std::chrono::steady_clock::now() +
-                       std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  using Clock = std::chrono::steady_clock;
+
+  static void sleep_ms(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+  // A P, then another after the pause's fixed half second; one tapped
+  // within the half second ends the pause at its end.
+  static void pause_a_while(std::mt19937& random) {
+    xdo({"key", "--delay", "0", "p"});
+    sleep_ms(900 + random() % 700);
+    xdo({"key", "--delay", "0", "p"});
+  }
+
+  // Until `until`: holds of the arrows, taps of every key the game reads (a
+  // press and its release a few milliseconds apart, within one frame), Alt
+  // and Up together, and the pause held for a while.
+  static void play_at_random(std::mt19937& random, Clock::time_point until) {
     const std::vector<std::string> taps = {"Up", "Alt_L", "Left", "Right", "space"};
-    while (std::chrono::steady_clock::now() < until) {
+    while (Clock::now() < until) {
       switch (random() % 6) {
         case 0:
         case 1: {
           const std::string key = random() % 2 ? "Right" : "Left";
           xdo({"keydown", key});
-          std::this_thread::sleep_for(std::chrono::milliseconds(50 + random() % 700));
+          sleep_ms(50 + random() % 700);
           xdo({"keyup", key});
           break;
         }
@@ -95,23 +104,97 @@ class DesktopReplay : public ::testing::Test {
           xdo({"keyup", "Alt_L"});
           break;
         case 5:
-          if (random() % 4 == 0) {
-            // Play goes on at a P after the pause's fixed half second (one
-            // within it is the pause's own, and the game waits for another).
-            xdo({"key", "--delay", "0", "p"});
-            std::this_thread::sleep_for(std::chrono::milliseconds(900 + random() % 700));
-            xdo({"key", "--delay", "0", "p"});
-          }
+          if (random() % 4 == 0) pause_a_while(random);
           break;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(random() % 300));
+      sleep_ms(random() % 300);
     }
+  }
+
+  // Until `until`, nothing that saves the pedestrian: holds and taps of
+  // Left (it ends up standing at the left edge), Space and the pause, so
+  // that the taxis and hazards take every life. The story after the lost
+  // game meets the same keys, and a Space starts the next game.
+  static void lose_at_random(std::mt19937& random, Clock::time_point until) {
+    while (Clock::now() < until) {
+      switch (random() % 8) {
+        case 0:
+        case 1:
+          xdo({"keydown", "Left"});
+          sleep_ms(50 + random() % 1500);
+          xdo({"keyup", "Left"});
+          break;
+        case 2:
+        case 3:
+          xdo({"key", "--delay", "0", "Left"});
+          break;
+        case 4:
+          xdo({"key", "--delay", "0", "space"});
+          break;
+        case 5:
+          if (random() % 2 == 0) pause_a_while(random);
+          break;
+        default:
+          break;
+      }
+      sleep_ms(random() % 600);
+    }
+  }
+
+  // Plays for about `seconds`: at random with a pause, then (when the play
+  // is long enough) standing until the game is lost, and at random again in
+  // the next game.
+  static void play(double seconds, unsigned seed) {
+    std::mt19937 random(seed);
+    const auto start = Clock::now();
+    const auto at = [&](double share) {
+      return start + std::chrono::milliseconds(static_cast<long>(seconds * share * 1000));
+    };
+    play_at_random(random, at(0.05));
+    pause_a_while(random);  // however short the play, one pause
+    if (seconds < kSecondsToLose) return play_at_random(random, at(1.0));
+    play_at_random(random, at(0.3));
+    lose_at_random(random, at(0.7));
+    play_at_random(random, at(1.0));
+  }
+
+  // Ends the game by Escape wherever the play left it: the game's pause
+  // and the story after a lost game read no Escape, and one may have come
+  // just before, so each try ends them first (a P ends the pause and does
+  // nothing at the story; Space ends the story and does nothing in play).
+  // The number of tries Escape took, or 0 when the window had to be closed.
+  int end_by_escape(testing::ChildProcess& velota, const std::string& window) {
+    sleep_ms(1000);  // the game takes what the play left
+    for (int attempt = 1; attempt <= kEscapeTries; ++attempt) {
+      if (attempt > 1) {
+        xdo({"key", "p"});
+        sleep_ms(1500);
+      }
+      xdo({"key", "space"});
+      sleep_ms(500);
+      xdo({"key", "Escape"});
+      const std::optional<int> code = velota.ended_within(kEscapeLimit);
+      if (code) {
+        EXPECT_EQ(*code, 0) << velota.err();
+        return attempt;
+      }
+    }
+    xdo({"windowclose", window});
+    const std::optional<int> code = velota.ended_within(kEndLimit);
+    EXPECT_TRUE(code.has_value()) << "still running after the window was closed";
+    return 0;
   }
 
   testing::ChildRun replay(const fs::path& vrec) {
     return testing::run_child({VELOTA_SIM_PATH, "--data", data.path().string(), "--replay",
-                               vrec.string(), "--state", (home.path() / "state.jsonl").string()});
+                               vrec.string(), "--state", state_file().string()});
   }
+  fs::path state_file() const { return home.path() / "state.jsonl"; }
+
+  // Shorter plays are not made to lose a game.
+  static constexpr double kSecondsToLose = 100;
+  static constexpr int kEscapeTries = 3;
+  static constexpr auto kEscapeLimit = 8s;
 
   testing::XSession x;
   testing::TempDir data;
@@ -123,36 +206,98 @@ long count_after(const std::string& text, const std::string& label) {
   return at == std::string::npos ? -1 : std::atol(text.c_str() + at + label.size());
 }
 
-double play_seconds() {
-  const char* asked = std::getenv("VELOTA_REPLAY_PLAY_SECONDS");
-  return asked != nullptr ? std::atof(asked) : 12.0;
+double number_after(const std::string& text, const std::string& label) {
+  const std::size_t at = text.find(label);
+  return at == std::string::npos ? -1 : std::atof(text.c_str() + at + label.size());
 }
 
+// What a replay's states (velota-sim --state) show of the game's course.
+struct Course {
+  int frames = 0;
+  int lost = 0;        // games lost: the next frame starts with ten lives again
+  int after_lost = 0;  // frames played after the first lost game
+  int pauses = 0;      // frames that came the pause's half second late or more
+};
+
+Course course_of(const fs::path& states) {
+  constexpr double kPauseSeconds = 0.5;
+  Course course;
+  std::ifstream in(states);
+  std::string line;
+  long lives = -1;
+  double due = -1;
+  while (std::getline(in, line)) {
+    if (line.find("\"frame\":") == std::string::npos ||
+        line.find("\"lives\":") == std::string::npos)
+      continue;
+    ++course.frames;
+    const long now_lives = count_after(line, "\"lives\":");
+    const double now_due = number_after(line, "\"next_frame_time\":");
+    const double spacing =
+        number_after(line, "\"base_delay\":") - number_after(line, "\"speed_up\":");
+    const bool restarted = lives >= 0 && now_lives > lives;
+    if (restarted) ++course.lost;
+    if (course.lost > 0 && !restarted) ++course.after_lost;
+    if (!restarted && due >= 0 && now_due - due >= spacing + kPauseSeconds) ++course.pauses;
+    lives = now_lives;
+    due = now_due;
+  }
+  return course;
+}
+
+double play_seconds() {
+  const char* asked = std::getenv("VELOTA_REPLAY_PLAY_SECONDS");
+  return asked != nullptr ? std::atof(asked) : 125.0;
+}
+
+// The random play's seed, so that a failing game can be played again.
+unsigned play_seed() {
+  const char* asked = std::getenv("VELOTA_REPLAY_SEED");
+  return asked != nullptr ? static_cast<unsigned>(std::atol(asked)) : 18;
+}
+
+// Two minutes of play with the pause, a lost game's story and the next game.
+// VELOTA_REPLAY_PLAY_SECONDS and VELOTA_REPLAY_SEED play otherwise;
+// VELOTA_REPLAY_KEEP names a file that keeps the recording.
 TEST_F(DesktopReplay, AGamePlayedInTheWindowReplaysOnTheSimulatedMachine) {
   const fs::path vrec = home.path() / "played.vrec";
   auto velota = start({"--record", vrec.string()});
   const std::optional<std::string> window = testing::find_window(velota->pid(), kWindowLimit);
   ASSERT_TRUE(window.has_value()) << velota->err();
   xdo({"windowactivate", "--sync", *window});
-  play(play_seconds(), 18);
-  // Space first: a lost game's story waits for it, and Escape ends only play.
-  xdo({"key", "space"});
-  std::this_thread::sleep_for(500ms);
-  xdo({"key", "Escape"});
-  const std::optional<int> code = velota->ended_within(kEndLimit);
-  ASSERT_TRUE(code.has_value()) << "still running after Escape";
-  EXPECT_EQ(*code, 0) << velota->err();
+  const double seconds = play_seconds();
+  play(seconds, play_seed());
+  const int escapes = end_by_escape(*velota, *window);
 
   ASSERT_TRUE(fs::exists(vrec));
   const std::string text = file_text(vrec);
-  EXPECT_THAT(text, HasSubstr("\nend escape failure 0 frames "));
+  if (const char* keep = std::getenv("VELOTA_REPLAY_KEEP")) {
+    fs::copy_file(vrec, keep, fs::copy_options::overwrite_existing);
+  }
   // Keys were taken, some in waits that they ended early, and frames ran.
   EXPECT_GT(count_after(text, "\ninputs "), 20);
   EXPECT_GT(count_after(text, "\nchecks "), 20);
   const testing::ChildRun replayed = replay(vrec);
   EXPECT_EQ(replayed.exit_code, 0) << replayed.err << text;
   EXPECT_EQ(replayed.err, "");
-  if (const char* keep = std::getenv("VELOTA_REPLAY_KEEP")) fs::copy_file(vrec, keep);
+  const Course course = course_of(state_file());
+  std::cout << "played " << seconds << " s: " << course.frames << " frames, "
+            << count_after(text, "\ninputs ") << " inputs, " << text.size() << " bytes; "
+            << course.pauses << " pauses, " << course.lost << " lost games, " << course.after_lost
+            << " frames after the first; ended by "
+            << (escapes > 0 ? "Escape at try " + std::to_string(escapes) : "closing the window")
+            << std::endl;
+  // Escape ends play at the first try but for a game lost just before it,
+  // or a pause the play left; never three times over.
+  EXPECT_GT(escapes, 0) << "Escape did not end the game: " << text;
+  if (escapes > 0) {
+    EXPECT_THAT(text, HasSubstr("\nend escape failure 0 frames "));
+  }
+  EXPECT_GT(course.pauses, 0);
+  if (seconds >= kSecondsToLose) {
+    EXPECT_GT(course.lost, 0) << "no game was lost";
+    EXPECT_GT(course.after_lost, 0) << "no game came after the lost one";
+  }
   // Kept beside the file asked for.
   EXPECT_EQ(std::distance(fs::directory_iterator(home.path() / "state/velota/last"),
                           fs::directory_iterator{}),
