@@ -52,10 +52,11 @@ async function stopChild(child, graceMs = GRACE_MS) {
 // Runs a program to its end, as execFileSync does (its standard output
 // returned, its errors shown), within `limitSeconds`: past that coreutils'
 // timeout sends it SIGTERM, and SIGKILL after the grace.
-function runChild(command, args, {limitSeconds = 120, stdio = ['ignore', 'pipe', 'inherit']} = {}) {
+function runChild(command, args,
+                  {limitSeconds = 120, stdio = ['ignore', 'pipe', 'inherit'], env = process.env} = {}) {
   const grace = String(GRACE_MS / 1000);
   const result = spawnSync('timeout', [`--kill-after=${grace}`, String(limitSeconds), command,
-                                       ...args], {stdio});
+                                       ...args], {stdio, env});
   if (result.error) throw result.error;
   // timeout answers 124, or is killed itself with its child's process group.
   if (result.status === 124 || result.status === 137 || result.signal === 'SIGKILL') {

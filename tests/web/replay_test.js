@@ -5,7 +5,9 @@
 // The page's own replays: a #replay= link and a dropped file play a
 // velota-sim recording to the end velota-sim finds; the table of the best
 // games keeps its ten across a reload and lets in no replay that does not
-// reach its score.
+// reach its score. One replay, three hosts: a game played in the desktop's
+// window (Xvfb, xdotool) plays on the page, and the page's game in the
+// window, every checkpoint agreeing.
 //
 //   node tests/web/replay_test.js SITE_DIR HOST_BUILD_DIR
 'use strict';
@@ -16,6 +18,7 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const {Chromium} = require('./chromium');
+const {DesktopWindow} = require('./desktop_window');
 const {serve} = require('../../hosts/web/serve');
 
 const [siteDir, hostBuild] = process.argv.slice(2);
@@ -171,15 +174,20 @@ function playSeconds() {
   return Number.isFinite(asked) && asked >= 0 ? asked : 120;
 }
 
+// Numbers below n from a fixed seed, so that a failing game can be played
+// again.
+function seeded(seed) {
+  return (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+}
+
 // Presses, holds and taps shorter than a frame, a pause now and then, and
 // Space, which goes on after a lost game's story and does nothing in play;
 // from a fixed seed, so a failing game can be played again.
 async function playAtRandom(page, seconds) {
-  let seed = 20261226;
-  const next = (n) => {
-    seed = (seed * 1103515245 + 12345) % 2147483648;
-    return seed % n;
-  };
+  const next = seeded(20261226);
   const keys = ['ArrowRight', 'ArrowRight', 'ArrowLeft', 'ArrowUp', 'AltLeft', 'Space'];
   const until = Date.now() + seconds * 1000;
   while (Date.now() < until) {
@@ -202,6 +210,140 @@ async function playAtRandom(page, seconds) {
   await page.key('down', 'Space');
   await page.key('up', 'Space');
   await pause(500);
+}
+
+// Plays in the desktop's window by xdotool for about `seconds`: holds,
+// taps within a frame, Alt with Up and the pause, and in the middle only
+// what saves nobody (Left, Space, the pause), so that the game is lost and
+// the story meets the keys before a Space starts the next game.
+async function playInTheWindow(desktop, seconds) {
+  const next = seeded(20261227);
+  const key = (name) => desktop.xdo('key', '--delay', '0', name);
+  const hold = async (name, ms) => {
+    desktop.xdo('keydown', name);
+    await pause(ms);
+    desktop.xdo('keyup', name);
+  };
+  const start = Date.now();
+  const at = (share) => start + seconds * 1000 * share;
+  while (Date.now() < at(1)) {
+    const standing = Date.now() >= at(0.2) && Date.now() < at(0.8);
+    const choice = next(6);
+    if (choice === 5 && next(3) === 0) {
+      key('p');
+      await pause(900 + next(700)); // P again after the pause's half second
+      key('p');
+    } else if (standing) {
+      if (choice < 2) await hold('Left', 50 + next(1500));
+      else if (choice < 4) key(choice === 2 ? 'Left' : 'space');
+    } else if (choice < 2) {
+      await hold(next(2) ? 'Right' : 'Left', 50 + next(700));
+    } else if (choice < 4) {
+      key(['Up', 'Alt_L', 'Left', 'Right', 'space'][next(5)]);
+    } else {
+      desktop.xdo('keydown', 'Alt_L', 'key', '--delay', '0', 'Up', 'keyup', 'Alt_L');
+    }
+    await pause(next(300));
+  }
+}
+
+// Ends the window's game by Escape wherever the play left it: the pause
+// and a lost game's story read no Escape, so each try after the first
+// ends a pause with P (nothing at the story) and each a story with Space
+// (nothing in play). Which try did it, or 0 when the window was closed.
+async function endByEscape(desktop) {
+  await pause(1000);
+  for (let attempt = 1; attempt <= 3; attempt += 1) {
+    if (attempt > 1) {
+      desktop.xdo('key', 'p');
+      await pause(1500);
+    }
+    desktop.xdo('key', 'space');
+    await pause(500);
+    desktop.xdo('key', 'Escape');
+    const code = await desktop.ended(8000);
+    if (code !== null) {
+      check(code === 0, `velota ended with ${code}: ${desktop.velota.err}`);
+      return attempt;
+    }
+  }
+  desktop.xdo('windowclose', desktop.window);
+  check(await desktop.ended(10000) !== null, 'velota still runs with its window closed');
+  return 0;
+}
+
+// What velota-sim finds in a replay: its frames, and the games lost in it.
+function simCourse(file, scratch) {
+  const states = path.join(scratch, 'course.jsonl');
+  const sim = spawnSync(path.join(hostBuild, 'bin', 'velota-sim'),
+                        ['--data', path.join(hostBuild, 'data'), '--replay', file,
+                         '--state', states], {encoding: 'utf8'});
+  check(sim.status === 0, `velota-sim --replay ${file}: ${sim.status} ${sim.stderr}`);
+  const frames = fs.readFileSync(states, 'utf8').trim().split('\n').map((line) => JSON.parse(line))
+      .filter((state) => state.lives !== undefined);
+  const lost = frames.filter((state, i) => i > 0 && state.lives > frames[i - 1].lives).length;
+  return {frames: frames.length, lost};
+}
+
+// One replay, three hosts: a game played in the desktop's window plays on
+// the page, and the page's own game plays in the window (velota --replay,
+// at 8x), every checkpoint and the end agreeing.
+async function acrossHosts(browser, url, scratch, pageGame) {
+  // velota runs in a folder of its own: the paths it is given are whole.
+  const velota = path.resolve(hostBuild, 'bin', 'velota');
+  const data = path.resolve(hostBuild, 'data');
+  const desktop = await DesktopWindow.start();
+  try {
+    const recorded = path.join(scratch, 'window.vrec');
+    await desktop.open(velota, ['--data', data, '--record', recorded]);
+    await playInTheWindow(desktop, windowPlaySeconds());
+    const tries = await endByEscape(desktop);
+    check(tries > 0, `Escape did not end the window's game: ${desktop.velota.err}`);
+    const text = fs.readFileSync(recorded, 'utf8');
+    check(/\nend escape failure 0 frames [1-9]/.test(text), `the window's end: ${endLine(text)}`);
+    const course = simCourse(recorded, scratch);
+    const packed = zlib.deflateRawSync(Buffer.from(text)).toString('base64url');
+    const linked = await browser.open(`${url}#replay=${packed}`);
+    const verdict = await watch(linked, "the window's game on the page");
+    const how = await linked.evaluate('velotaPage.end.how');
+    check(verdict === 0 && how === 'escape',
+          `the window's game ended ${how} on the page, verdict ${verdict}; recorded: ${endLine(text)}`);
+    console.log(`ok - a game played in the desktop's window plays on the page to the same end ` +
+                `(${course.frames} frames, ${course.lost} lost, ${text.length} bytes, ` +
+                `Escape at try ${tries})`);
+
+    const file = path.join(scratch, 'page-game.vrec');
+    fs.writeFileSync(file, pageGame);
+    await desktop.open(velota, ['--data', data, '--replay', file]);
+    desktop.xdo('key', '8');
+    const code = await desktop.ended(150000);
+    check(code === 0 && !desktop.velota.err.includes('velota:'),
+          `velota --replay of the page's game: ${code === null ? 'still playing' : code} ` +
+          `${desktop.velota.err}`);
+    console.log("ok - the page's game plays in the desktop's window to the same end");
+
+    // The window's game with one checkpoint changed: the window names it.
+    const lines = text.split('\n');
+    const at = lines.findIndex((line) => line.startsWith('c '));
+    const changed = lines[at].slice(0, 2) + (lines[at][2] === 'A' ? 'B' : 'A') + lines[at].slice(3);
+    const changedFile = path.join(scratch, 'changed.vrec');
+    fs.writeFileSync(changedFile, [...lines.slice(0, at), changed, ...lines.slice(at + 1)].join('\n'));
+    await desktop.open(velota, ['--data', data, '--replay', changedFile]);
+    desktop.xdo('key', '8');
+    const refused = await desktop.ended(60000);
+    check(refused === 4 && /differs from the recording at frame 1\b/.test(desktop.velota.err),
+          `a changed replay in the window: ${refused} ${desktop.velota.err}`);
+    console.log('ok - the window names the frame of a changed checkpoint');
+  } finally {
+    await desktop.close();
+  }
+}
+
+// How long the game in the desktop's window lasts: a minute, long enough
+// to lose one, unless VELOTA_WINDOW_PLAY_SECONDS says otherwise.
+function windowPlaySeconds() {
+  const asked = Number(process.env.VELOTA_WINDOW_PLAY_SECONDS);
+  return Number.isFinite(asked) && asked >= 0 ? asked : 60;
 }
 
 async function main() {
@@ -277,6 +419,7 @@ async function main() {
     const played = await watched.evaluate("Module.ccall('velota_web_replay_verdict', 'number', [], [])");
     check(how === 'escape' && played === 0, `the replay ended ${how}, verdict ${played}`);
     console.log('ok - a game recorded by velota-sim plays on the page to the same end');
+    await acrossHosts(browser, url, scratch, text);
     await pageReplays(browser, scratch);
   } finally {
     await browser.close();
