@@ -320,7 +320,8 @@ async function acrossHosts(browser, url, scratch, pageGame) {
     check(code === 0 && !desktop.velota.err.includes('velota:'),
           `velota --replay of the page's game: ${code === null ? 'still playing' : code} ` +
           `${desktop.velota.err}`);
-    console.log("ok - the page's game plays in the desktop's window to the same end");
+    console.log(`ok - the page's game plays in the desktop's window to the same end ` +
+                `(${endLine(pageGame).split(' ')[5]} frames, ${pageGame.length} bytes)`);
 
     // The window's game with one checkpoint changed: the window names it.
     const lines = text.split('\n');
