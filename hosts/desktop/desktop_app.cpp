@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "hosts/common/plain_failure.h"
+#include "hosts/desktop/start_trace.h"
 #include "hosts/desktop/window_icon.h"
 
 #ifndef VELOTA_VERSION
@@ -39,6 +40,7 @@ DesktopApp::DesktopApp(const DesktopOptions& options, std::filesystem::path data
   recorder_.begin(VELOTA_VERSION, system_.random);
   // As soon as the window is there, so a task bar rarely shows it without.
   set_window_icon(machine_.window());
+  start_stamp("icon");
   signals_.watch([this] {
     signalled_.store(true);
     // After the game, only the report's message box is left to close: its

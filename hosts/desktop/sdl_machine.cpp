@@ -9,6 +9,7 @@
 
 #include "hosts/desktop/quiet_standard_error.h"
 #include "hosts/desktop/screenshots.h"
+#include "hosts/desktop/start_trace.h"
 #include "hosts/desktop/x11_window_loss.h"
 #include "platform/failure.h"
 
@@ -58,14 +59,17 @@ SdlLibrary::SdlLibrary() {
   setenv("SDL_VIDEO_X11_WMCLASS", kDesktopId, 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId, 0);
   SDL_Init(SDL_INIT_EVENTS);
+  start_stamp("sdl events");
   const QuietStandardError quiet;
   // Gamepads are a comfort: without them the keyboard plays as ever.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  start_stamp("sdl gamepads");
   watch_x11_errors();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     video_problem_ = SDL_GetError();
     return;
   }
+  start_stamp("sdl video");
   // Without a display SDL may still "open" windows nobody sees; only a
   // player who asks for such a driver (SDL_VIDEODRIVER) gets one.
   const std::string_view driver = SDL_GetCurrentVideoDriver();
@@ -91,6 +95,7 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
     std::string problem;
     presenter_ = Presenter::open({options.fullscreen, options.sharp, options.window}, &problem);
     if (!presenter_) std::cerr << "velota: cannot open a window: " << problem << std::endl;
+    start_stamp("window");
   } else {
     std::cerr << "velota: cannot open a window: " << sdl_.video_problem() << std::endl;
   }
@@ -108,6 +113,7 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
     sound_ = SpeakerOutput::open([this] { return now(); }, problem);
     if (!sound_) std::cerr << "velota: no sound: " << problem << std::endl;
     if (sound_) sound_->set_volume(options.volume);
+    start_stamp("sound");
   }
 }
 
@@ -163,6 +169,8 @@ void SdlMachine::note_end_request() {
 bool SdlMachine::can_show(int /*width*/, int /*height*/) { return presenter_ != nullptr; }
 
 void SdlMachine::show(const Picture& picture) {
+  if (!shown_any_) start_stamp("first picture");
+  shown_any_ = true;
   if (frames_.publish(picture, now())) wake();
 }
 
@@ -328,6 +336,7 @@ void SdlMachine::present_newest() {
   const Nanoseconds shown = keys_.now();
   last_present_ = t;
   if (observer_) observer_->frame_presented(*frame, shown);
+  if (!presented_any_) start_stamp("first present");
   presented_any_ = true;
 }
 

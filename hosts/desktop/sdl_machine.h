@@ -147,6 +147,7 @@ class SdlMachine : public Machine {
   bool game_ended_by_force_ = false;
 
   bool end_noted_ = false;  // game thread only
+  bool shown_any_ = false;  // game thread only
 
   std::atomic<bool> finished_{false};
   std::atomic<bool> end_requested_{false};
