@@ -9,6 +9,7 @@
 
 #include "hosts/desktop/quiet_standard_error.h"
 #include "hosts/desktop/screenshots.h"
+#include "hosts/desktop/start_environment.h"
 #include "hosts/desktop/start_trace.h"
 #include "hosts/desktop/x11_window_loss.h"
 #include "platform/failure.h"
@@ -58,6 +59,7 @@ SdlLibrary::SdlLibrary() {
   // player stays.
   setenv("SDL_VIDEO_X11_WMCLASS", kDesktopId, 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId, 0);
+  prepare_start_environment();
   SDL_Init(SDL_INIT_EVENTS);
   start_stamp("sdl events");
   const QuietStandardError quiet;

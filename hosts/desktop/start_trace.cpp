@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace velota {
 
@@ -18,9 +19,12 @@ void start_stamp(const char* step) {
   }();
   if (out < 0) return;
   const auto since = std::chrono::steady_clock::now().time_since_epoch();
+  timespec cpu{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
   char line[128];
-  const int length = std::snprintf(line, sizeof line, "velota-start: %.3f %s\n",
-                                   std::chrono::duration<double, std::milli>(since).count(), step);
+  const int length = std::snprintf(line, sizeof line, "velota-start: %.3f %.3f %s\n",
+                                   std::chrono::duration<double, std::milli>(since).count(),
+                                   cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6, step);
   if (length <= 0) return;
   const auto size = std::min(static_cast<std::size_t>(length), sizeof line - 1);
   [[maybe_unused]] const ssize_t written = write(out, line, size);

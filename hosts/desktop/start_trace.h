@@ -1,7 +1,9 @@
 // VELOTA_TRACE_START=1 stamps the start on standard error, one line a step:
-// "velota-start: <monotonic ms> <step>", the clock every process shares, so
-// that a script can put the stamps beside the moment it started the program
-// (bench/desktop/startup.sh). Without the variable nothing is written.
+// "velota-start: <monotonic ms> <CPU ms> <step>": the clock every process
+// shares, so that a script can put the stamps beside the moment it started
+// the program (bench/desktop/startup.sh), and the processor time of all the
+// program's threads so far, which a busy machine hardly changes. Without
+// the variable nothing is written.
 #pragma once
 
 namespace velota {
