@@ -36,6 +36,10 @@ constexpr Nanoseconds kEndGrace = 3'000'000'000;
 constexpr Nanoseconds kEndGrace = 500'000'000;
 #endif
 
+// The window shows itself with the first picture, or at the latest this
+// long after the start.
+constexpr Nanoseconds kRevealBy = 500'000'000;
+
 // A presenter whose window was destroyed from outside (see ~SdlMachine).
 Presenter* abandoned_presenter = nullptr;
 
@@ -217,7 +221,10 @@ void SdlMachine::run_window() {
     if (end_requested_.load() && !end_since_) begin_end();
     step_end();
     present_newest();
+    // A game slow to show its first picture still has its window.
+    if (presenter_ && keys_.now() >= kRevealBy) presenter_->reveal();
   }
+  if (presenter_) presenter_->reveal();  // behind the report, if there is one
 }
 
 int SdlMachine::next_timeout_ms() const {
@@ -333,7 +340,10 @@ void SdlMachine::present_newest() {
   if (present_interval_ > 0 && presented_any_ && t - last_present_ < present_interval_) return;
   const Frame* frame = frames_.take();
   if (!frame) return;
-  if (presenter_ && !x11_window_lost()) presenter_->show(*frame);
+  if (presenter_ && !x11_window_lost()) {
+    presenter_->reveal();
+    presenter_->show(*frame);
+  }
   shown_ = frame;
   const Nanoseconds shown = keys_.now();
   last_present_ = t;

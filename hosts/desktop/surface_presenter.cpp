@@ -28,9 +28,7 @@ bool SurfacePresenter::can_draw_on(SDL_Window* window) {
 }
 
 SurfacePresenter::SurfacePresenter(SdlPtr<SDL_Window> window, const Options& options)
-    : Presenter(std::move(window), options), painter_(options.sharp, kMaxScaled) {
-  draw(true);
-}
+    : Presenter(std::move(window), options), painter_(options.sharp, kMaxScaled) {}
 
 void SurfacePresenter::show(const Frame& frame) {
   SDL_Surface* surface = SDL_GetWindowSurface(window());
