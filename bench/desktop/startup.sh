@@ -47,10 +47,12 @@ Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >/dev/n
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
-# Nothing to hear: start-up with SDL's dummy sound, for both.
-export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" LANG="${LANG:-C.UTF-8}"
+# Nothing to hear: start-up with SDL's dummy sound, for both; with
+# SDL_AUDIODRIVER set empty, with the sound as SDL finds it here.
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER-dummy}" LANG="${LANG:-C.UTF-8}"
+[ -n "$SDL_AUDIODRIVER" ] || unset SDL_AUDIODRIVER
 mkdir -p "$work/home"
-echo "(display $DISPLAY, $rounds rounds, LANG=$LANG, SDL_AUDIODRIVER=$SDL_AUDIODRIVER)"
+echo "(display $DISPLAY, $rounds rounds, LANG=$LANG, SDL_AUDIODRIVER=${SDL_AUDIODRIVER-as SDL finds it})"
 
 results="$work/results"
 run() {  # run LABEL COMMAND...
@@ -90,16 +92,17 @@ HOME="$work/home" VELOTA_TRACE_START=1 timeout -k 5 60 "$probe" --seconds 0.1 --
   python3 -c 'import os, sys, time
 t = time.monotonic() * 1000
 fd = os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
-os.write(fd, ("velota-start: %.3f exec\n" % t).encode())
+os.write(fd, ("velota-start: %.3f 0 exec\n" % t).encode())
 os.dup2(fd, 2)
 os.execv(sys.argv[2], sys.argv[2:])' "$work/stamps" "${velota[@]}" >"$work/line"
-awk '$1 == "velota-start:" { if (!base) base = $2; step = $3; for (i = 4; i <= NF; ++i) step = step " " $i
-       printf "  %8.2f  %s\n", $2 - base, step }' "$work/stamps"
+echo "      wall       CPU  step"
+awk '$1 == "velota-start:" { if (!base) base = $2; step = $4; for (i = 5; i <= NF; ++i) step = step " " $i
+       printf "  %8.2f  %8.2f  %s\n", $2 - base, $3, step }' "$work/stamps"
 echo "  (the probe saw the first pixels at $(awk '{ print $2 }' "$work/line") ms after its fork)"
 echo "the same start under strace (slower; ms after exec):"
-HOME="$work/home" timeout -k 5 60 "$probe" --seconds 0.1 --end term -- \
+HOME="$work/home" timeout -s TERM -k 5 3 \
   strace -f -ttt -o "$work/strace" -e trace=execve,openat,clone,clone3,connect \
-  -e signal=none "${velota[@]}" >/dev/null || true
+  -e signal=none "${velota[@]}" >/dev/null 2>&1 || true
 awk '
   { if (!base) { base = $2 } }
   / (execve|clone3?|connect)\(/ || (/ openat\(/ && !/ENOENT/) {

@@ -67,9 +67,6 @@ SdlLibrary::SdlLibrary() {
   SDL_Init(SDL_INIT_EVENTS);
   start_stamp("sdl events");
   const QuietStandardError quiet;
-  // Gamepads are a comfort: without them the keyboard plays as ever.
-  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-  start_stamp("sdl gamepads");
   watch_x11_errors();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     video_problem_ = SDL_GetError();
@@ -88,6 +85,12 @@ SdlLibrary::SdlLibrary() {
   video_ = true;
 }
 
+void SdlLibrary::start_gamepads() {
+  const QuietStandardError quiet;
+  // Without them the keyboard plays as ever.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
 SdlLibrary::~SdlLibrary() {
   if (!left_running_) SDL_Quit();
 }
@@ -95,7 +98,9 @@ SdlLibrary::~SdlLibrary() {
 SdlMachine::SdlMachine(const DesktopOptions& options)
     : epoch_(std::chrono::steady_clock::now()),
       start_time_of_day_(local_time_of_day(std::chrono::system_clock::now())),
-      keys_(epoch_) {
+      keys_(epoch_),
+      mute_(options.mute),
+      volume_(options.volume) {
   wake_event_ = SDL_RegisterEvents(1);
   if (sdl_.video()) {
     std::string problem;
@@ -114,13 +119,28 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
     // so that a frame due at a refresh is not pushed to the next.
     present_interval_ = 900'000'000 / std::max(1, presenter_->refresh_hz());
   }
-  if (!options.mute) {
+  // Without a window there is no first picture to wait for.
+  if (!presenter_) {
+    sdl_.start_gamepads();
+    open_sound();
+  }
+}
+
+void SdlMachine::open_sound() {
+  if (sound_settled_.load()) return;
+  if (!mute_) {
     std::string problem;
     sound_ = SpeakerOutput::open([this] { return now(); }, problem);
     if (!sound_) std::cerr << "velota: no sound: " << problem << std::endl;
-    if (sound_) sound_->set_volume(options.volume);
+    if (sound_) sound_->set_volume(volume_);
     start_stamp("sound");
   }
+  const std::scoped_lock lock(early_sound_mutex_);
+  if (sound_) {
+    for (const std::vector<SpeakerChange>& changes : early_sound_) sound_->schedule(changes);
+  }
+  early_sound_.clear();
+  sound_settled_.store(true);
 }
 
 SdlMachine::~SdlMachine() {
@@ -181,6 +201,14 @@ void SdlMachine::show(const Picture& picture) {
 }
 
 void SdlMachine::speaker(std::span<const SpeakerChange> changes) {
+  if (!sound_settled_.load()) {
+    const std::scoped_lock lock(early_sound_mutex_);
+    // Still before the sound opened: kept for it, in order.
+    if (!sound_settled_.load()) {
+      early_sound_.emplace_back(changes.begin(), changes.end());
+      return;
+    }
+  }
   if (sound_) sound_->schedule(changes);
 }
 
@@ -350,6 +378,11 @@ void SdlMachine::present_newest() {
   if (observer_) observer_->frame_presented(*frame, shown);
   if (!presented_any_) start_stamp("first present");
   presented_any_ = true;
+  // What the first picture need not wait for.
+  if (!sound_settled_.load()) {
+    open_sound();
+    sdl_.start_gamepads();
+  }
 }
 
 }  // namespace velota
