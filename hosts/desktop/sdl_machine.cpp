@@ -43,6 +43,16 @@ constexpr Nanoseconds kRevealBy = 500'000'000;
 // A presenter whose window was destroyed from outside (see ~SdlMachine).
 Presenter* abandoned_presenter = nullptr;
 
+bool all_black(const Frame& frame) {
+  const std::size_t shown = static_cast<std::size_t>(std::max(0, frame.width)) *
+                            static_cast<std::size_t>(std::max(0, frame.height));
+  const std::size_t count = std::min(shown, frame.pixels.size());
+  return std::none_of(frame.pixels.begin(), frame.pixels.begin() + count, [&](std::uint8_t index) {
+    const Rgb& c = frame.palette[index];
+    return c.r != 0 || c.g != 0 || c.b != 0;
+  });
+}
+
 double local_time_of_day(std::chrono::system_clock::time_point at) {
   const std::time_t whole = std::chrono::system_clock::to_time_t(at);
   std::tm local{};
@@ -120,10 +130,7 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
     present_interval_ = 900'000'000 / std::max(1, presenter_->refresh_hz());
   }
   // Without a window there is no first picture to wait for.
-  if (!presenter_) {
-    sdl_.start_gamepads();
-    open_sound();
-  }
+  if (!presenter_) open_after_first_picture();
 }
 
 void SdlMachine::open_sound() {
@@ -249,8 +256,12 @@ void SdlMachine::run_window() {
     if (end_requested_.load() && !end_since_) begin_end();
     step_end();
     present_newest();
-    // A game slow to show its first picture still has its window.
-    if (presenter_ && keys_.now() >= kRevealBy) presenter_->reveal();
+    // A game slow to show its first picture still has its window and its
+    // sound.
+    if (presenter_ && keys_.now() >= kRevealBy) {
+      presenter_->reveal();
+      open_after_first_picture();
+    }
   }
   if (presenter_) presenter_->reveal();  // behind the report, if there is one
 }
@@ -368,21 +379,27 @@ void SdlMachine::present_newest() {
   if (present_interval_ > 0 && presented_any_ && t - last_present_ < present_interval_) return;
   const Frame* frame = frames_.take();
   if (!frame) return;
+  shown_ = frame;
+  // The window stays hidden through black pictures (a game clears the
+  // screen before it draws): shown, one would hold the first picture with
+  // something in it back by a refresh.
+  if (presenter_ && !presenter_->revealed() && all_black(*frame)) return;
   if (presenter_ && !x11_window_lost()) {
     presenter_->reveal();
     presenter_->show(*frame);
   }
-  shown_ = frame;
   const Nanoseconds shown = keys_.now();
   last_present_ = t;
   if (observer_) observer_->frame_presented(*frame, shown);
   if (!presented_any_) start_stamp("first present");
   presented_any_ = true;
-  // What the first picture need not wait for.
-  if (!sound_settled_.load()) {
-    open_sound();
-    sdl_.start_gamepads();
-  }
+  open_after_first_picture();
+}
+
+void SdlMachine::open_after_first_picture() {
+  if (sound_settled_.load()) return;
+  open_sound();
+  sdl_.start_gamepads();
 }
 
 }  // namespace velota

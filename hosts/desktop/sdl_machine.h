@@ -129,6 +129,8 @@ class SdlMachine : public Machine {
   void begin_end();
   void step_end();
   void present_newest();
+  // What the first picture need not wait for: the sound and the gamepads.
+  void open_after_first_picture();
   void open_sound();
   int next_timeout_ms() const;
 
