@@ -45,6 +45,8 @@ class Presenter {
 
   // Takes a new frame and draws it.
   virtual void show(const Frame& frame) = 0;
+  // Readies what drawing needs, while the game makes its first picture.
+  virtual void prepare() {}
   // Draws the last frame again (the window was resized, exposed, ...).
   virtual void redraw() = 0;
   // What the picture was drawn with is lost (the renderer's textures): make

@@ -242,6 +242,7 @@ void SdlMachine::request_end() {
 // ---- The thread that owns SDL ----
 
 void SdlMachine::run_window() {
+  if (presenter_) presenter_->prepare();
   while (!finished_.load()) {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, next_timeout_ms()) != 0) {

@@ -39,6 +39,16 @@ void SurfacePresenter::show(const Frame& frame) {
   draw(false);
 }
 
+void SurfacePresenter::prepare() {
+  // The window's pixels are fresh shared memory: touched now, their page
+  // faults (4.8 MB at 1280 x 960) are not paid by the first paint.
+  SDL_Surface* surface = SDL_GetWindowSurface(window());
+  if (!scalable_surface(surface)) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 0, 0, 0, 255));
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
 void SurfacePresenter::draw(bool everything) {
   SDL_Surface* surface = SDL_GetWindowSurface(window());
   if (!scalable_surface(surface)) return;
