@@ -4,11 +4,15 @@
 // (32), icon-192.png, icon-512.png, and icon-maskable-512.png, the icon
 // small on a full square of the tile's colour, as launchers that cut their
 // own shape out of it want.
+// velota-icon-build --source FILE: the window's icon as a C++ source that
+// defines art::built_icon() (art/built_icon.h).
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
 
+#include "art/built_icon.h"
 #include "art/icon.h"
 #include "lib/png/png_io.h"
 
@@ -56,12 +60,49 @@ int web_icons(const std::filesystem::path& folder) {
   return ok ? 0 : 1;
 }
 
+int icon_source(const std::filesystem::path& file) {
+  const std::vector<std::uint8_t> pixels = velota::art::paint_icon(velota::art::kBuiltIconSize);
+  std::string text =
+      "// Written by velota-icon-build --source: the window's icon, painted at build time.\n"
+      "#include \"art/built_icon.h\"\n\n"
+      "namespace velota::art {\n\n"
+      "namespace {\n\n"
+      "constexpr std::uint8_t kPixels[] = {";
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    text += i % 16 == 0 ? "\n    " : " ";
+    text += std::to_string(pixels[i]);
+    text += ',';
+  }
+  text +=
+      "\n};\n"
+      "static_assert(sizeof kPixels == kBuiltIconSize * kBuiltIconSize * 4);\n\n"
+      "}  // namespace\n\n"
+      "std::span<const std::uint8_t> built_icon() { return kPixels; }\n\n"
+      "}  // namespace velota::art\n";
+  // Written under a temporary name and renamed, so that a build stopped
+  // half way never leaves half a source behind.
+  std::filesystem::path temporary = file;
+  temporary += ".part";
+  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  const bool written =
+      out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  const bool closed = out != nullptr && std::fclose(out) == 0;
+  std::error_code ec;
+  if (written && closed) std::filesystem::rename(temporary, file, ec);
+  if (!written || !closed || ec) {
+    std::cerr << "velota-icon-build: cannot write " << file.string() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--web") return web_icons(argv[2]);
+  if (argc == 3 && std::string_view(argv[1]) == "--source") return icon_source(argv[2]);
   if (argc != 2) {
-    std::cerr << "usage: velota-icon-build DIR | --web DIR\n";
+    std::cerr << "usage: velota-icon-build DIR | --web DIR | --source FILE\n";
     return 2;
   }
   for (const int size : velota::art::kIconSizes) {

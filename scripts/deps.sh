@@ -21,8 +21,8 @@ test_packages=("${play_packages[@]}" clang clang-format libclang-rt-dev libgtest
   xvfb openbox xdotool x11-utils x11-apps imagemagick libx11-dev libxtst-dev "${install_packages[@]}"
   "${web_packages[@]}")
 # bench/desktop/latency.sh: a sound server, its recorder, and the emulator it compares with;
-# perf for profiling (docs/hacking.md).
-bench_packages=("${test_packages[@]}" pulseaudio pulseaudio-utils dosbox linux-perf)
+# perf for profiling (docs/hacking.md); strace for the start-up's trace (startup.sh --trace).
+bench_packages=("${test_packages[@]}" pulseaudio pulseaudio-utils dosbox linux-perf strace)
 
 case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;

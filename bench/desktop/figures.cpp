@@ -381,11 +381,6 @@ int figures(int argc, char** argv) {
         "renderer: %s, %s\n", machine.presenter()->renderer_name().c_str(),
         machine.presenter()->paced_by_display() ? "vsync" : "no vsync (paced at the refresh rate)");
   }
-  if (const SpeakerOutput* sound = machine.sound()) {
-    std::printf("%-44s %7.2f ms (renderer %.2f ms + 2 x %d-sample device buffers)\n",
-                "sound output latency", sound->output_latency() / kMs, sound->render_delay() / kMs,
-                sound->buffer_samples());
-  }
   pthread_setname_np(pthread_self(), "window");
   std::thread game([&] {
     pthread_setname_np(pthread_self(), "game");
@@ -402,7 +397,11 @@ int figures(int argc, char** argv) {
               "wait oversleep", waits.waits ? waits.total_late / kMs / waits.waits : 0.0,
               waits.worst_late / kMs, static_cast<long long>(waits.waits),
               static_cast<long long>(waits.over_1ms));
+  // The sound opens with the first picture: its figures come after the run.
   if (const SpeakerOutput* sound = machine.sound()) {
+    std::printf("%-44s %7.2f ms (renderer %.2f ms + 2 x %d-sample device buffers)\n",
+                "sound output latency", sound->output_latency() / kMs, sound->render_delay() / kMs,
+                sound->buffer_samples());
     std::printf("sound pacing: %lld one-sample corrections, %lld re-anchors\n",
                 static_cast<long long>(sound->corrections()),
                 static_cast<long long>(sound->reanchors()));

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "hosts/common/plain_failure.h"
+#include "hosts/desktop/start_trace.h"
 #include "hosts/desktop/window_icon.h"
 
 #ifndef VELOTA_VERSION
@@ -36,9 +37,6 @@ std::string box_text(const std::string& report) {
 
 DesktopApp::DesktopApp(const DesktopOptions& options, std::filesystem::path data_dir)
     : machine_(options), recorder_(machine_), system_(recorder_, std::move(data_dir)) {
-  recorder_.begin(VELOTA_VERSION, system_.random);
-  // As soon as the window is there, so a task bar rarely shows it without.
-  set_window_icon(machine_.window());
   signals_.watch([this] {
     signalled_.store(true);
     // After the game, only the report's message box is left to close: its
@@ -53,6 +51,9 @@ int DesktopApp::run(GameHooks* hooks) {
   std::thread game([&] {
     pthread_setname_np(pthread_self(), "velota-game");
     try {
+      // The data files' fingerprint is read here, beside the window's
+      // last steps, not before the game may start.
+      recorder_.begin(VELOTA_VERSION, system_.random);
       recorder_.set_next(hooks);
       system_.run(&recorder_);
     } catch (const ProgramEnd&) {
@@ -68,6 +69,10 @@ int DesktopApp::run(GameHooks* hooks) {
     }
     machine_.game_finished();
   });
+  // While the game reads its pictures; the window is still hidden, so no
+  // task bar shows it without.
+  set_window_icon(machine_.window());
+  start_stamp("icon");
   machine_.run_window();
   game.join();
   if (broken) {

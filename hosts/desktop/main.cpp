@@ -22,6 +22,7 @@
 #include "hosts/desktop/game_keeping.h"
 #include "hosts/desktop/replay_window.h"
 #include "hosts/desktop/settings_file.h"
+#include "hosts/desktop/start_trace.h"
 #include "lib/files/standard_streams.h"
 
 namespace {
@@ -65,6 +66,7 @@ int print_scores(const std::optional<std::filesystem::path>& games,
 }  // namespace
 
 int main(int argc, char** argv) {
+  velota::start_stamp("main");
   velota::settle_standard_streams();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   // Help, the version and a bad option need no settings file.

@@ -26,7 +26,7 @@ void sdl_error(std::string* error) {
 
 SdlPtr<SDL_Window> open_window(const Presenter::Options& options, std::string* error) {
   const WindowSize size = options.window.value_or(window_size_for_desktop());
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SdlPtr<SDL_Window> window(SDL_CreateWindow("Velota", SDL_WINDOWPOS_CENTERED,
                                              SDL_WINDOWPOS_CENTERED, size.w, size.h, flags));
@@ -111,6 +111,12 @@ int Presenter::refresh_hz() const {
     return mode.refresh_rate;
   }
   return 60;
+}
+
+void Presenter::reveal() {
+  if (revealed_) return;
+  revealed_ = true;
+  SDL_ShowWindow(window_.get());
 }
 
 void Presenter::toggle_fullscreen() {

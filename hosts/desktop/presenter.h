@@ -45,6 +45,8 @@ class Presenter {
 
   // Takes a new frame and draws it.
   virtual void show(const Frame& frame) = 0;
+  // Readies what drawing needs, while the game makes its first picture.
+  virtual void prepare() {}
   // Draws the last frame again (the window was resized, exposed, ...).
   virtual void redraw() = 0;
   // What the picture was drawn with is lost (the renderer's textures): make
@@ -54,6 +56,11 @@ class Presenter {
   virtual bool paced_by_display() const = 0;
   virtual std::string renderer_name() const = 0;
 
+  // The window opens hidden and shows itself with its first picture, so
+  // that it is never shown empty and its pixels are written once, not
+  // first in black; reveal() shows it, once.
+  void reveal();
+  bool revealed() const { return revealed_; }
   void toggle_fullscreen();
   void set_cursor_hidden(bool hidden);
   std::uint32_t window_id() const;
@@ -68,6 +75,7 @@ class Presenter {
  private:
   Options options_;
   SdlPtr<SDL_Window> window_;
+  bool revealed_ = false;
 };
 
 }  // namespace velota

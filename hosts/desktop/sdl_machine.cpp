@@ -9,6 +9,8 @@
 
 #include "hosts/desktop/quiet_standard_error.h"
 #include "hosts/desktop/screenshots.h"
+#include "hosts/desktop/start_environment.h"
+#include "hosts/desktop/start_trace.h"
 #include "hosts/desktop/x11_window_loss.h"
 #include "platform/failure.h"
 
@@ -34,8 +36,22 @@ constexpr Nanoseconds kEndGrace = 3'000'000'000;
 constexpr Nanoseconds kEndGrace = 500'000'000;
 #endif
 
+// The window shows itself with the first picture, or at the latest this
+// long after the start.
+constexpr Nanoseconds kRevealBy = 500'000'000;
+
 // A presenter whose window was destroyed from outside (see ~SdlMachine).
 Presenter* abandoned_presenter = nullptr;
+
+bool all_black(const Frame& frame) {
+  const std::size_t shown = static_cast<std::size_t>(std::max(0, frame.width)) *
+                            static_cast<std::size_t>(std::max(0, frame.height));
+  const std::size_t count = std::min(shown, frame.pixels.size());
+  return std::none_of(frame.pixels.begin(), frame.pixels.begin() + count, [&](std::uint8_t index) {
+    const Rgb& c = frame.palette[index];
+    return c.r != 0 || c.g != 0 || c.b != 0;
+  });
+}
 
 double local_time_of_day(std::chrono::system_clock::time_point at) {
   const std::time_t whole = std::chrono::system_clock::to_time_t(at);
@@ -57,15 +73,16 @@ SdlLibrary::SdlLibrary() {
   // player stays.
   setenv("SDL_VIDEO_X11_WMCLASS", kDesktopId, 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId, 0);
+  prepare_start_environment();
   SDL_Init(SDL_INIT_EVENTS);
+  start_stamp("sdl events");
   const QuietStandardError quiet;
-  // Gamepads are a comfort: without them the keyboard plays as ever.
-  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   watch_x11_errors();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     video_problem_ = SDL_GetError();
     return;
   }
+  start_stamp("sdl video");
   // Without a display SDL may still "open" windows nobody sees; only a
   // player who asks for such a driver (SDL_VIDEODRIVER) gets one.
   const std::string_view driver = SDL_GetCurrentVideoDriver();
@@ -78,6 +95,12 @@ SdlLibrary::SdlLibrary() {
   video_ = true;
 }
 
+void SdlLibrary::start_gamepads() {
+  const QuietStandardError quiet;
+  // Without them the keyboard plays as ever.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
 SdlLibrary::~SdlLibrary() {
   if (!left_running_) SDL_Quit();
 }
@@ -85,12 +108,15 @@ SdlLibrary::~SdlLibrary() {
 SdlMachine::SdlMachine(const DesktopOptions& options)
     : epoch_(std::chrono::steady_clock::now()),
       start_time_of_day_(local_time_of_day(std::chrono::system_clock::now())),
-      keys_(epoch_) {
+      keys_(epoch_),
+      mute_(options.mute),
+      volume_(options.volume) {
   wake_event_ = SDL_RegisterEvents(1);
   if (sdl_.video()) {
     std::string problem;
     presenter_ = Presenter::open({options.fullscreen, options.sharp, options.window}, &problem);
     if (!presenter_) std::cerr << "velota: cannot open a window: " << problem << std::endl;
+    start_stamp("window");
   } else {
     std::cerr << "velota: cannot open a window: " << sdl_.video_problem() << std::endl;
   }
@@ -103,12 +129,25 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
     // so that a frame due at a refresh is not pushed to the next.
     present_interval_ = 900'000'000 / std::max(1, presenter_->refresh_hz());
   }
-  if (!options.mute) {
+  // Without a window there is no first picture to wait for.
+  if (!presenter_) open_after_first_picture();
+}
+
+void SdlMachine::open_sound() {
+  if (sound_settled_.load()) return;
+  if (!mute_) {
     std::string problem;
     sound_ = SpeakerOutput::open([this] { return now(); }, problem);
     if (!sound_) std::cerr << "velota: no sound: " << problem << std::endl;
-    if (sound_) sound_->set_volume(options.volume);
+    if (sound_) sound_->set_volume(volume_);
+    start_stamp("sound");
   }
+  const std::scoped_lock lock(early_sound_mutex_);
+  if (sound_) {
+    for (const std::vector<SpeakerChange>& changes : early_sound_) sound_->schedule(changes);
+  }
+  early_sound_.clear();
+  sound_settled_.store(true);
 }
 
 SdlMachine::~SdlMachine() {
@@ -163,10 +202,20 @@ void SdlMachine::note_end_request() {
 bool SdlMachine::can_show(int /*width*/, int /*height*/) { return presenter_ != nullptr; }
 
 void SdlMachine::show(const Picture& picture) {
+  if (!shown_any_) start_stamp("first picture");
+  shown_any_ = true;
   if (frames_.publish(picture, now())) wake();
 }
 
 void SdlMachine::speaker(std::span<const SpeakerChange> changes) {
+  if (!sound_settled_.load()) {
+    const std::scoped_lock lock(early_sound_mutex_);
+    // Still before the sound opened: kept for it, in order.
+    if (!sound_settled_.load()) {
+      early_sound_.emplace_back(changes.begin(), changes.end());
+      return;
+    }
+  }
   if (sound_) sound_->schedule(changes);
 }
 
@@ -193,6 +242,7 @@ void SdlMachine::request_end() {
 // ---- The thread that owns SDL ----
 
 void SdlMachine::run_window() {
+  if (presenter_) presenter_->prepare();
   while (!finished_.load()) {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, next_timeout_ms()) != 0) {
@@ -207,7 +257,14 @@ void SdlMachine::run_window() {
     if (end_requested_.load() && !end_since_) begin_end();
     step_end();
     present_newest();
+    // A game slow to show its first picture still has its window and its
+    // sound.
+    if (presenter_ && keys_.now() >= kRevealBy) {
+      presenter_->reveal();
+      open_after_first_picture();
+    }
   }
+  if (presenter_) presenter_->reveal();  // behind the report, if there is one
 }
 
 int SdlMachine::next_timeout_ms() const {
@@ -323,12 +380,27 @@ void SdlMachine::present_newest() {
   if (present_interval_ > 0 && presented_any_ && t - last_present_ < present_interval_) return;
   const Frame* frame = frames_.take();
   if (!frame) return;
-  if (presenter_ && !x11_window_lost()) presenter_->show(*frame);
   shown_ = frame;
+  // The window stays hidden through black pictures (a game clears the
+  // screen before it draws): shown, one would hold the first picture with
+  // something in it back by a refresh.
+  if (presenter_ && !presenter_->revealed() && all_black(*frame)) return;
+  if (presenter_ && !x11_window_lost()) {
+    presenter_->reveal();
+    presenter_->show(*frame);
+  }
   const Nanoseconds shown = keys_.now();
   last_present_ = t;
   if (observer_) observer_->frame_presented(*frame, shown);
+  if (!presented_any_) start_stamp("first present");
   presented_any_ = true;
+  open_after_first_picture();
+}
+
+void SdlMachine::open_after_first_picture() {
+  if (sound_settled_.load()) return;
+  open_sound();
+  sdl_.start_gamepads();
 }
 
 }  // namespace velota

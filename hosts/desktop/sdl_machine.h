@@ -12,8 +12,10 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hosts/common/held_keys.h"
 #include "hosts/desktop/console.h"
@@ -59,6 +61,8 @@ class SdlLibrary {
   SdlLibrary(const SdlLibrary&) = delete;
   SdlLibrary& operator=(const SdlLibrary&) = delete;
   bool video() const { return video_; }
+  // Gamepads are a comfort, started once the window has its first picture.
+  void start_gamepads();
   const std::string& video_problem() const { return video_problem_; }
   // SDL is not shut down at the end (see ~SdlMachine).
   void leave_running() { left_running_ = true; }
@@ -71,8 +75,10 @@ class SdlLibrary {
 
 class SdlMachine : public Machine {
  public:
-  // On the thread that is to own SDL. Opens the window and the sound device;
-  // where either cannot be had, says why on standard error (see problems).
+  // On the thread that is to own SDL. Opens the window, and the sound
+  // device and the gamepads once the first picture is presented (at once
+  // without a window); where the window or the sound cannot be had, says
+  // why on standard error (see problems).
   explicit SdlMachine(const DesktopOptions& options);
   ~SdlMachine() override;
 
@@ -123,6 +129,9 @@ class SdlMachine : public Machine {
   void begin_end();
   void step_end();
   void present_newest();
+  // What the first picture need not wait for: the sound and the gamepads.
+  void open_after_first_picture();
+  void open_sound();
   int next_timeout_ms() const;
 
   SdlLibrary sdl_;
@@ -132,7 +141,15 @@ class SdlMachine : public Machine {
   Console console_;
   FrameExchange frames_;
   std::unique_ptr<Presenter> presenter_;
+  // Opened once the first picture is presented (see open_sound); read by
+  // the game thread only when settled. What the game sounds before waits
+  // in early_sound_.
   std::unique_ptr<SpeakerOutput> sound_;
+  std::atomic<bool> sound_settled_{false};
+  std::mutex early_sound_mutex_;
+  std::vector<std::vector<SpeakerChange>> early_sound_;
+  const bool mute_;
+  const int volume_;
   DesktopObserver* observer_ = nullptr;
   Uint32 wake_event_ = 0;
 
@@ -147,6 +164,7 @@ class SdlMachine : public Machine {
   bool game_ended_by_force_ = false;
 
   bool end_noted_ = false;  // game thread only
+  bool shown_any_ = false;  // game thread only
 
   std::atomic<bool> finished_{false};
   std::atomic<bool> end_requested_{false};

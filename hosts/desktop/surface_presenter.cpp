@@ -28,9 +28,7 @@ bool SurfacePresenter::can_draw_on(SDL_Window* window) {
 }
 
 SurfacePresenter::SurfacePresenter(SdlPtr<SDL_Window> window, const Options& options)
-    : Presenter(std::move(window), options), painter_(options.sharp, kMaxScaled) {
-  draw(true);
-}
+    : Presenter(std::move(window), options), painter_(options.sharp, kMaxScaled) {}
 
 void SurfacePresenter::show(const Frame& frame) {
   SDL_Surface* surface = SDL_GetWindowSurface(window());
@@ -39,6 +37,16 @@ void SurfacePresenter::show(const Frame& frame) {
                   return SDL_MapRGBA(surface->format, c.r, c.g, c.b, 255);
                 }));
   draw(false);
+}
+
+void SurfacePresenter::prepare() {
+  // The window's pixels are fresh shared memory: touched now, their page
+  // faults (4.8 MB at 1280 x 960) are not paid by the first paint.
+  SDL_Surface* surface = SDL_GetWindowSurface(window());
+  if (!scalable_surface(surface)) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 0, 0, 0, 255));
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 
 void SurfacePresenter::draw(bool everything) {

@@ -20,6 +20,7 @@ class SurfacePresenter : public Presenter {
   SurfacePresenter(SdlPtr<SDL_Window> window, const Options& options);
 
   void show(const Frame& frame) override;
+  void prepare() override;
   void redraw() override { draw(true); }
   void reset() override { draw(true); }
   bool paced_by_display() const override { return false; }

@@ -3,13 +3,15 @@
 #include <memory>
 #include <vector>
 
-#include "art/icon.h"
+#include "art/built_icon.h"
 
 namespace velota {
 
 void set_window_icon(SDL_Window* window) {
   if (!window) return;
-  std::vector<std::uint8_t> pixels = art::paint_icon(kWindowIconSize);
+  // SDL takes the pixels as writable, and copies them.
+  const std::span<const std::uint8_t> built = art::built_icon();
+  std::vector<std::uint8_t> pixels(built.begin(), built.end());
   // RGBA32 is the byte order red, green, blue, alpha whatever the machine.
   const std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
       SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kWindowIconSize, kWindowIconSize, 32,

@@ -1,13 +1,13 @@
-// The window's icon: the program's own icon, painted when the window opens.
+// The window's icon: the program's own icon, painted at build time.
 #pragma once
 
 #include <SDL.h>
 
+#include "art/built_icon.h"
+
 namespace velota {
 
-// The size painted for the window; window managers scale it for their
-// task bars and switchers.
-inline constexpr int kWindowIconSize = 64;
+inline constexpr int kWindowIconSize = art::kBuiltIconSize;
 
 // Nothing happens without a window.
 void set_window_icon(SDL_Window* window);

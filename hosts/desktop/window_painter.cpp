@@ -5,6 +5,15 @@
 
 namespace velota {
 
+namespace {
+
+PixelRect clipped(const PixelRect& r, int width, int height) {
+  const int x = std::clamp(r.x, 0, width), y = std::clamp(r.y, 0, height);
+  return {x, y, std::clamp(r.x + r.w, x, width) - x, std::clamp(r.y + r.h, y, height) - y};
+}
+
+}  // namespace
+
 void WindowPainter::take(const Picture& picture, const ColourLookup& lookup) {
   if (picture_.take(picture, lookup)) all_changed_ = true;
   some_changed_ = true;
@@ -32,9 +41,17 @@ const std::vector<PixelRect>& WindowPainter::paint(const WindowPixels& out, bool
   std::uint32_t* area =
       out.pixels + static_cast<std::ptrdiff_t>(plan.area.y) * out.pitch + plan.area.x;
   if (everything) {
+    // Black around the picture only: the picture covers the rest, and a
+    // window's pixels written twice cost twice (4.8 MB at 1280 x 960).
+    const PixelRect inner = shown ? clipped(plan.area, out.width, out.height) : PixelRect{};
     for (int y = 0; y < out.height; ++y) {
       std::uint32_t* row = out.pixels + static_cast<std::ptrdiff_t>(y) * out.pitch;
-      std::fill(row, row + out.width, out.black);
+      if (y < inner.y || y >= inner.y + inner.h) {
+        std::fill(row, row + out.width, out.black);
+      } else {
+        std::fill(row, row + inner.x, out.black);
+        std::fill(row + inner.x + inner.w, row + out.width, out.black);
+      }
     }
     if (shown) scaler_.scale(picture_.colours(), area, out.pitch);
     written_.push_back({0, 0, out.width, out.height});

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
+
+#include "art/built_icon.h"
 
 namespace velota::art {
 namespace {
@@ -43,6 +47,15 @@ TEST(Icon, EverySizeIsATileWithTheCabAsItsSubject) {
     EXPECT_LT(share, 0.45);
     EXPECT_TRUE(cab_yellow(at(icon, size, size / 2, size * 9 / 16)));
   }
+}
+
+// The window shows the icon the build painted: it must be the painter's
+// picture to the byte, not an older one or one of another size.
+TEST(Icon, TheBuiltWindowIconIsThePaintersPicture) {
+  const std::span<const std::uint8_t> built = built_icon();
+  const std::vector<std::uint8_t> painted = paint_icon(kBuiltIconSize);
+  ASSERT_EQ(built.size(), painted.size());
+  EXPECT_TRUE(std::equal(built.begin(), built.end(), painted.begin()));
 }
 
 }  // namespace

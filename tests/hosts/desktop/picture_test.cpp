@@ -171,6 +171,9 @@ TEST(DesktopWindowPainter, PaintingOnlyTheChangesEqualsPaintingEverything) {
       painter.take(frame.picture(), lookup_of(frame.palette));
       const std::vector<PixelRect> written = painter.paint(window.out(), false);
       const std::vector<std::uint32_t> whole = painted_whole(frame, o.w, o.h, o.sharp);
+      // Painted whole, every pixel is the picture's or black: none is left
+      // of what the window held before.
+      EXPECT_EQ(std::count(whole.begin(), whole.end(), 0x12345678u), 0);
       int wrong = 0, unreported = 0;
       for (int y = 0; y < o.h; ++y) {
         for (int x = 0; x < o.w; ++x) {
