@@ -13,6 +13,11 @@ struct WaitStats {
   Nanoseconds total_late = 0;
   Nanoseconds worst_late = 0;
   std::int64_t over_1ms = 0;  // waits that ended more than 1 ms late
+  // Times the waiting thread went to sleep; a wait whose deadline had
+  // passed, or one a host answered at once while the game caught up on a
+  // longer sleep (caught_up), does not.
+  std::int64_t sleeps = 0;
+  std::int64_t caught_up = 0;
 
   void note(Nanoseconds late) {
     ++waits;

@@ -105,7 +105,7 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
   }
   if (!options.mute) {
     std::string problem;
-    sound_ = SpeakerOutput::open([this] { return now(); }, problem);
+    sound_ = SpeakerOutput::open([this] { return keys_.now(); }, problem);
     if (!sound_) std::cerr << "velota: no sound: " << problem << std::endl;
     if (sound_) sound_->set_volume(options.volume);
   }
@@ -147,7 +147,7 @@ std::optional<std::uint8_t> SdlMachine::keyboard_byte() {
     throw;
   }
   note_end_request();
-  if (byte && observer_) observer_->key_byte_taken(now());
+  if (byte && observer_) observer_->key_byte_taken(keys_.now());
   return byte;
 }
 
@@ -163,7 +163,7 @@ void SdlMachine::note_end_request() {
 bool SdlMachine::can_show(int /*width*/, int /*height*/) { return presenter_ != nullptr; }
 
 void SdlMachine::show(const Picture& picture) {
-  if (frames_.publish(picture, now())) wake();
+  if (frames_.publish(picture, keys_.now())) wake();
 }
 
 void SdlMachine::speaker(std::span<const SpeakerChange> changes) {

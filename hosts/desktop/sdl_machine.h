@@ -77,12 +77,16 @@ class SdlMachine : public Machine {
   ~SdlMachine() override;
 
   // Machine, on the game thread.
-  Nanoseconds now() override { return keys_.now(); }
+  // The game's time, which stands at a wait's deadline while the game
+  // catches up on waits it slept through (KeyQueue); the other threads,
+  // and what the game hands them, go by the host's clock (keys().now()).
+  Nanoseconds now() override { return keys_.game_now(); }
   double start_time_of_day() override { return start_time_of_day_; }
   void wait(Nanoseconds deadline, WaitFor why, int key = 0) override;
   std::optional<std::uint8_t> keyboard_byte() override;
   void key_entry_read(int code) override { keys_.entry_read(code); }
   void key_wait_begins(int code) override { keys_.key_wait(code); }
+  void nothing_due_before(Nanoseconds at) override { keys_.nothing_due_before(at); }
   bool can_show(int width, int height) override;
   void show(const Picture& picture) override;
   void speaker(std::span<const SpeakerChange> changes) override;
