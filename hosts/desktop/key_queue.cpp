@@ -178,7 +178,7 @@ void KeyQueue::sleep_through(Nanoseconds deadline, Nanoseconds until, WaitFor wh
   // it catches up.
   keep_from_ = deadline;
   slept_until_ = until;
-  ++stats_.sleeps;
+  stats_.note_sleep(why);
   const auto wake = epoch_ + std::chrono::nanoseconds(until);
   const auto woken = [&] { return bytes_.ends_wait(why) || !arrivals_.empty(); };
   changed_.wait_until(lock, wake - std::chrono::nanoseconds(kSpinBefore), woken);
@@ -215,7 +215,7 @@ void KeyQueue::wait(Nanoseconds deadline, WaitFor why) {
     sleep_through(deadline, *quiet, why, lock);
     return;
   }
-  ++stats_.sleeps;
+  stats_.note_sleep(why);
   changed_.wait_until(lock, due - std::chrono::nanoseconds(kSpinBefore), woken);
   bytes_.throw_if_ending(why);
   if (woken()) return;
