@@ -129,12 +129,16 @@ SdlMachine::~SdlMachine() {
 
 void SdlMachine::wait(Nanoseconds deadline, WaitFor why, int key) {
   if (why == WaitFor::key && observer_) observer_->waiting_for_key(key);
+  game_at_.store(KeyBytes::wakes_on_keys(why) ? GameAt::key_reading_wait : GameAt::deaf_wait,
+                 std::memory_order_relaxed);
   try {
     keys_.wait(deadline, why);
   } catch (const ProgramEnd&) {
+    game_at_.store(GameAt::work, std::memory_order_relaxed);
     note_end_request();
     throw;
   }
+  game_at_.store(GameAt::work, std::memory_order_relaxed);
   note_end_request();
 }
 
@@ -147,7 +151,11 @@ std::optional<std::uint8_t> SdlMachine::keyboard_byte() {
     throw;
   }
   note_end_request();
-  if (byte && observer_) observer_->key_byte_taken(keys_.now());
+  if (observer_) {
+    const Nanoseconds t = keys_.now();
+    observer_->keyboard_read(t);
+    if (byte) observer_->key_byte_taken(t);
+  }
   return byte;
 }
 
@@ -272,7 +280,8 @@ void SdlMachine::handle_key(const SDL_KeyboardEvent& key, bool down) {
   if (down) console_.key_in_window();
   const std::optional<Key> pc = pc_key(scancode);
   if (!pc) return;
-  if (down && observer_) observer_->key_event(keys_.now());
+  if (down && observer_)
+    observer_->key_event(keys_.now(), game_at_.load(std::memory_order_relaxed));
   const std::vector<std::uint8_t> bytes = down ? held_.press(*pc) : held_.release(*pc);
   keys_.push(bytes);
 }

@@ -36,14 +36,20 @@ struct DesktopOptions {
   std::optional<WindowSize> window;  // the first size; none: what fits the desktop
 };
 
+// What the game thread was doing when a key came: a press that comes in a
+// wait reading no keys (a tone or count wait) waits for the game to read
+// the keyboard again.
+enum class GameAt { work, key_reading_wait, deaf_wait };
+
 // Watches the way of keys and pictures through the machine, for figures.
 // Each call comes on the thread named.
 class DesktopObserver {
  public:
   virtual ~DesktopObserver() = default;
-  virtual void key_event(Nanoseconds /*at*/) {}                                // window
-  virtual void key_byte_taken(Nanoseconds /*at*/) {}                           // game
-  virtual void waiting_for_key(int /*scan_code*/) {}                           // game
+  virtual void key_event(Nanoseconds /*at*/, GameAt /*game*/) {}  // window
+  virtual void keyboard_read(Nanoseconds /*at*/) {}   // game: each read, with a byte or none
+  virtual void key_byte_taken(Nanoseconds /*at*/) {}  // game
+  virtual void waiting_for_key(int /*scan_code*/) {}  // game
   virtual void frame_presented(const Frame& /*frame*/, Nanoseconds /*at*/) {}  // window
 };
 
@@ -150,7 +156,8 @@ class SdlMachine : public Machine {
   std::optional<Nanoseconds> end_since_;
   bool game_ended_by_force_ = false;
 
-  bool end_noted_ = false;  // game thread only
+  bool end_noted_ = false;                     // game thread only
+  std::atomic<GameAt> game_at_{GameAt::work};  // set by the game thread, for the observer
 
   std::atomic<bool> finished_{false};
   std::atomic<bool> end_requested_{false};
