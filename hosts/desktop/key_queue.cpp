@@ -109,6 +109,9 @@ std::optional<std::uint8_t> KeyQueue::pop() {
   std::unique_lock lock(mutex_);
   bytes_.throw_if_ending();
   if (bytes_.empty() && bytes_.idle_read([this] { return now(); })) {
+    // A loop of reads without a wait never catches up: it has the host's
+    // time from here on.
+    if (catching_up_) stop_catching_up();
     changed_.wait_for(lock, std::chrono::nanoseconds(KeyBytes::kIdleSleep),
                       [this] { return !bytes_.empty() || bytes_.ending(); });
     bytes_.throw_if_ending();

@@ -470,6 +470,20 @@ TEST_F(DesktopSleepThrough, WhatComesIsMetAtTheWaitItCameIn) {
   }
 }
 
+TEST_F(DesktopSleepThrough, AGamePollingWithoutWaitsStillGetsWhatCame) {
+  const std::uint8_t byte = 0x48;
+  std::thread sender([&] {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(deadlines[2] + 20 * kMs - keys.now()));
+    keys.push({&byte, 1});
+  });
+  EXPECT_FALSE(wait(0));  // woken by the byte, which came in a later wait
+  sender.join();
+  std::optional<std::uint8_t> got;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!got && std::chrono::steady_clock::now() < limit) got = keys.pop();
+  EXPECT_EQ(got, std::optional<std::uint8_t>(byte));
+}
+
 TEST_F(DesktopWaits, EndlessPollingSleepsButStillSeesKeysAtOnce) {
   std::thread sender([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
