@@ -160,7 +160,7 @@ class Recorder : public DesktopObserver {
  public:
   void key_event(Nanoseconds at, GameAt game) override {
     const std::scoped_lock lock(mutex_);
-    keys_.push_back({at, game, 0, 0});
+    if (pressing_) keys_.push_back({at, game, 0, 0});
   }
   // The game's first read of the keyboard after a press is when it has the
   // press's byte (a press is never held back).
@@ -209,6 +209,7 @@ class Recorder : public DesktopObserver {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<KeyTrip> keys_;
+  bool pressing_ = true;  // the presses of the key figures are under way
   std::vector<double> display_lag_;
   std::optional<Nanoseconds> first_graphics_, first_drawn_;
   std::uint64_t presented_number_ = 0;
@@ -271,16 +272,8 @@ void measure_game(SdlMachine& machine, System& system, Recorder& recorder, doubl
       std::printf("%-44s %7.1f %% of one core (%s; %s)\n", "CPU, standing at level 1",
                   cpu.percent(), cpu.threads().c_str(), waits.text().c_str());
     }
-    {
-      send_key(machine, SDL_SCANCODE_RIGHT, true);
-      sleep_s(1.0);  // at the right edge: the fastest frames of level 1
-      const CpuShare cpu;
-      const WaitShare waits(machine);
-      sleep_s(seconds);
-      send_key(machine, SDL_SCANCODE_RIGHT, false);
-      std::printf("%-44s %7.1f %% of one core (%s; %s)\n", "CPU, walking right at level 1",
-                  cpu.percent(), cpu.threads().c_str(), waits.text().c_str());
-    }
+    // The presses before the walk: walking, the game is soon lost (the
+    // taxis and hazards), and presses at its story measure nothing of play.
     {
       const std::scoped_lock lock(recorder.mutex_);
       recorder.keys_.clear();
@@ -290,6 +283,20 @@ void measure_game(SdlMachine& machine, System& system, Recorder& recorder, doubl
       sleep_s(0.45);
       send_key(machine, SDL_SCANCODE_UP, false);
       sleep_s(0.15);
+    }
+    {
+      const std::scoped_lock lock(recorder.mutex_);
+      recorder.pressing_ = false;
+    }
+    {
+      send_key(machine, SDL_SCANCODE_RIGHT, true);
+      sleep_s(1.0);  // at the right edge: the fastest frames of level 1
+      const CpuShare cpu;
+      const WaitShare waits(machine);
+      sleep_s(seconds);
+      send_key(machine, SDL_SCANCODE_RIGHT, false);
+      std::printf("%-44s %7.1f %% of one core (%s; %s)\n", "CPU, walking right at level 1",
+                  cpu.percent(), cpu.threads().c_str(), waits.text().c_str());
     }
     // The way Ctrl+C ends the game: a game lost meanwhile sits at its
     // game-over text, where Escape alone never ends it.
@@ -303,10 +310,11 @@ void measure_game(SdlMachine& machine, System& system, Recorder& recorder, doubl
   driver.join();
 
   const std::scoped_lock lock(recorder.mutex_);
-  // By what the game was doing when the press came: a wait that reads the
-  // keyboard ends on it; a tone or count wait reads none, and the press
-  // waits for the game's next read after it (the rest of a jump's tones).
-  std::vector<double> to_game[3], to_screen;
+  // By what the game was doing when the press came: a clock wait (play,
+  // between frames) and a wait for one key (the story after a lost game)
+  // end on it; a tone or count wait reads none, and the press waits for the
+  // game's next read after it (the rest of the frame's tones).
+  std::vector<double> to_game[4], to_screen;
   int unread = 0;
   for (const Recorder::KeyTrip& k : recorder.keys_) {
     if (k.read) {
@@ -316,9 +324,11 @@ void measure_game(SdlMachine& machine, System& system, Recorder& recorder, doubl
     }
     if (k.shown) to_screen.push_back(static_cast<double>(k.shown - k.event));
   }
-  print_ms("press -> read, came in a wait reading keys",
-           summarise(to_game[static_cast<int>(GameAt::key_reading_wait)]));
-  print_ms("press -> read, came in a wait reading none",
+  print_ms("press -> read, came in a clock wait (play)",
+           summarise(to_game[static_cast<int>(GameAt::clock_wait)]));
+  print_ms("press -> read, came in a wait for one key",
+           summarise(to_game[static_cast<int>(GameAt::one_key_wait)]));
+  print_ms("press -> read, came in a tone or count wait",
            summarise(to_game[static_cast<int>(GameAt::deaf_wait)]));
   print_ms("press -> read, came while the game worked",
            summarise(to_game[static_cast<int>(GameAt::work)]));

@@ -129,7 +129,9 @@ SdlMachine::~SdlMachine() {
 
 void SdlMachine::wait(Nanoseconds deadline, WaitFor why, int key) {
   if (why == WaitFor::key && observer_) observer_->waiting_for_key(key);
-  game_at_.store(KeyBytes::wakes_on_keys(why) ? GameAt::key_reading_wait : GameAt::deaf_wait,
+  game_at_.store(why == WaitFor::clock ? GameAt::clock_wait
+                 : why == WaitFor::key ? GameAt::one_key_wait
+                                       : GameAt::deaf_wait,
                  std::memory_order_relaxed);
   try {
     keys_.wait(deadline, why);

@@ -36,10 +36,11 @@ struct DesktopOptions {
   std::optional<WindowSize> window;  // the first size; none: what fits the desktop
 };
 
-// What the game thread was doing when a key came: a press that comes in a
-// wait reading no keys (a tone or count wait) waits for the game to read
-// the keyboard again.
-enum class GameAt { work, key_reading_wait, deaf_wait };
+// What the game thread was doing when a key came: a clock wait (at play,
+// between frames) and a wait for one key (the story after a lost game, the
+// pause) end on it; a press that comes in a tone or count wait, which read
+// no keys, waits for the game to read the keyboard again.
+enum class GameAt { work, clock_wait, one_key_wait, deaf_wait };
 
 // Watches the way of keys and pictures through the machine, for figures.
 // Each call comes on the thread named.
