@@ -97,8 +97,8 @@ void Game::run_frame_when_due() {
     if (hooks_) hooks_->after_frame(frames_, state_);
   } else {
     // Nothing can change before the clock's next tick or a key: yield
-    // instead of spinning.
-    services_.clock.wait_for_tick();
+    // instead of spinning. Nothing shows before the frame is due.
+    services_.clock.wait_for_tick(state_.next_frame_time);
   }
 }
 

@@ -17,7 +17,12 @@ class Clock {
   // Ticks since midnight at the machine's present time.
   std::int64_t ticks();
   // Yields until the clock's value could change (its next tick) or a key comes.
-  void wait_for_tick();
+  void wait_for_tick() { wait_for_tick(0.0f); }
+  // The same; `due`: the reading the caller is waiting for, doing nothing else than
+  // waiting for ticks and reading keys until then; the machine is told
+  // (Machine::nothing_due_before), so that it may sleep through the ticks
+  // before it.
+  void wait_for_tick(float due);
   // A busy count of `steps` empty passes, of fixed length whatever the
   // host's speed: 230000 steps last about half a second.
   void busy_count(double steps);

@@ -87,6 +87,14 @@ class Machine {
   //   that its records show the machine as the game left it.
   virtual void wait(Nanoseconds deadline, WaitFor why, int key = 0) = 0;
 
+  // Said just before a clock wait, and good for that wait alone: until `at`
+  // the game will do nothing but wait for the clock and read the keyboard,
+  // so nothing it does before then shows. A host may sleep through to `at`
+  // (or the first key) and then return from this wait and those after it
+  // at once, each as if it had ended at its deadline, while the game
+  // catches up; the game must see the very same answers as without it.
+  virtual void nothing_due_before(Nanoseconds /*at*/) {}
+
   // The next byte the keyboard sent (scan code set 1), if any. May throw
   // ProgramEnd as wait does, for the same reason: a game can poll the
   // keyboard in a loop of its own without ever waiting.

@@ -51,9 +51,27 @@ double cpu_seconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// CPU ticks of each thread of the process, by thread name.
-std::map<std::string, long> thread_ticks() {
-  std::map<std::string, long> ticks;
+struct ThreadUse {
+  long ticks = 0;     // CPU time in clock ticks
+  long switches = 0;  // times it left the processor: its wake-ups, and preemptions
+};
+
+// Context switches of one thread, from its status file.
+long thread_switches(const std::filesystem::path& task) {
+  std::ifstream in(task / "status");
+  long switches = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("voluntary_ctxt_switches:") ||
+        line.starts_with("nonvoluntary_ctxt_switches:")) {
+      switches += std::stol(line.substr(line.find(':') + 1));
+    }
+  }
+  return switches;
+}
+
+// CPU ticks and context switches of each thread of the process, by thread name.
+std::map<std::string, ThreadUse> thread_ticks() {
+  std::map<std::string, ThreadUse> ticks;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::ifstream in(task.path() / "stat");
     std::string line;
@@ -70,7 +88,8 @@ std::map<std::string, long> thread_ticks() {
     std::string name = line.substr(open + 1, close - open - 1);
     // Numbered worker threads of one pool count together.
     while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back()))) name.pop_back();
-    ticks[name] += utime + stime;
+    ticks[name].ticks += utime + stime;
+    ticks[name].switches += thread_switches(task.path());
   }
   return ticks;
 }
@@ -86,18 +105,26 @@ class CpuShare {
   std::string threads() const {
     const double wall = std::chrono::duration<double>(SteadyClock::now() - wall_).count();
     const double per_tick = 100.0 / static_cast<double>(sysconf(_SC_CLK_TCK)) / wall;
-    std::vector<std::pair<double, std::string>> shares;
-    for (const auto& [name, ticks] : thread_ticks()) {
+    struct Share {
+      double percent;
+      double wakes;  // context switches a second
+      std::string name;
+      bool operator<(const Share& o) const { return percent < o.percent; }
+    };
+    std::vector<Share> shares;
+    for (const auto& [name, use] : thread_ticks()) {
       const auto before = threads_.find(name);
-      const long used = ticks - (before == threads_.end() ? 0 : before->second);
-      if (used > 0) shares.emplace_back(used * per_tick, name);
+      const ThreadUse was = before == threads_.end() ? ThreadUse{} : before->second;
+      const long used = use.ticks - was.ticks;
+      const double wakes = static_cast<double>(use.switches - was.switches) / wall;
+      if (used > 0 || wakes >= 1.0) shares.push_back({used * per_tick, wakes, name});
     }
     std::sort(shares.rbegin(), shares.rend());
     std::string text;
     for (std::size_t i = 0; i < shares.size() && i < 4; ++i) {
-      char part[96];
-      std::snprintf(part, sizeof part, "%s%s %.1f%%", i ? ", " : "", shares[i].second.c_str(),
-                    shares[i].first);
+      char part[128];
+      std::snprintf(part, sizeof part, "%s%s %.1f%% %.1f wake-ups/s", i ? ", " : "",
+                    shares[i].name.c_str(), shares[i].percent, shares[i].wakes);
       text += part;
     }
     return text;
@@ -106,7 +133,7 @@ class CpuShare {
  private:
   double cpu_;
   SteadyClock::time_point wall_;
-  std::map<std::string, long> threads_;
+  std::map<std::string, ThreadUse> threads_;
 };
 
 struct Summary {
@@ -131,14 +158,16 @@ void print_ms(const char* what, const Summary& s) {
 // What the machine saw, from its three threads.
 class Recorder : public DesktopObserver {
  public:
-  void key_event(Nanoseconds at) override {
+  void key_event(Nanoseconds at, GameAt game) override {
     const std::scoped_lock lock(mutex_);
-    keys_.push_back({at, 0, 0});
+    if (pressing_) keys_.push_back({at, game, 0, 0});
   }
-  void key_byte_taken(Nanoseconds at) override {
+  // The game's first read of the keyboard after a press is when it has the
+  // press's byte (a press is never held back).
+  void keyboard_read(Nanoseconds at) override {
     const std::scoped_lock lock(mutex_);
     for (KeyTrip& k : keys_) {
-      if (k.taken == 0) k.taken = at;
+      if (k.read == 0 && k.event <= at) k.read = at;
     }
   }
   void frame_presented(const Frame& frame, Nanoseconds at) override {
@@ -148,7 +177,7 @@ class Recorder : public DesktopObserver {
                                    [](std::uint8_t p) { return p != 0; });
     if (drawn && !first_drawn_) first_drawn_ = at;
     for (KeyTrip& k : keys_) {
-      if (k.taken != 0 && k.shown == 0 && frame.published_at > k.taken) k.shown = at;
+      if (k.read != 0 && k.shown == 0 && frame.published_at > k.read) k.shown = at;
     }
     presented_number_ = frame.number;
     display_lag_.push_back(static_cast<double>(at - frame.published_at));
@@ -173,11 +202,14 @@ class Recorder : public DesktopObserver {
   }
 
   struct KeyTrip {
-    Nanoseconds event, taken, shown;
+    Nanoseconds event;
+    GameAt game;  // what the game was doing when the key came
+    Nanoseconds read, shown;
   };
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<KeyTrip> keys_;
+  bool pressing_ = true;  // the presses of the key figures are under way
   std::vector<double> display_lag_;
   std::optional<Nanoseconds> first_graphics_, first_drawn_;
   std::uint64_t presented_number_ = 0;
@@ -187,12 +219,17 @@ class Recorder : public DesktopObserver {
 class WaitShare {
  public:
   explicit WaitShare(const SdlMachine& machine)
-      : machine_(machine), before_(machine.keys().wait_stats()) {}
+      : machine_(machine), before_(machine.keys().wait_stats()), wall_(SteadyClock::now()) {}
   std::string text() const {
     const KeyQueue::WaitStats now = machine_.keys().wait_stats();
+    const double wall = std::chrono::duration<double>(SteadyClock::now() - wall_).count();
     const std::int64_t waits = now.waits - before_.waits;
-    char line[128];
-    std::snprintf(line, sizeof line, "waits %lld, mean oversleep %.3f ms, %lld over 1 ms",
+    char line[192];
+    std::snprintf(line, sizeof line,
+                  "game thread slept %.1f/s, %.1f waits/s over at once catching up; "
+                  "waits %lld, mean oversleep %.3f ms, %lld over 1 ms",
+                  static_cast<double>(now.all_sleeps() - before_.all_sleeps()) / wall,
+                  static_cast<double>(now.caught_up - before_.caught_up) / wall,
                   static_cast<long long>(waits),
                   waits ? (now.total_late - before_.total_late) / kMs / waits : 0.0,
                   static_cast<long long>(now.over_1ms - before_.over_1ms));
@@ -202,6 +239,7 @@ class WaitShare {
  private:
   const SdlMachine& machine_;
   KeyQueue::WaitStats before_;
+  SteadyClock::time_point wall_;
 };
 
 void sleep_s(double seconds) {
@@ -234,16 +272,8 @@ void measure_game(SdlMachine& machine, System& system, Recorder& recorder, doubl
       std::printf("%-44s %7.1f %% of one core (%s; %s)\n", "CPU, standing at level 1",
                   cpu.percent(), cpu.threads().c_str(), waits.text().c_str());
     }
-    {
-      send_key(machine, SDL_SCANCODE_RIGHT, true);
-      sleep_s(1.0);  // at the right edge: the fastest frames of level 1
-      const CpuShare cpu;
-      const WaitShare waits(machine);
-      sleep_s(seconds);
-      send_key(machine, SDL_SCANCODE_RIGHT, false);
-      std::printf("%-44s %7.1f %% of one core (%s; %s)\n", "CPU, walking right at level 1",
-                  cpu.percent(), cpu.threads().c_str(), waits.text().c_str());
-    }
+    // The presses before the walk: walking, the game is soon lost (the
+    // taxis and hazards), and presses at its story measure nothing of play.
     {
       const std::scoped_lock lock(recorder.mutex_);
       recorder.keys_.clear();
@@ -253,6 +283,20 @@ void measure_game(SdlMachine& machine, System& system, Recorder& recorder, doubl
       sleep_s(0.45);
       send_key(machine, SDL_SCANCODE_UP, false);
       sleep_s(0.15);
+    }
+    {
+      const std::scoped_lock lock(recorder.mutex_);
+      recorder.pressing_ = false;
+    }
+    {
+      send_key(machine, SDL_SCANCODE_RIGHT, true);
+      sleep_s(1.0);  // at the right edge: the fastest frames of level 1
+      const CpuShare cpu;
+      const WaitShare waits(machine);
+      sleep_s(seconds);
+      send_key(machine, SDL_SCANCODE_RIGHT, false);
+      std::printf("%-44s %7.1f %% of one core (%s; %s)\n", "CPU, walking right at level 1",
+                  cpu.percent(), cpu.threads().c_str(), waits.text().c_str());
     }
     // The way Ctrl+C ends the game: a game lost meanwhile sits at its
     // game-over text, where Escape alone never ends it.
@@ -266,13 +310,30 @@ void measure_game(SdlMachine& machine, System& system, Recorder& recorder, doubl
   driver.join();
 
   const std::scoped_lock lock(recorder.mutex_);
-  std::vector<double> to_game, to_screen;
+  // By what the game was doing when the press came: a clock wait (play,
+  // between frames) and a wait for one key (the story after a lost game)
+  // end on it; a tone or count wait reads none, and the press waits for the
+  // game's next read after it (the rest of the frame's tones).
+  std::vector<double> to_game[4], to_screen;
+  int unread = 0;
   for (const Recorder::KeyTrip& k : recorder.keys_) {
-    if (k.taken) to_game.push_back(static_cast<double>(k.taken - k.event));
+    if (k.read) {
+      to_game[static_cast<int>(k.game)].push_back(static_cast<double>(k.read - k.event));
+    } else {
+      ++unread;
+    }
     if (k.shown) to_screen.push_back(static_cast<double>(k.shown - k.event));
   }
-  print_ms("key event -> byte read by the game", summarise(to_game));
-  print_ms("key event -> next frame on screen", summarise(to_screen));
+  print_ms("press -> read, came in a clock wait (play)",
+           summarise(to_game[static_cast<int>(GameAt::clock_wait)]));
+  print_ms("press -> read, came in a wait for one key",
+           summarise(to_game[static_cast<int>(GameAt::one_key_wait)]));
+  print_ms("press -> read, came in a tone or count wait",
+           summarise(to_game[static_cast<int>(GameAt::deaf_wait)]));
+  print_ms("press -> read, came while the game worked",
+           summarise(to_game[static_cast<int>(GameAt::work)]));
+  if (unread > 0) std::printf("%-44s %d\n", "presses never read (the game ended)", unread);
+  print_ms("press -> next frame on screen", summarise(to_screen));
   print_ms("frame copied -> presented", summarise(recorder.display_lag_));
 }
 

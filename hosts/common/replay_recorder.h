@@ -47,6 +47,7 @@ class ReplayRecorder : public Machine, public GameHooks {
   Nanoseconds now() override { return clock_; }
   double start_time_of_day() override { return inner_.start_time_of_day(); }
   void wait(Nanoseconds deadline, WaitFor why, int key = 0) override;
+  void nothing_due_before(Nanoseconds at) override { inner_.nothing_due_before(at + offset_); }
   std::optional<std::uint8_t> keyboard_byte() override;
   void key_entry_read(int code) override { inner_.key_entry_read(code); }
   void key_wait_begins(int code) override { inner_.key_wait_begins(code); }

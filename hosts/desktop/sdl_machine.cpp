@@ -137,7 +137,7 @@ void SdlMachine::open_sound() {
   if (sound_settled_.load()) return;
   if (!mute_) {
     std::string problem;
-    sound_ = SpeakerOutput::open([this] { return now(); }, problem);
+    sound_ = SpeakerOutput::open([this] { return keys_.now(); }, problem);
     if (!sound_) std::cerr << "velota: no sound: " << problem << std::endl;
     if (sound_) sound_->set_volume(volume_);
     start_stamp("sound");
@@ -168,12 +168,18 @@ SdlMachine::~SdlMachine() {
 
 void SdlMachine::wait(Nanoseconds deadline, WaitFor why, int key) {
   if (why == WaitFor::key && observer_) observer_->waiting_for_key(key);
+  game_at_.store(why == WaitFor::clock ? GameAt::clock_wait
+                 : why == WaitFor::key ? GameAt::one_key_wait
+                                       : GameAt::deaf_wait,
+                 std::memory_order_relaxed);
   try {
     keys_.wait(deadline, why);
   } catch (const ProgramEnd&) {
+    game_at_.store(GameAt::work, std::memory_order_relaxed);
     note_end_request();
     throw;
   }
+  game_at_.store(GameAt::work, std::memory_order_relaxed);
   note_end_request();
 }
 
@@ -186,7 +192,11 @@ std::optional<std::uint8_t> SdlMachine::keyboard_byte() {
     throw;
   }
   note_end_request();
-  if (byte && observer_) observer_->key_byte_taken(now());
+  if (observer_) {
+    const Nanoseconds t = keys_.now();
+    observer_->keyboard_read(t);
+    if (byte) observer_->key_byte_taken(t);
+  }
   return byte;
 }
 
@@ -204,7 +214,7 @@ bool SdlMachine::can_show(int /*width*/, int /*height*/) { return presenter_ != 
 void SdlMachine::show(const Picture& picture) {
   if (!shown_any_) start_stamp("first picture");
   shown_any_ = true;
-  if (frames_.publish(picture, now())) wake();
+  if (frames_.publish(picture, keys_.now())) wake();
 }
 
 void SdlMachine::speaker(std::span<const SpeakerChange> changes) {
@@ -329,7 +339,8 @@ void SdlMachine::handle_key(const SDL_KeyboardEvent& key, bool down) {
   if (down) console_.key_in_window();
   const std::optional<Key> pc = pc_key(scancode);
   if (!pc) return;
-  if (down && observer_) observer_->key_event(keys_.now());
+  if (down && observer_)
+    observer_->key_event(keys_.now(), game_at_.load(std::memory_order_relaxed));
   const std::vector<std::uint8_t> bytes = down ? held_.press(*pc) : held_.release(*pc);
   keys_.push(bytes);
 }

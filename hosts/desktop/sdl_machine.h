@@ -38,14 +38,21 @@ struct DesktopOptions {
   std::optional<WindowSize> window;  // the first size; none: what fits the desktop
 };
 
+// What the game thread was doing when a key came: a clock wait (at play,
+// between frames) and a wait for one key (the story after a lost game, the
+// pause) end on it; a press that comes in a tone or count wait, which read
+// no keys, waits for the game to read the keyboard again.
+enum class GameAt { work, clock_wait, one_key_wait, deaf_wait };
+
 // Watches the way of keys and pictures through the machine, for figures.
 // Each call comes on the thread named.
 class DesktopObserver {
  public:
   virtual ~DesktopObserver() = default;
-  virtual void key_event(Nanoseconds /*at*/) {}                                // window
-  virtual void key_byte_taken(Nanoseconds /*at*/) {}                           // game
-  virtual void waiting_for_key(int /*scan_code*/) {}                           // game
+  virtual void key_event(Nanoseconds /*at*/, GameAt /*game*/) {}  // window
+  virtual void keyboard_read(Nanoseconds /*at*/) {}   // game: each read, with a byte or none
+  virtual void key_byte_taken(Nanoseconds /*at*/) {}  // game
+  virtual void waiting_for_key(int /*scan_code*/) {}  // game
   virtual void frame_presented(const Frame& /*frame*/, Nanoseconds /*at*/) {}  // window
 };
 
@@ -83,12 +90,16 @@ class SdlMachine : public Machine {
   ~SdlMachine() override;
 
   // Machine, on the game thread.
-  Nanoseconds now() override { return keys_.now(); }
+  // The game's time, which stands at a wait's deadline while the game
+  // catches up on waits it slept through (KeyQueue); the other threads,
+  // and what the game hands them, go by the host's clock (keys().now()).
+  Nanoseconds now() override { return keys_.game_now(); }
   double start_time_of_day() override { return start_time_of_day_; }
   void wait(Nanoseconds deadline, WaitFor why, int key = 0) override;
   std::optional<std::uint8_t> keyboard_byte() override;
   void key_entry_read(int code) override { keys_.entry_read(code); }
   void key_wait_begins(int code) override { keys_.key_wait(code); }
+  void nothing_due_before(Nanoseconds at) override { keys_.nothing_due_before(at); }
   bool can_show(int width, int height) override;
   void show(const Picture& picture) override;
   void speaker(std::span<const SpeakerChange> changes) override;
@@ -163,8 +174,9 @@ class SdlMachine : public Machine {
   std::optional<Nanoseconds> end_since_;
   bool game_ended_by_force_ = false;
 
-  bool end_noted_ = false;  // game thread only
-  bool shown_any_ = false;  // game thread only
+  bool end_noted_ = false;                     // game thread only
+  bool shown_any_ = false;                     // game thread only
+  std::atomic<GameAt> game_at_{GameAt::work};  // set by the game thread, for the observer
 
   std::atomic<bool> finished_{false};
   std::atomic<bool> end_requested_{false};

@@ -104,6 +104,60 @@ TEST(Clock, WaitForTickEndsWhenAKeyComes) {
   EXPECT_EQ(machine.now(), 0);
 }
 
+// A simulated machine that keeps what the clock tells it is due.
+class HintedMachine : public SimMachine {
+ public:
+  explicit HintedMachine(double time_of_day) : SimMachine(options_at(time_of_day)) {}
+  void nothing_due_before(Nanoseconds at) override { hints.push_back(at); }
+  std::vector<Nanoseconds> hints;
+
+ private:
+  static Options options_at(double time_of_day) {
+    Options options;
+    options.start_time_of_day = time_of_day;
+    return options;
+  }
+};
+
+TEST(Clock, WaitForTickSaysWhenTheAwaitedReadingComes) {
+  constexpr std::int64_t kNoon = 786521;  // the tick under way at 43200 s
+  struct Case {
+    const char* name;
+    double time_of_day;
+    float due;
+    std::int64_t tick;  // the tick the machine is told of (of the day), or -1 for none
+  };
+  const Case cases[] = {
+      {"five ticks on", 43200.0, seconds_of(kNoon + 5), kNoon + 5},
+      {"a little short of a reading", 43200.0, seconds_of(kNoon + 5) - 0.01f, kNoon + 5},
+      {"a little past a reading", 43200.0, seconds_of(kNoon + 5) + 0.01f, kNoon + 6},
+      {"the next tick", 43200.0, seconds_of(kNoon + 1), -1},
+      {"already read", 43200.0, seconds_of(kNoon), -1},
+      {"nothing awaited", 43200.0, 0.0f, -1},
+      {"past midnight: the count wraps first", 86399.0, 86400.5f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HintedMachine machine(c.time_of_day);
+    Clock clock(machine);
+    const std::int64_t before = clock.ticks();
+    clock.wait_for_tick(c.due);
+    EXPECT_EQ(clock.ticks(), (before + 1) % kTicksPerDay);  // the wait itself is the tick's
+    if (c.tick < 0) {
+      EXPECT_TRUE(machine.hints.empty());
+      continue;
+    }
+    ASSERT_EQ(machine.hints.size(), 1u);
+    machine.advance(machine.hints[0] - machine.now());
+    EXPECT_EQ(clock.ticks(), c.tick);
+    if (c.tick != 0) {
+      EXPECT_GE(clock.timer_seconds(), c.due);
+    }
+    machine.advance(-1);
+    EXPECT_LT(clock.timer_seconds(), c.due);  // a nanosecond earlier it did not read it yet
+  }
+}
+
 TEST(Clock, BusyCountHasAFixedLength) {
   struct Case {
     double steps;

@@ -383,6 +383,107 @@ TEST_F(DesktopWaits, AForcedEndWakesAWaitForAKey) {
   EXPECT_TRUE(ended);
 }
 
+// The game between two frames: a clock wait a tick, after it told the
+// queue when the frame is due.
+class DesktopSleepThrough : public DesktopWaits {
+ protected:
+  static constexpr int kWaits = 8;
+  void SetUp() override {
+    // Far enough ahead that a busy machine still starts before the first.
+    const Nanoseconds start = keys.now() + 200 * kMs;
+    for (int i = 0; i < kWaits; ++i) deadlines[i] = start + i * 50 * kMs;
+  }
+  // The game's wait i; whether it ended early (a key).
+  bool wait(int i) {
+    keys.nothing_due_before(deadlines[kWaits - 1]);
+    keys.wait(deadlines[i], WaitFor::clock);
+    return keys.game_now() < deadlines[i];
+  }
+  Nanoseconds deadlines[kWaits] = {};
+};
+
+TEST_F(DesktopSleepThrough, ItSleepsOnceAndEachWaitEndsAtItsDeadline) {
+  const WaitStats before = keys.wait_stats();
+  for (int i = 0; i < kWaits; ++i) {
+    EXPECT_FALSE(wait(i));
+    EXPECT_EQ(keys.game_now(), deadlines[i]) << "wait " << i;
+    EXPECT_EQ(keys.pop(), std::nullopt);
+  }
+  EXPECT_GE(keys.now(), deadlines[kWaits - 1]);
+  const WaitStats after = keys.wait_stats();
+  EXPECT_EQ(after.all_sleeps() - before.all_sleeps(), 1);
+  EXPECT_EQ(after.caught_up - before.caught_up, kWaits - 1);
+  // Caught up: the next wait is a real one, and the game's time the host's.
+  const Nanoseconds next = keys.now() + 5 * kMs;
+  keys.wait(next, WaitFor::clock);
+  EXPECT_EQ(keys.wait_stats().all_sleeps() - after.all_sleeps(), 1);
+  const Nanoseconds game = keys.game_now();
+  EXPECT_GE(game, next);
+  EXPECT_GE(keys.now(), game);
+}
+
+TEST_F(DesktopSleepThrough, WhatComesIsMetAtTheWaitItCameIn) {
+  struct Case {
+    const char* name;
+    bool end;  // the forced end instead of a byte
+  };
+  for (const Case c : {Case{"a byte", false}, Case{"the end", true}}) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    const std::uint8_t byte = 0x48;
+    Nanoseconds sent_after = 0, sent_before = 0;
+    std::thread sender([&] {
+      std::this_thread::sleep_for(std::chrono::nanoseconds(deadlines[3] + 20 * kMs - keys.now()));
+      sent_after = keys.now();
+      if (c.end) {
+        keys.end_game();
+      } else {
+        keys.push({&byte, 1});
+      }
+      sent_before = keys.now();
+    });
+    int met = -1;  // the wait that met it
+    for (int i = 0; i < kWaits && met < 0; ++i) {
+      bool early = false, thrown = false;
+      try {
+        early = wait(i);
+      } catch (const ProgramEnd&) {
+        thrown = true;
+      }
+      const std::optional<std::uint8_t> got = thrown ? std::nullopt : keys.pop();
+      if (thrown || got) {
+        EXPECT_EQ(thrown, c.end);
+        EXPECT_EQ(early, !c.end && got == byte);
+        met = i;
+      } else {
+        EXPECT_EQ(keys.game_now(), deadlines[i]) << "wait " << i;
+      }
+    }
+    sender.join();
+    ASSERT_GE(met, 1);
+    // The wait under way when it came: after the deadline of the one before.
+    EXPECT_LE(deadlines[met - 1], sent_before);
+    EXPECT_GT(deadlines[met], sent_after);
+    if (!c.end) {
+      EXPECT_EQ(keys.game_now(), deadlines[met - 1]);  // ended early: the time stays
+    }
+  }
+}
+
+TEST_F(DesktopSleepThrough, AGamePollingWithoutWaitsStillGetsWhatCame) {
+  const std::uint8_t byte = 0x48;
+  std::thread sender([&] {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(deadlines[2] + 20 * kMs - keys.now()));
+    keys.push({&byte, 1});
+  });
+  EXPECT_FALSE(wait(0));  // woken by the byte, which came in a later wait
+  sender.join();
+  std::optional<std::uint8_t> got;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!got && std::chrono::steady_clock::now() < limit) got = keys.pop();
+  EXPECT_EQ(got, std::optional<std::uint8_t>(byte));
+}
+
 TEST_F(DesktopWaits, EndlessPollingSleepsButStillSeesKeysAtOnce) {
   std::thread sender([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
