@@ -55,8 +55,6 @@ int measure(int tones, const std::string& monitor) {
     }
   }
   const int buffer = sound->buffer_samples();
-  std::string output = sound->description();
-  output = output.substr(0, output.find(':'));
   sound.reset();
   SDL_Quit();
   std::sort(delays.begin(), delays.end());
@@ -66,9 +64,8 @@ int measure(int tones, const std::string& monitor) {
   }
   std::printf(
       "tone_to_sound_ms_median %.2f tone_to_sound_ms_min %.2f tone_to_sound_ms_max %.2f "
-      "tone_to_sound_ms_count %zu buffer_samples %d output %s\n",
-      delays[delays.size() / 2], delays.front(), delays.back(), delays.size(), buffer,
-      output.c_str());
+      "tone_to_sound_ms_count %zu buffer_samples %d\n",
+      delays[delays.size() / 2], delays.front(), delays.back(), delays.size(), buffer);
   return 0;
 }
 

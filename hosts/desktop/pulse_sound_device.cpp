@@ -1,8 +1,8 @@
 // PulseAudio's own client library, on a threaded main loop of its own. The
 // buffer attributes (sound_choice.h) make the server ask for one whole
-// buffer at a time, so this thread and the server each wake once a buffer,
-// where SDL's output leaves the request size to the server, which picks a
-// quarter of the buffer.
+// buffer at a time, so this thread and the server each wake about once a
+// buffer, where SDL's output leaves the request size to the server, which
+// picks a quarter of the buffer.
 #include "hosts/desktop/sound_device.h"
 
 #ifdef VELOTA_HAVE_PULSE
@@ -106,9 +106,11 @@ class PulseSoundDevice final : public SoundDevice {
     attributes.prebuf = sizes.prebuf;
     attributes.minreq = sizes.minreq;
     attributes.fragsize = static_cast<std::uint32_t>(-1);
-    // The target length is the whole latency, the sink's included: the
-    // server sets the sink's to fit.
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
+    // Early requests: the server sets its sink's latency to one request,
+    // so the sink too wakes about once a buffer. (Asking it to adjust the
+    // latency to the target length instead drove a null sink to half a
+    // millisecond, and the server's own CPU up threefold.)
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_EARLY_REQUESTS);
     if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
       return fail(error, pa_strerror(pa_context_errno(context_)));
     }

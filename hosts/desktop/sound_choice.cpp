@@ -74,7 +74,7 @@ SoundTiming sound_timing(SoundOutputKind kind) {
     case SoundOutputKind::pipewire:
       return {256, 2'000'000};
     case SoundOutputKind::pulse:
-      return {192, 2'000'000};
+      return {128, 2'000'000};
     case SoundOutputKind::sdl:
       break;
   }
@@ -85,7 +85,7 @@ PulseBufferSizes pulse_buffer_sizes(int buffer_samples, int frame_bytes) {
   const auto buffer = static_cast<std::uint32_t>(buffer_samples * frame_bytes);
   PulseBufferSizes sizes;
   sizes.maxlength = 4 * buffer;
-  sizes.tlength = 2 * buffer;
+  sizes.tlength = buffer;
 
   sizes.prebuf = buffer;
   sizes.minreq = buffer;

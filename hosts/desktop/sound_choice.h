@@ -34,8 +34,8 @@ std::vector<SoundOutputKind> built_sound_outputs();
 // clock beyond one buffer (the renderer's look-ahead and room for the
 // device asking early). A server's own protocol asks on the server's clock,
 // within a fraction of a millisecond, so its margin is small; PulseAudio
-// also queues a whole buffer at the server before it asks, so its buffer
-// is smaller. SDL's thread asks less regularly. Each way a tone sounds at
+// also holds up to a whole buffer in its sink besides the one queued, so
+// its buffer is smaller. SDL's thread asks less regularly. Each way a tone sounds at
 // most about 10 ms after its time.
 struct SoundTiming {
   int buffer_samples = 0;
@@ -48,9 +48,10 @@ SoundTiming sound_timing(SoundOutputKind kind);
 int sound_buffer_samples(const char* asked, int fallback);
 
 // PulseAudio's buffer attributes, in bytes, for buffers of `buffer_samples`
-// of `frame_bytes` each: two buffers queued at the server, and a request
-// only when a whole buffer has room, so the program and the server each
-// wake once a buffer. The server starts playing once one buffer is queued.
+// of `frame_bytes` each, for a stream with early requests (the sink's
+// latency is then one request): one buffer queued at the server, and a
+// request only when a whole buffer has room, so the program and the server
+// each wake about once a buffer. Playing starts once one buffer is queued.
 struct PulseBufferSizes {
   std::uint32_t maxlength = 0;
   std::uint32_t tlength = 0;

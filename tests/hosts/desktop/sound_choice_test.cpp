@@ -79,7 +79,7 @@ TEST(SoundChoice, EveryOutputKeepsTheSoundNearTheClock) {
     const SoundTiming timing = sound_timing(kind);
     const double buffer_ms = timing.buffer_samples * 1000.0 / 48000;
     EXPECT_GE(timing.margin_ns, 1'000'000);  // the renderer's look-ahead and some room
-    // PulseAudio queues one more buffer at the server before it asks.
+    // PulseAudio's sink holds up to one more buffer.
     const double queued_ms = kind == Kind::pulse ? buffer_ms : 0.0;
     EXPECT_LE(buffer_ms + timing.margin_ns / 1e6 + queued_ms, 10.5);
   }
@@ -91,10 +91,10 @@ TEST(SoundChoice, PulseAsksForOneWholeBufferAtATime) {
     int frame_bytes;
     PulseBufferSizes expected;
   } rows[] = {
-      {192, 2, {1536, 768, 384, 384}},
-      {256, 2, {2048, 1024, 512, 512}},
-      {256, 4, {4096, 2048, 1024, 1024}},
-      {32, 2, {256, 128, 64, 64}},
+      {128, 2, {1024, 256, 256, 256}},
+      {256, 2, {2048, 512, 512, 512}},
+      {256, 4, {4096, 1024, 1024, 1024}},
+      {32, 2, {256, 64, 64, 64}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.samples);
