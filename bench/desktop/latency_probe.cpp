@@ -201,7 +201,6 @@ int probe(const Options& options) {
     return 1;
   }
   std::unique_ptr<SoundRecording> recording;
-  if (options.presses > 0) recording = std::make_unique<SoundRecording>(options.monitor);
 
   const std::vector<Window> before_list = top_windows(x);
   const std::set<Window> before(before_list.begin(), before_list.end());
@@ -261,6 +260,12 @@ int probe(const Options& options) {
   // frame that reads the key and sounds three falling tones, 82 ms together,
   // far longer than a footstep.
   std::vector<double> to_frame, to_tone;
+  // Recorded only now: the recorder is a client of the sound server too,
+  // whose CPU it would add to the program's standing figures.
+  if (options.presses > 0) {
+    recording = std::make_unique<SoundRecording>(options.monitor);
+    std::this_thread::sleep_for(500ms);
+  }
   if (options.presses > 0) {
     XWarpPointer(x, None, *window, 0, 0, 0, 0, 20, 20);
     XSetInputFocus(x, *window, RevertToParent, CurrentTime);
