@@ -4,6 +4,7 @@
 // cases, saying why.
 #include "tests/support/sound_server.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -16,6 +17,15 @@
 
 #include "bench/desktop/sound_recording.h"
 #include "hosts/desktop/speaker_output.h"
+
+// SDL's PulseAudio driver asks for the sinks on its hot-plug thread and
+// never frees one answer's operation: SDL's, not the program's. (Read by
+// the sanitiser build's leak checker, which needs the slow unwinder to see
+// through the library's frames.)
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:pa_context_get_sink_info_by_index\n";
+}
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 namespace velota {
 namespace {
@@ -49,6 +59,7 @@ class SoundServers : public ::testing::TestWithParam<Case> {
     dir_ = pattern;
   }
   void TearDown() override {
+    SDL_Quit();
     server_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
