@@ -3,7 +3,10 @@
 # sudo when not root. Usage: scripts/deps.sh play|deb|test|web|bench
 set -euo pipefail
 
-play_packages=(cmake ninja-build g++ pkgconf libsdl2-dev libx11-dev libpng-dev zlib1g-dev console-setup-linux)
+# libpulse-dev and libpipewire-0.3-dev: the sound servers' own protocols
+# (a build without them plays through SDL's output).
+play_packages=(cmake ninja-build g++ pkgconf libsdl2-dev libx11-dev libpng-dev zlib1g-dev console-setup-linux
+               libpulse-dev libpipewire-0.3-dev)
 # The install test and the package check use the desktop's and Debian's own
 # tools: the validators, groff for the manual pages, dpkg-shlibdeps and file
 # for the package's dependencies, lintian.
@@ -16,13 +19,17 @@ deb_packages=("${play_packages[@]}" dpkg-dev file)
 # its tests drive (Firefox through npm's puppeteer-core, tests/web/package.json).
 web_packages=(cmake ninja-build g++ pkgconf libpng-dev zlib1g-dev console-setup-linux emscripten
               nodejs python3 chromium firefox-esr)
-# clang-format: the format check of ./run-tests.
+# clang-format: the format check of ./run-tests. The sound outputs' tests
+# run private sound servers: PulseAudio, and PipeWire with its session
+# manager, its PulseAudio layer and a session bus; parec records the sink.
+sound_server_packages=(pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon)
 test_packages=("${play_packages[@]}" clang clang-format libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool x11-utils x11-apps imagemagick libx11-dev libxtst-dev "${install_packages[@]}"
-  "${web_packages[@]}")
-# bench/desktop/latency.sh: a sound server, its recorder, and the emulator it compares with;
-# perf for profiling (docs/hacking.md); strace for the start-up's trace (startup.sh --trace).
-bench_packages=("${test_packages[@]}" pulseaudio pulseaudio-utils dosbox linux-perf strace)
+  "${web_packages[@]}" "${sound_server_packages[@]}")
+# bench/desktop/latency.sh: the sound servers (plain PulseAudio, PipeWire),
+# the recorder, and the emulator it compares with; perf for profiling
+# (docs/hacking.md); strace for the start-up's trace (startup.sh --trace).
+bench_packages=("${test_packages[@]}" "${sound_server_packages[@]}" dosbox linux-perf strace)
 
 case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;

@@ -460,6 +460,7 @@ int figures(int argc, char** argv) {
               static_cast<long long>(waits.over_1ms));
   // The sound opens with the first picture: its figures come after the run.
   if (const SpeakerOutput* sound = machine.sound()) {
+    std::printf("%-44s %s\n", "sound output", sound->description().c_str());
     std::printf("%-44s %7.2f ms (renderer %.2f ms + 2 x %d-sample device buffers)\n",
                 "sound output latency", sound->output_latency() / kMs, sound->render_delay() / kMs,
                 sound->buffer_samples());

@@ -6,8 +6,9 @@
 // recording of the PulseAudio sink it plays to.
 //
 // velota-latency-probe [--seconds S] [--presses N] [--monitor SOURCE]
-//                      [--end int|term] -- PROGRAM ARGS...
-// Without --presses only start-up, CPU and resident size are measured.
+//                      [--end int|term] [--server PID]... -- PROGRAM ARGS...
+// Without --presses only start-up, CPU and resident size are measured. With
+// --server, the sound server's processes' CPU share over the same time too.
 // One line of figures on standard output, "name value" pairs.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -148,7 +149,14 @@ struct Options {
   std::string monitor = "bench.monitor";
   int end_signal = SIGINT;
   std::vector<char*> command;
+  std::vector<pid_t> servers;  // the sound server's processes
 };
+
+double cpu_ns(const std::vector<pid_t>& pids) {
+  double total = 0;
+  for (const pid_t pid : pids) total += cpu_ns(pid);
+  return total;
+}
 
 // Where a rectangle of the 640x350 page lies in the window: the page is
 // shown at 4:3, as large as the window allows, centred.
@@ -193,18 +201,17 @@ int probe(const Options& options) {
     return 1;
   }
   std::unique_ptr<SoundRecording> recording;
-  if (options.presses > 0) recording = std::make_unique<SoundRecording>(options.monitor);
 
   const std::vector<Window> before_list = top_windows(x);
   const std::set<Window> before(before_list.begin(), before_list.end());
   const SteadyClock::time_point started = SteadyClock::now();
   const pid_t child = fork();
   if (child == 0) {
-    // Its output is not ours to pass on, and it goes when the probe goes.
+    // Its output is not ours to pass on (its standard error is: what it
+    // says of its sound output), and it goes when the probe goes.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
     execvp(options.command[0], options.command.data());
     _exit(127);
   }
@@ -236,18 +243,29 @@ int probe(const Options& options) {
   // Standing: CPU share and resident size.
   std::this_thread::sleep_for(2s);
   const double cpu_before = cpu_ns(child);
+  const double server_before = cpu_ns(options.servers);
   const SteadyClock::time_point cpu_from = SteadyClock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(options.seconds));
   const double cpu_after = cpu_ns(child);
+  const double server_after = cpu_ns(options.servers);
   const double wall_ns =
       std::chrono::duration<double, std::nano>(SteadyClock::now() - cpu_from).count();
   std::printf(" cpu_percent %.3f rss_kib %ld", 100.0 * (cpu_after - cpu_before) / wall_ns,
               resident_kib(child));
+  if (!options.servers.empty()) {
+    std::printf(" server_cpu_percent %.3f", 100.0 * (server_after - server_before) / wall_ns);
+  }
 
   // Keys: Alt throws a fire bomb, which shows right of the player in the
   // frame that reads the key and sounds three falling tones, 82 ms together,
   // far longer than a footstep.
   std::vector<double> to_frame, to_tone;
+  // Recorded only now: the recorder is a client of the sound server too,
+  // whose CPU it would add to the program's standing figures.
+  if (options.presses > 0) {
+    recording = std::make_unique<SoundRecording>(options.monitor);
+    std::this_thread::sleep_for(500ms);
+  }
   if (options.presses > 0) {
     XWarpPointer(x, None, *window, 0, 0, 0, 0, 20, 20);
     XSetInputFocus(x, *window, RevertToParent, CurrentTime);
@@ -327,12 +345,14 @@ int main(int argc, char** argv) {
       options.monitor = argv[++i];
     else if (arg == "--end")
       options.end_signal = std::string(argv[++i]) == "term" ? SIGTERM : SIGINT;
+    else if (arg == "--server")
+      options.servers.push_back(static_cast<pid_t>(std::stol(argv[++i])));
   }
   for (; i < argc; ++i) options.command.push_back(argv[i]);
   if (options.command.empty()) {
     std::fprintf(stderr,
                  "usage: velota-latency-probe [--seconds S] [--presses N] [--monitor SOURCE] "
-                 "[--end int|term] -- PROGRAM ARGS...\n");
+                 "[--end int|term] [--server PID]... -- PROGRAM ARGS...\n");
     return 2;
   }
   options.command.push_back(nullptr);

@@ -39,10 +39,20 @@ SoundRecording::SoundRecording(const std::string& monitor) {
 }
 
 SoundRecording::~SoundRecording() {
+  // A bounded end: SIGTERM, three seconds, then SIGKILL; the reader sees
+  // the pipe close once parec is gone.
   kill(child_, SIGTERM);
+  bool ended = false;
+  for (int i = 0; i < 300 && !ended; ++i) {
+    ended = waitpid(child_, nullptr, WNOHANG) == child_;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!ended) {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
   reader_.join();
   close(pipe_);
-  waitpid(child_, nullptr, 0);
 }
 
 void SoundRecording::read_loop() {

@@ -1,61 +1,90 @@
 #include "hosts/desktop/speaker_output.h"
 
 #include <algorithm>
-
-#include "hosts/desktop/quiet_standard_error.h"
+#include <cstdlib>
+#include <iostream>
 
 namespace velota {
 
 namespace {
 
-// The renderer runs this far behind the machine clock: one device buffer,
-// the renderer's look-ahead and room for the device asking early.
-constexpr Nanoseconds delay_for(int buffer_samples) {
+// The renderer runs this far behind the machine clock: one device buffer
+// and the device's margin (sound_timing).
+constexpr Nanoseconds delay_for(int buffer_samples, Nanoseconds margin) {
   return static_cast<Nanoseconds>(buffer_samples) * 1'000'000'000 / SpeakerOutput::kSampleRate +
-         4'500'000;
+         margin;
 }
+
+constexpr Nanoseconds kSdlMargin = 4'500'000;
 
 }  // namespace
 
 std::unique_ptr<SpeakerOutput> SpeakerOutput::open(std::function<Nanoseconds()> now,
                                                    std::string& error) {
-  const QuietStandardError quiet;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = SDL_GetError();
-    return nullptr;
-  }
+  const SoundChoice choice =
+      choose_sound_outputs(std::getenv("VELOTA_SOUND"), std::getenv("SDL_AUDIODRIVER") != nullptr,
+                           built_sound_outputs());
+  if (!choice.problem.empty()) std::cerr << "velota: " << choice.problem << std::endl;
+  const char* buffer = std::getenv("VELOTA_SOUND_BUFFER");
   auto output = std::make_unique<SpeakerOutput>(std::move(now));
-  SDL_AudioSpec want{};
-  want.freq = kSampleRate;
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = kBufferSamples;
-  want.callback = &SpeakerOutput::callback;
-  want.userdata = output.get();
-  SDL_AudioSpec have{};
-  // No changes allowed: SDL converts to whatever the device wants.
-  output->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (output->device_ == 0) {
-    error = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
+  error.clear();
+  for (const SoundOutputKind kind : choice.order) {
+    std::string problem;
+    const SoundTiming timing = sound_timing(kind);
+    if (output->start(kind, sound_buffer_samples(buffer, timing.buffer_samples), timing.margin_ns,
+                      problem)) {
+      // Asked for an output, the player hears which one plays.
+      if (std::getenv("VELOTA_SOUND")) {
+        std::cerr << "velota: sound through " << output->description() << std::endl;
+      }
+      return output;
+    }
+    if (!error.empty()) error.append("; ");
+    error.append(sound_output_name(kind));
+    error.append(": ");
+    error.append(problem);
   }
-  output->buffer_samples_ = have.samples;
-  output->pacing_ = AudioPacing(delay_for(have.samples), kSampleRate);
-  SDL_PauseAudioDevice(output->device_, 0);
-  return output;
+  return nullptr;
+}
+
+bool SpeakerOutput::start(SoundOutputKind kind, int buffer_samples, Nanoseconds margin,
+                          std::string& error) {
+  SoundDevice::Fill fill = [this](std::span<std::int16_t> out) { this->fill(out); };
+  switch (kind) {
+    case SoundOutputKind::pipewire:
+      device_ = open_pipewire_device(kSampleRate, buffer_samples, std::move(fill), error);
+      break;
+    case SoundOutputKind::pulse:
+      device_ = open_pulse_device(kSampleRate, buffer_samples, std::move(fill), error);
+      break;
+    case SoundOutputKind::sdl:
+      device_ = open_sdl_device(kSampleRate, buffer_samples, std::move(fill), error);
+      break;
+  }
+  if (!device_) return false;
+  // The device may already have asked for a buffer or two with the default
+  // delay; the fresh pacing re-anchors at its first.
+  const std::scoped_lock lock(mutex_);
+  kind_ = kind;
+  buffer_samples_ = device_->buffer_samples();
+  pacing_ = AudioPacing(delay_for(buffer_samples_, margin), kSampleRate);
+  return true;
 }
 
 SpeakerOutput::SpeakerOutput(std::function<Nanoseconds()> now)
     : now_(std::move(now)),
-      pacing_(delay_for(kBufferSamples), kSampleRate),
-      stream_(kSampleRate, now_() - delay_for(kBufferSamples)) {}
+      pacing_(delay_for(kBufferSamples, kSdlMargin), kSampleRate),
+      stream_(kSampleRate, now_() - delay_for(kBufferSamples, kSdlMargin)) {}
 
-SpeakerOutput::~SpeakerOutput() {
-  if (device_ != 0) {
-    SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+SpeakerOutput::~SpeakerOutput() { device_.reset(); }
+
+std::string SpeakerOutput::description() const {
+  std::string text = sound_output_name(kind_);
+  if (device_) {
+    text.append(": ");
+    text.append(device_->description());
   }
+  return text;
 }
 
 Nanoseconds SpeakerOutput::output_latency() const {
@@ -77,12 +106,6 @@ void SpeakerOutput::schedule(std::span<const SpeakerChange> changes) {
   if (changes.empty()) return;
   const std::scoped_lock lock(mutex_);
   stream_.schedule(changes);
-}
-
-void SpeakerOutput::callback(void* self, Uint8* stream, int bytes) {
-  auto* samples = reinterpret_cast<std::int16_t*>(stream);
-  static_cast<SpeakerOutput*>(self)->fill(
-      {samples, static_cast<std::size_t>(bytes) / sizeof(std::int16_t)});
 }
 
 void SpeakerOutput::fill(std::span<std::int16_t> out) {

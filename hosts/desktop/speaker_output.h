@@ -2,10 +2,9 @@
 // buffer, and the speaker schedule rendered a fixed delay behind the
 // machine clock, so that a change is heard where the schedule puts it.
 // Sound never paces the game: the schedule is made on the machine's clock
-// by the tone player, and this only plays it.
+// by the tone player, and this only plays it. The device (sound_device.h)
+// only moves the samples.
 #pragma once
-
-#include <SDL.h>
 
 #include <functional>
 #include <memory>
@@ -16,6 +15,7 @@
 
 #include "hosts/common/speaker_stream.h"
 #include "hosts/desktop/audio_pacing.h"
+#include "hosts/desktop/sound_device.h"
 #include "platform/machine.h"
 
 namespace velota {
@@ -23,10 +23,12 @@ namespace velota {
 class SpeakerOutput {
  public:
   static constexpr int kSampleRate = 48000;
-  static constexpr int kBufferSamples = 256;
+  static constexpr int kBufferSamples = 256;  // until a device says
 
-  // Opens the default sound device; null, with the reason in `error`, when
-  // there is none. `now` is the machine clock (any thread).
+  // Opens the first output of choose_sound_outputs (VELOTA_SOUND,
+  // SDL_AUDIODRIVER) that plays, with VELOTA_SOUND_BUFFER's buffer; null,
+  // with the reasons in `error`, when none does. `now` is the machine clock
+  // (any thread).
   static std::unique_ptr<SpeakerOutput> open(std::function<Nanoseconds()> now, std::string& error);
   explicit SpeakerOutput(std::function<Nanoseconds()> now);
   ~SpeakerOutput();
@@ -43,6 +45,8 @@ class SpeakerOutput {
   // the machine clock to its sound leaving the device (the renderer's delay
   // plus two device buffers).
   int buffer_samples() const { return buffer_samples_; }
+  // The output that plays: "pulse: PulseAudio (requests of 256 samples)".
+  std::string description() const;
   Nanoseconds output_latency() const;
   Nanoseconds render_delay() const { return pacing_.delay(); }
   std::int64_t corrections() const;
@@ -52,16 +56,18 @@ class SpeakerOutput {
   void fill(std::span<std::int16_t> out);
 
  private:
-  static void callback(void* self, Uint8* stream, int bytes);
+  bool start(SoundOutputKind kind, int buffer_samples, Nanoseconds margin, std::string& error);
 
   std::function<Nanoseconds()> now_;
-  SDL_AudioDeviceID device_ = 0;
+  SoundOutputKind kind_ = SoundOutputKind::sdl;
   int buffer_samples_ = kBufferSamples;
   mutable std::mutex mutex_;  // guards everything below
   AudioPacing pacing_;
   SpeakerStream stream_;
   std::vector<std::int16_t> scratch_;
   int volume_ = kFullVolume;
+  // Last: it calls fill until it is gone.
+  std::unique_ptr<SoundDevice> device_;
 };
 
 }  // namespace velota

@@ -15,7 +15,9 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 lintian --info --fail-on error,warning "$deb" || fail "lintian found errors or warnings"
 
 depends=$(dpkg-deb --field "$deb" Depends)
-for library in libc6 libsdl2-2.0-0 libpng16-16 libstdc++6; do
+# The sound servers' client libraries are there when the build found them,
+# as the package's build does (scripts/deps.sh deb).
+for library in libc6 libsdl2-2.0-0 libpng16-16 libstdc++6 libpulse0 libpipewire-0.3-0; do
   [[ $depends == *"$library "* || $depends == *"$library," || $depends == *"$library" ]] ||
     fail "Depends lacks $library: $depends"
 done

@@ -1,0 +1,181 @@
+// PipeWire's own protocol: a playback stream whose node asks the graph for
+// one buffer a cycle (node.latency), filled on PipeWire's real-time data
+// thread, so the program wakes once a graph cycle and never more.
+#include "hosts/desktop/sound_device.h"
+
+#ifdef VELOTA_HAVE_PIPEWIRE
+
+#include <pipewire/pipewire.h>
+#include <spa/param/audio/format-utils.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+
+namespace velota {
+
+namespace {
+
+constexpr int kFrameBytes = 2;  // 16-bit mono
+
+// Without a socket to talk to there is no server: say so before loading
+// PipeWire's plugins, which costs start-up time.
+bool pipewire_socket_there() {
+  if (std::getenv("PIPEWIRE_REMOTE")) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || !*runtime) return false;
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::path(runtime) / "pipewire-0", error);
+}
+
+class PipewireSoundDevice final : public SoundDevice {
+ public:
+  PipewireSoundDevice(int buffer_samples, SoundDevice::Fill fill)
+      : fill_(std::move(fill)), buffer_samples_(buffer_samples) {
+    pw_init(nullptr, nullptr);
+  }
+  ~PipewireSoundDevice() override {
+    if (loop_) pw_thread_loop_stop(loop_);
+    if (stream_) pw_stream_destroy(stream_);
+    if (core_) pw_core_disconnect(core_);
+    if (context_) pw_context_destroy(context_);
+    if (loop_) pw_thread_loop_destroy(loop_);
+    pw_deinit();
+  }
+  PipewireSoundDevice(const PipewireSoundDevice&) = delete;
+  PipewireSoundDevice& operator=(const PipewireSoundDevice&) = delete;
+
+  bool open(int rate, std::string& error) {
+    loop_ = pw_thread_loop_new("velota-sound", nullptr);
+    if (!loop_) return fail(error, "cannot make PipeWire's loop");
+    context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
+    if (!context_) return fail(error, "cannot make a PipeWire context");
+    if (pw_thread_loop_start(loop_) < 0) return fail(error, "cannot start PipeWire's thread");
+    pw_thread_loop_lock(loop_);
+    const bool ready = connect(rate, error);
+    pw_thread_loop_unlock(loop_);
+    return ready;
+  }
+
+  int buffer_samples() const override { return buffer_samples_; }
+  std::string description() const override {
+    std::string text = "PipeWire (node.latency ";
+    text.append(latency_);
+    text.append(")");
+    return text;
+  }
+
+ private:
+  static bool fail(std::string& error, const char* why) {
+    error = why;
+    return false;
+  }
+
+  // With the loop's lock held.
+  bool connect(int rate, std::string& error) {
+    core_ = pw_context_connect(context_, nullptr, 0);
+    if (!core_) return fail(error, "no PipeWire server answers");
+    latency_ = pipewire_node_latency(buffer_samples_, rate);
+    pw_properties* properties = pw_properties_new(
+        PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Game",
+        PW_KEY_APP_NAME, "Velota", PW_KEY_NODE_LATENCY, latency_.c_str(), nullptr);
+    stream_ = pw_stream_new(core_, "Speaker", properties);
+    if (!stream_) return fail(error, "cannot make a PipeWire stream");
+    events_.version = PW_VERSION_STREAM_EVENTS;
+    events_.state_changed = &PipewireSoundDevice::on_state;
+    events_.process = &PipewireSoundDevice::on_process;
+    pw_stream_add_listener(stream_, &listener_, &events_, this);
+
+    std::array<std::uint8_t, 512> pod_memory{};
+    spa_pod_builder builder{};
+    spa_pod_builder_init(&builder, pod_memory.data(),
+                         static_cast<std::uint32_t>(pod_memory.size()));
+    spa_audio_info_raw format{};
+    format.format = SPA_AUDIO_FORMAT_S16;
+    format.rate = static_cast<std::uint32_t>(rate);
+    format.channels = 1;
+    format.position[0] = SPA_AUDIO_CHANNEL_MONO;
+    const spa_pod* params[] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
+    const auto flags = static_cast<pw_stream_flags>(
+        PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
+    if (pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0) {
+      return fail(error, "PipeWire refused the stream");
+    }
+    // Connected once the server has made the node (paused until the session
+    // manager links it to a sink); an error, or no answer in 3 s, fails.
+    timespec give_up{};
+    pw_thread_loop_get_time(loop_, &give_up, 3'000'000'000LL);
+    while (state_ != PW_STREAM_STATE_PAUSED && state_ != PW_STREAM_STATE_STREAMING) {
+      if (state_ == PW_STREAM_STATE_ERROR) return fail(error, "PipeWire ended the stream");
+      if (pw_thread_loop_timed_wait_full(loop_, &give_up) != 0) {
+        return fail(error, "the PipeWire server did not answer in 3 s");
+      }
+    }
+    return true;
+  }
+
+  static void on_state(void* data, pw_stream_state, pw_stream_state state, const char*) {
+    auto* self = static_cast<PipewireSoundDevice*>(data);
+    self->state_ = state;
+    pw_thread_loop_signal(self->loop_, false);
+  }
+
+  // The graph's cycle: one buffer, as many samples as it asks for.
+  static void on_process(void* data) {
+    auto* self = static_cast<PipewireSoundDevice*>(data);
+    pw_buffer* buffer = pw_stream_dequeue_buffer(self->stream_);
+    if (!buffer) return;
+    spa_data& plane = buffer->buffer->datas[0];
+    if (plane.data) {
+      std::uint32_t samples = plane.maxsize / kFrameBytes;
+      if (buffer->requested != 0) {
+        samples = std::min(samples, static_cast<std::uint32_t>(buffer->requested));
+      }
+      self->fill_({static_cast<std::int16_t*>(plane.data), samples});
+      plane.chunk->offset = 0;
+      plane.chunk->stride = kFrameBytes;
+      plane.chunk->size = samples * kFrameBytes;
+    }
+    pw_stream_queue_buffer(self->stream_, buffer);
+  }
+
+  SoundDevice::Fill fill_;
+  int buffer_samples_;
+  std::string latency_;
+  pw_thread_loop* loop_ = nullptr;
+  pw_context* context_ = nullptr;
+  pw_core* core_ = nullptr;
+  pw_stream* stream_ = nullptr;
+  spa_hook listener_{};
+  pw_stream_events events_{};
+  pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;  // with the loop's lock
+};
+
+}  // namespace
+
+std::unique_ptr<SoundDevice> open_pipewire_device(int rate, int buffer_samples,
+                                                  SoundDevice::Fill fill, std::string& error) {
+  if (!pipewire_socket_there()) {
+    error = "no PipeWire server here";
+    return nullptr;
+  }
+  auto device = std::make_unique<PipewireSoundDevice>(buffer_samples, std::move(fill));
+  if (!device->open(rate, error)) return nullptr;
+  return device;
+}
+
+}  // namespace velota
+
+#else
+
+namespace velota {
+
+std::unique_ptr<SoundDevice> open_pipewire_device(int, int, SoundDevice::Fill, std::string& error) {
+  error = "this build has no PipeWire output";
+  return nullptr;
+}
+
+}  // namespace velota
+
+#endif

@@ -1,0 +1,40 @@
+// Where the speaker's samples go: a device that asks for one buffer at a
+// time and plays it. It only moves samples; what they are (the renderer and
+// its pacing) is SpeakerOutput's. Three kinds, tried in the order that
+// sound_choice.h gives: PipeWire's own protocol, PulseAudio's own client
+// library, and SDL's output for everything else.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "hosts/desktop/sound_choice.h"
+
+namespace velota {
+
+class SoundDevice {
+ public:
+  // Called on the device's own thread with the buffer to fill, whole.
+  using Fill = std::function<void(std::span<std::int16_t>)>;
+
+  virtual ~SoundDevice() = default;
+  // Samples the device asks for at a time (its period).
+  virtual int buffer_samples() const = 0;
+  // What plays the sound, for the figures and diagnostics.
+  virtual std::string description() const = 0;
+};
+
+// 16-bit mono at `rate`, asking for `buffer_samples` at a time. Each starts
+// asking at once; null, with the reason in `error`, when its server does not
+// answer (or the build has no such output).
+std::unique_ptr<SoundDevice> open_pipewire_device(int rate, int buffer_samples,
+                                                  SoundDevice::Fill fill, std::string& error);
+std::unique_ptr<SoundDevice> open_pulse_device(int rate, int buffer_samples, SoundDevice::Fill fill,
+                                               std::string& error);
+std::unique_ptr<SoundDevice> open_sdl_device(int rate, int buffer_samples, SoundDevice::Fill fill,
+                                             std::string& error);
+
+}  // namespace velota
