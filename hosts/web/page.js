@@ -72,7 +72,7 @@ const velotaPage = (() => {
   // How the sleeps went, for the figures: how late the timers came back, by
   // whole ms; how late the game was woken past its deadline, by tenths of a
   // ms; and how many rounds of the event loop the last stretches took.
-  page.timers = {count: 0, lateByMs: [], wokenLateByTenthMs: [], yields: 0, wakes: 0};
+  page.timers = {count: 0, lateByMs: [], wokenLateByTenthMs: [], yields: 0, wakes: 0, sleepsThrough: 0};
   let sleeper = null; // the game's wake-up, while it sleeps
   let sleepTimer = 0;
   let sleepDue = 0; // the machine time the game sleeps to
@@ -89,6 +89,10 @@ const velotaPage = (() => {
     sleeper = null;
     clearTimeout(sleepTimer);
     page.timers.wakes += 1;
+    if (sleepingThrough) {
+      sleepingThrough = false;
+      watchPadsAsNeeded();
+    }
     wakeUp();
   };
   // The last stretch to a deadline: rounds of the page's own event loop,
@@ -145,10 +149,23 @@ const velotaPage = (() => {
   page.sleepUntil = (dueMs, longestMs, precise, wakeUp) => {
     sleeper = wakeUp;
     sleepNumber += 1;
+    sleepingThrough = false;
     const now = page.machineNow();
     sleepAtDeadline = precise && dueMs - now <= longestMs;
     sleepDue = Math.min(dueMs, now + longestMs);
     if (!page.held) armSleep();
+  };
+  // The game has nothing to do until an event comes (its pause polls the
+  // keys): no timer, no pad looked for, and the sound device put to rest
+  // once the last tone has had its time.
+  let sleepingThrough = false;
+  page.sleepUntilWoken = (wakeUp) => {
+    sleeper = wakeUp;
+    sleepNumber += 1;
+    sleepingThrough = true;
+    page.timers.sleepsThrough += 1;
+    watchPadsAsNeeded();
+    restSoundSoon();
   };
   // Called from inside the game (a key came): the sleep ends once the
   // game's call has returned.
@@ -164,7 +181,7 @@ const velotaPage = (() => {
     heldSince = performance.now();
     clearTimeout(sleepTimer);
     if (audio && !audio.resting) audio.context.suspend();
-    if (pads.size === 0) watchPads(false);
+    watchPadsAsNeeded();
     byId('held').hidden = false;
     placeNotes();
   };
@@ -174,7 +191,7 @@ const velotaPage = (() => {
     page.held = false;
     byId('held').hidden = true;
     if (audio && !audio.resting) audio.context.resume();
-    watchPads(true);
+    watchPadsAsNeeded();
     // The game looks at its clock again, which has not moved.
     if (sleeper) endSleep();
   };
@@ -183,6 +200,8 @@ const velotaPage = (() => {
   });
   window.addEventListener('blur', hold);
   page.hold = hold; // for the page's tests and figures
+  page.watchingPads = () => padsWatched;
+  page.soundDevice = () => (audio ? audio.context.state : 'none');
 
   // ---- The picture ----
 
@@ -365,6 +384,17 @@ const velotaPage = (() => {
       audio.node.port.postMessage(samples, [samples.buffer]);
     }
   };
+  // No samples come while the game sleeps through: the rest is the page's.
+  let restTimer = 0;
+  const restSoundSoon = () => {
+    if (!audio || audio.resting) return;
+    clearTimeout(restTimer);
+    restTimer = setTimeout(() => {
+      if (!audio || audio.resting || !sleepingThrough) return;
+      audio.resting = true;
+      if (!page.held) audio.context.suspend();
+    }, Math.max(0, lastLoudAt + restAfterMs - performance.now()));
+  };
 
   const noSound = (why) => {
     page.sound.state = 'none';
@@ -451,7 +481,7 @@ const velotaPage = (() => {
     view.focus({preventScroll: true});
     place();
     if (typeof velotaReplays !== 'undefined') velotaReplays.started();
-    watchPads(true);
+    watchPadsAsNeeded();
     Module.callMain([]);
     // Still in the gesture's handler, as the browsers' rule for sound asks,
     // but after the game has had its start: opening a sound device may
@@ -508,7 +538,7 @@ const velotaPage = (() => {
     page.end = {how, report};
     page.state = 'ended';
     if (audio) audio.context.suspend();
-    watchPads(false);
+    watchPadsAsNeeded();
     byId('ending-title').textContent = endings[how] || endings.escape;
     byId('report').textContent = report;
     byId('ending').hidden = false;
@@ -689,12 +719,15 @@ const velotaPage = (() => {
       padInUse = false;
       place();
     }
-    if (pads.size === 0 && page.held) watchPads(false);
+    watchPadsAsNeeded();
   };
   // A browser looks for pads (Chromium: a thread of its own, every 16 ms,
   // a few percent of a core) from the moment a page listens for them until
-  // it stops listening. The page listens while the game plays, and in its
-  // own pause (which only a key or a tap ends) only while a pad is there.
+  // it stops listening. The page listens while the game plays, and in the
+  // pauses (the page's, which only a key or a tap ends, and the game's
+  // while it sleeps through) only while a pad is there.
+  const watchPadsAsNeeded = () => watchPads(page.state === 'playing' &&
+      (pads.size > 0 || (!page.held && !sleepingThrough)));
   let padsWatched = false;
   const watchPads = (on) => {
     if (on === padsWatched) return;
