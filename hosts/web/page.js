@@ -202,6 +202,8 @@ const velotaPage = (() => {
   page.hold = hold; // for the page's tests and figures
   page.watchingPads = () => padsWatched;
   page.soundDevice = () => (audio ? audio.context.state : 'none');
+  // Seconds from a sample handed to the device to its sound.
+  page.soundLatency = () => (audio ? audio.context.baseLatency + (audio.context.outputLatency || 0) : 0);
 
   // ---- The picture ----
 
@@ -497,6 +499,7 @@ const velotaPage = (() => {
   // page's, not the game's.
   window.addEventListener('keydown', (event) => {
     if (scrollKeys.has(event.code) && page.state !== 'ended') event.preventDefault();
+    if (page.state === 'ready' || page.state === 'playing') otherInput();
     if (page.state === 'ready') {
       event.preventDefault();
       event.stopImmediatePropagation();
@@ -620,6 +623,7 @@ const velotaPage = (() => {
   const fingerOn = (pointerId, code) => {
     const before = fingers.get(pointerId);
     if (before === code) return;
+    if (page.state === 'playing') otherInput();
     if (before) {
       fingers.delete(pointerId);
       const left = holders.get(before) - 1;
@@ -726,8 +730,28 @@ const velotaPage = (() => {
   // it stops listening. The page listens while the game plays, and in the
   // pauses (the page's, which only a key or a tap ends, and the game's
   // while it sleeps through) only while a pad is there.
+  // A player on the keyboard or the touch controls is not about to take up
+  // a pad either: the page looks for one once they have rested a while.
+  const padLookAfterMs = 4000;
+  let otherInputAt = -Infinity;
+  let padLookTimer = 0;
+  const padLookDue = () => otherInputAt + padLookAfterMs - performance.now();
   const watchPadsAsNeeded = () => watchPads(page.state === 'playing' &&
-      (pads.size > 0 || (!page.held && !sleepingThrough)));
+      (pads.size > 0 || (!page.held && !sleepingThrough && padLookDue() <= 0)));
+  const lookForPadsLater = () => {
+    padLookTimer = 0;
+    if (padLookDue() > 0) {
+      padLookTimer = setTimeout(lookForPadsLater, padLookDue());
+    } else {
+      watchPadsAsNeeded();
+    }
+  };
+  const otherInput = () => {
+    otherInputAt = performance.now();
+    if (padsWatched && pads.size === 0) watchPads(false);
+    if (!padLookTimer) padLookTimer = setTimeout(lookForPadsLater, padLookAfterMs);
+  };
+  page.lookForPadsAfterMs = padLookAfterMs;
   let padsWatched = false;
   const watchPads = (on) => {
     if (on === padsWatched) return;

@@ -63,7 +63,7 @@ module.exports = [
     async (browser, url) => {
       const page = await startedPage(browser, url);
       await framesPass(page, 1);
-      check(await page.evaluate('velotaPage.watchingPads()'), 'no pad looked for while playing');
+      check(await page.evaluate('velotaPage.watchingPads()'), 'no pad looked for in a game started by a click');
       await page.key('down', 'KeyP');
       await pause(400);
       await page.key('up', 'KeyP');
@@ -87,7 +87,8 @@ module.exports = [
       await page.key('up', 'KeyP');
       const resumed = await framesPass(page, 2);
       check(resumed.frame >= before.frame + 2, 'no frames after P');
-      check(await page.evaluate('velotaPage.watchingPads()'), 'pads no longer looked for after the pause');
+      await page.until('velotaPage.watchingPads()', 'pads looked for again once the keys rested after the pause',
+                       5 + (await page.evaluate('velotaPage.lookForPadsAfterMs')) / 1000);
       // The game walked through the polls it slept past: its replay, played
       // on the page's data, agrees with it.
       await page.key('down', 'Escape');
