@@ -284,7 +284,9 @@ const velotaPage = (() => {
     for (const id of ['held', 'note']) {
       const element = byId(id);
       const s = element.style;
-      if (free.w >= 120 && free.h >= 24) {
+      // A line across, or a few lines in a narrow bar.
+      page.marksBeside = (free.w >= 120 && free.h >= 24) || (free.w >= 60 && free.h >= 72);
+      if (page.marksBeside) {
         s.left = `${free.x}px`;
         s.top = `${free.y}px`;
         s.width = `${free.w}px`;
