@@ -34,6 +34,12 @@ std::int64_t SpeakerStream::samples_until(Nanoseconds until) const {
   return (until - rendered_until()) * sample_rate_ / 1'000'000'000;
 }
 
+bool SpeakerStream::still() const {
+  const Nanoseconds next = rendered_until();
+  return std::none_of(changes_.begin(), changes_.end(),
+                      [next](const SpeakerChange& c) { return c.at > next || c.divisor != 0; });
+}
+
 void SpeakerStream::forget_past() {
   // Keep the last change at or before the next sample: it is the pitch in force.
   const Nanoseconds before = rendered_until();

@@ -35,6 +35,8 @@ class SpeakerStream {
   // (negative when that is behind it).
   std::int64_t samples_until(Nanoseconds until) const;
   int sample_rate() const { return sample_rate_; }
+  // The speaker is off from the next sample on, and no change is to come.
+  bool still() const;
 
  private:
   void forget_past();

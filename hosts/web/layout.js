@@ -11,7 +11,8 @@
 //   picture: {x, y, w, h}, the area the picture is fitted into (4:3);
 //   controls: {name: {x, y, w, h}} for the buttons to show;
 //   floating: the buttons lie over the picture and hide while it plays;
-//   free: the largest box beside the picture, for the page's notes.
+//   free: the largest box beside the picture that no control lies in, for
+//         the page's notes and its "Paused" mark.
 'use strict';
 
 const velotaLayout = (() => {
@@ -27,11 +28,27 @@ const velotaLayout = (() => {
     return box(x + (w - pw) / 2, y + (h - ph) / 2, pw, ph);
   };
 
-  const largestFree = (width, height, picture) => {
-    const boxes = [
+  // The bands across a bar beside the picture that no control lies in.
+  const bandsBetween = (bar, controls) => {
+    const across = Object.values(controls)
+        .filter((c) => c.x < bar.x + bar.w && bar.x < c.x + c.w && c.y < bar.y + bar.h && bar.y < c.y + c.h)
+        .sort((a, b) => a.y - b.y);
+    const bands = [];
+    let top = bar.y;
+    for (const c of across) {
+      if (c.y > top) bands.push(box(bar.x, top, bar.w, c.y - top));
+      top = Math.max(top, c.y + c.h);
+    }
+    if (bar.y + bar.h > top) bands.push(box(bar.x, top, bar.w, bar.y + bar.h - top));
+    return bands;
+  };
+
+  const largestFree = (width, height, picture, controls = {}) => {
+    const bars = [
       box(0, 0, width, picture.y), box(0, picture.y + picture.h, width, height - picture.y - picture.h),
       box(0, 0, picture.x, height), box(picture.x + picture.w, 0, width - picture.x - picture.w, height),
     ];
+    const boxes = bars.flatMap((bar) => bandsBetween(bar, controls));
     // Wide boxes first: a line of text reads best across.
     const worth = (b) => (b.h >= 24 ? b.w * Math.min(b.h, 60) : 0);
     return boxes.reduce((best, b) => (worth(b) > worth(best) ? b : best), box(0, 0, 0, 0));
@@ -60,7 +77,7 @@ const velotaLayout = (() => {
         controls[name] = box(width - (3 - i) * (w + gap), gap, w, h);
       });
     }
-    return {picture, controls, floating, free: largestFree(width, height, picture)};
+    return {picture, controls, floating, free: largestFree(width, height, picture, floating ? {} : controls)};
   };
 
   const upright = (width, height) => {
@@ -85,7 +102,7 @@ const velotaLayout = (() => {
     toolNames.forEach((name, i) => {
       controls[name] = box(width / 2 - (3 * toolW + 2 * gap) / 2 + i * (toolW + gap), top + gap, toolW, toolH);
     });
-    return {picture, controls, floating: false, free: largestFree(width, height, picture)};
+    return {picture, controls, floating: false, free: largestFree(width, height, picture, controls)};
   };
 
   // One side bar's buttons, packed from its bottom in rows of `columns`.
@@ -122,7 +139,7 @@ const velotaLayout = (() => {
     const controls = {};
     packBar(controls, leftNames, 0, barW, height, size, gap, columns);
     packBar(controls, rightNames, width - barW, barW, height, size, gap, columns);
-    return {picture, controls, floating: false, free: largestFree(width, height, picture)};
+    return {picture, controls, floating: false, free: largestFree(width, height, picture, controls)};
   };
 
   const layout = (width, height, touch) => {

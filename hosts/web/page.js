@@ -72,7 +72,7 @@ const velotaPage = (() => {
   // How the sleeps went, for the figures: how late the timers came back, by
   // whole ms; how late the game was woken past its deadline, by tenths of a
   // ms; and how many rounds of the event loop the last stretches took.
-  page.timers = {count: 0, lateByMs: [], wokenLateByTenthMs: [], yields: 0, wakes: 0};
+  page.timers = {count: 0, lateByMs: [], wokenLateByTenthMs: [], yields: 0, wakes: 0, sleepsThrough: 0};
   let sleeper = null; // the game's wake-up, while it sleeps
   let sleepTimer = 0;
   let sleepDue = 0; // the machine time the game sleeps to
@@ -89,6 +89,10 @@ const velotaPage = (() => {
     sleeper = null;
     clearTimeout(sleepTimer);
     page.timers.wakes += 1;
+    if (sleepingThrough) {
+      sleepingThrough = false;
+      watchPadsAsNeeded();
+    }
     wakeUp();
   };
   // The last stretch to a deadline: rounds of the page's own event loop,
@@ -145,10 +149,23 @@ const velotaPage = (() => {
   page.sleepUntil = (dueMs, longestMs, precise, wakeUp) => {
     sleeper = wakeUp;
     sleepNumber += 1;
+    sleepingThrough = false;
     const now = page.machineNow();
     sleepAtDeadline = precise && dueMs - now <= longestMs;
     sleepDue = Math.min(dueMs, now + longestMs);
     if (!page.held) armSleep();
+  };
+  // The game has nothing to do until an event comes (its pause polls the
+  // keys): no timer, no pad looked for, and the sound device put to rest
+  // once the last tone has had its time.
+  let sleepingThrough = false;
+  page.sleepUntilWoken = (wakeUp) => {
+    sleeper = wakeUp;
+    sleepNumber += 1;
+    sleepingThrough = true;
+    page.timers.sleepsThrough += 1;
+    watchPadsAsNeeded();
+    restSoundSoon();
   };
   // Called from inside the game (a key came): the sleep ends once the
   // game's call has returned.
@@ -164,7 +181,7 @@ const velotaPage = (() => {
     heldSince = performance.now();
     clearTimeout(sleepTimer);
     if (audio && !audio.resting) audio.context.suspend();
-    if (pads.size === 0) watchPads(false);
+    watchPadsAsNeeded();
     byId('held').hidden = false;
     placeNotes();
   };
@@ -174,7 +191,7 @@ const velotaPage = (() => {
     page.held = false;
     byId('held').hidden = true;
     if (audio && !audio.resting) audio.context.resume();
-    watchPads(true);
+    watchPadsAsNeeded();
     // The game looks at its clock again, which has not moved.
     if (sleeper) endSleep();
   };
@@ -183,6 +200,10 @@ const velotaPage = (() => {
   });
   window.addEventListener('blur', hold);
   page.hold = hold; // for the page's tests and figures
+  page.watchingPads = () => padsWatched;
+  page.soundDevice = () => (audio ? audio.context.state : 'none');
+  // Seconds from a sample handed to the device to its sound.
+  page.soundLatency = () => (audio ? audio.context.baseLatency + (audio.context.outputLatency || 0) : 0);
 
   // ---- The picture ----
 
@@ -263,7 +284,9 @@ const velotaPage = (() => {
     for (const id of ['held', 'note']) {
       const element = byId(id);
       const s = element.style;
-      if (free.w >= 120 && free.h >= 24) {
+      // A line across, or a few lines in a narrow bar.
+      page.marksBeside = (free.w >= 120 && free.h >= 24) || (free.w >= 60 && free.h >= 72);
+      if (page.marksBeside) {
         s.left = `${free.x}px`;
         s.top = `${free.y}px`;
         s.width = `${free.w}px`;
@@ -365,6 +388,17 @@ const velotaPage = (() => {
       audio.node.port.postMessage(samples, [samples.buffer]);
     }
   };
+  // No samples come while the game sleeps through: the rest is the page's.
+  let restTimer = 0;
+  const restSoundSoon = () => {
+    if (!audio || audio.resting) return;
+    clearTimeout(restTimer);
+    restTimer = setTimeout(() => {
+      if (!audio || audio.resting || !sleepingThrough) return;
+      audio.resting = true;
+      if (!page.held) audio.context.suspend();
+    }, Math.max(0, lastLoudAt + restAfterMs - performance.now()));
+  };
 
   const noSound = (why) => {
     page.sound.state = 'none';
@@ -451,7 +485,7 @@ const velotaPage = (() => {
     view.focus({preventScroll: true});
     place();
     if (typeof velotaReplays !== 'undefined') velotaReplays.started();
-    watchPads(true);
+    watchPadsAsNeeded();
     Module.callMain([]);
     // Still in the gesture's handler, as the browsers' rule for sound asks,
     // but after the game has had its start: opening a sound device may
@@ -467,6 +501,7 @@ const velotaPage = (() => {
   // page's, not the game's.
   window.addEventListener('keydown', (event) => {
     if (scrollKeys.has(event.code) && page.state !== 'ended') event.preventDefault();
+    if (page.state === 'ready' || page.state === 'playing') otherInput();
     if (page.state === 'ready') {
       event.preventDefault();
       event.stopImmediatePropagation();
@@ -508,7 +543,7 @@ const velotaPage = (() => {
     page.end = {how, report};
     page.state = 'ended';
     if (audio) audio.context.suspend();
-    watchPads(false);
+    watchPadsAsNeeded();
     byId('ending-title').textContent = endings[how] || endings.escape;
     byId('report').textContent = report;
     byId('ending').hidden = false;
@@ -590,6 +625,7 @@ const velotaPage = (() => {
   const fingerOn = (pointerId, code) => {
     const before = fingers.get(pointerId);
     if (before === code) return;
+    if (page.state === 'playing') otherInput();
     if (before) {
       fingers.delete(pointerId);
       const left = holders.get(before) - 1;
@@ -689,12 +725,35 @@ const velotaPage = (() => {
       padInUse = false;
       place();
     }
-    if (pads.size === 0 && page.held) watchPads(false);
+    watchPadsAsNeeded();
   };
   // A browser looks for pads (Chromium: a thread of its own, every 16 ms,
   // a few percent of a core) from the moment a page listens for them until
-  // it stops listening. The page listens while the game plays, and in its
-  // own pause (which only a key or a tap ends) only while a pad is there.
+  // it stops listening. The page listens while the game plays, and in the
+  // pauses (the page's, which only a key or a tap ends, and the game's
+  // while it sleeps through) only while a pad is there.
+  // A player on the keyboard or the touch controls is not about to take up
+  // a pad either: the page looks for one once they have rested a while.
+  const padLookAfterMs = 4000;
+  let otherInputAt = -Infinity;
+  let padLookTimer = 0;
+  const padLookDue = () => otherInputAt + padLookAfterMs - performance.now();
+  const watchPadsAsNeeded = () => watchPads(page.state === 'playing' &&
+      (pads.size > 0 || (!page.held && !sleepingThrough && padLookDue() <= 0)));
+  const lookForPadsLater = () => {
+    padLookTimer = 0;
+    if (padLookDue() > 0) {
+      padLookTimer = setTimeout(lookForPadsLater, padLookDue());
+    } else {
+      watchPadsAsNeeded();
+    }
+  };
+  const otherInput = () => {
+    otherInputAt = performance.now();
+    if (padsWatched && pads.size === 0) watchPads(false);
+    if (!padLookTimer) padLookTimer = setTimeout(lookForPadsLater, padLookAfterMs);
+  };
+  page.lookForPadsAfterMs = padLookAfterMs;
   let padsWatched = false;
   const watchPads = (on) => {
     if (on === padsWatched) return;

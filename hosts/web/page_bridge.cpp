@@ -11,6 +11,9 @@ EM_JS(void, velota_page_sleep_until, (double due_ms, double longest_ms, int prec
     velotaPage.sleepUntil(due_ms, longest_ms, precise !== 0, wake_up);
   });
 });
+EM_JS(void, velota_page_sleep_until_woken, (), {
+  Asyncify.handleSleep(function(wake_up) { velotaPage.sleepUntilWoken(wake_up); });
+});
 EM_JS(void, velota_page_wake, (), { velotaPage.wake(); });
 EM_JS(int, velota_page_sound_at_rest, (), { return velotaPage.soundAtRest() ? 1 : 0; });
 EM_JS(void, velota_page_show_picture, (const std::uint8_t* rgba, int width, int height), {
@@ -39,6 +42,7 @@ double now_ms() { return velota_page_now_ms(); }
 void sleep_until(double due_ms, double longest_ms, bool precise) {
   velota_page_sleep_until(due_ms, longest_ms, precise ? 1 : 0);
 }
+void sleep_until_woken() { velota_page_sleep_until_woken(); }
 void yield() { velota_page_sleep_until(velota_page_now_ms(), 0, 0); }
 void wake() { velota_page_wake(); }
 bool sound_at_rest() { return velota_page_sound_at_rest() != 0; }

@@ -20,6 +20,10 @@ double now_ms();
 // wake() ends the sleep early. The game's stack is unwound while it sleeps
 // and wound up again afterwards.
 void sleep_until(double due_ms, double longest_ms, bool precise);
+// Gives the browser the thread until wake(), however long: the game has
+// nothing to do until an event comes. Meanwhile the page need not look for
+// gamepads, and puts the sound device to rest.
+void sleep_until_woken();
 // Just once round the event loop (a key may be waiting).
 void yield();
 void wake();

@@ -12,8 +12,10 @@ namespace velota {
 
 namespace {
 
-// While the speaker sounds, it is rendered at least this often.
-constexpr Nanoseconds kLongestSoundSleep = 10'000'000;
+// While the speaker sounds, it is rendered at least this often: each wake
+// costs the page's thread a little, and the sound node keeps twice this
+// queued against a late one.
+constexpr Nanoseconds kLongestSoundSleep = 20'000'000;
 // While a gamepad is connected, it is read at least this often.
 constexpr Nanoseconds kLongestPadSleep = 16'000'000;
 // Otherwise the game sleeps to its deadline, but wakes now and then.
@@ -78,7 +80,10 @@ void WebMachine::watch_page_events() {
   emscripten_set_visibilitychange_callback(this, EM_TRUE, on_visibility);
 }
 
-Nanoseconds WebMachine::now() { return from_ms(page::now_ms() - epoch_ms_); }
+Nanoseconds WebMachine::now() {
+  if (woke_at_) return walked_to_;
+  return from_ms(page::now_ms() - epoch_ms_);
+}
 
 bool WebMachine::key(std::string_view code, bool down, int source) {
   const std::optional<Key> pc = pc_key_for_code(code);
@@ -138,17 +143,76 @@ void WebMachine::pad_tick() {
 
 void WebMachine::release_all() {
   // Every release goes at once, a tap's held one too.
-  keys_.let_go(held_.release_all());
+  if (sleeping_through_) {
+    held_back_.push_back({held_.release_all(), true});
+  } else {
+    keys_.let_go(held_.release_all());
+  }
   page::wake();
 }
 
 void WebMachine::push(const std::vector<std::uint8_t>& bytes) {
   if (bytes.empty()) return;
-  keys_.push(bytes);
+  if (sleeping_through_) {
+    held_back_.push_back({bytes, false});
+  } else {
+    keys_.push(bytes);
+  }
   page::wake();
 }
 
 void WebMachine::wait(Nanoseconds deadline, WaitFor why, int /*key*/) {
+  if (woke_at_) {
+    // Walking through the polls slept past: each ends at its deadline
+    // with nothing come, at once, until the one the event came in.
+    if (why == WaitFor::key && !busy_since_wait_ && deadline <= *woke_at_) {
+      walked_to_ = deadline;
+      keys_.reset_idle(deadline);
+      return;
+    }
+    end_walk();
+  }
+  wait_for(deadline, why);
+  last_wait_ = why;
+  busy_since_wait_ = false;
+}
+
+void WebMachine::end_walk() {
+  woke_at_.reset();
+  for (const HeldBack& held : held_back_) {
+    if (held.releases) {
+      keys_.let_go(held.bytes);
+    } else {
+      keys_.push(held.bytes);
+    }
+  }
+  held_back_.clear();
+}
+
+bool WebMachine::may_sleep_through(WaitFor why) const {
+  // Pads are read at the page's timers, which a sleep through has none of.
+  const bool pad =
+      std::any_of(std::begin(pads_), std::end(pads_), [](const auto& p) { return p != nullptr; });
+  return why == WaitFor::key && last_wait_ == WaitFor::key && !busy_since_wait_ && !pad &&
+         !speaker_news_ && (!sound_ || (sound_->still() && page::sound_at_rest()));
+}
+
+bool WebMachine::sleep_through(Nanoseconds deadline) {
+  sleeping_through_ = true;
+  page::sleep_until_woken();
+  sleeping_through_ = false;
+  const Nanoseconds t = now();
+  if (t < deadline) {
+    // Woken within this poll: as after an ordinary sleep.
+    end_walk();
+    return false;
+  }
+  woke_at_ = t;
+  walked_to_ = deadline;
+  return true;
+}
+
+void WebMachine::wait_for(Nanoseconds deadline, WaitFor why) {
   keys_.reset_idle(now());
   bool slept = false;
   for (;;) {
@@ -160,6 +224,10 @@ void WebMachine::wait(Nanoseconds deadline, WaitFor why, int /*key*/) {
     if (t >= deadline) {
       if (slept) stats_.note(t - deadline);
       return;
+    }
+    if (may_sleep_through(why)) {
+      if (sleep_through(deadline)) return;
+      continue;
     }
     // A key or count wait ends on a key or runs out unseen: only the
     // clock's and the tones' deadlines are worth keeping closely.
@@ -196,6 +264,7 @@ std::optional<std::uint8_t> WebMachine::keyboard_byte() {
 }
 
 void WebMachine::show(const Picture& picture) {
+  busy_since_wait_ = true;
   // The text mode at the end: the page keeps the last picture under its
   // closing words.
   if (picture.width <= 0 || picture.height <= 0) return;
@@ -205,6 +274,7 @@ void WebMachine::show(const Picture& picture) {
 }
 
 void WebMachine::speaker(std::span<const SpeakerChange> changes) {
+  if (!changes.empty()) busy_since_wait_ = true;
   if (!sound_) return;
   sound_->schedule(changes);
   if (!changes.empty()) speaker_news_ = true;

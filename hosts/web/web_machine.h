@@ -72,6 +72,17 @@ class WebMachine : public Machine {
 
  private:
   void push(const std::vector<std::uint8_t>& bytes);
+  // The wait proper, after a walk through slept-past polls (wait()).
+  void wait_for(Nanoseconds deadline, WaitFor why);
+  // A poll of the keys with nothing else going on (the game's pause):
+  // the page may sleep through this poll and the ones after it.
+  bool may_sleep_through(WaitFor why) const;
+  // Sleeps until an event. Returns whether the deadline had passed by
+  // then: the game is then walked through the polls it slept past.
+  bool sleep_through(Nanoseconds deadline);
+  // The walk is over: the bytes held back reach the game, the clock is
+  // the page's again.
+  void end_walk();
   // The sound device came up after the game started: the speaker joins.
   void join_sound();
   // The thread back to the browser until `until` at the latest; kept to
@@ -90,6 +101,25 @@ class WebMachine : public Machine {
   std::unique_ptr<WebSpeaker> sound_;
   // The game has sent the speaker changes since the last sleep.
   bool speaker_news_ = false;
+  // What went on since the last wait: its kind, and whether the game has
+  // shown a picture or sent the speaker changes since.
+  WaitFor last_wait_ = WaitFor::count;
+  bool busy_since_wait_ = true;
+  // Sleeping through polls: the bytes that come meanwhile are held back
+  // (`releases`: they go as release_all's do) until the game's clock has
+  // reached the time they came, so each poll the game slept past ends at
+  // its deadline with nothing, as it would have awake.
+  struct HeldBack {
+    std::vector<std::uint8_t> bytes;
+    bool releases = false;
+  };
+  bool sleeping_through_ = false;
+  std::vector<HeldBack> held_back_;
+  // While the game is walked through the polls it slept past: the host
+  // time the sleep ended, and the game's clock, which is at the deadline
+  // of the poll it is in.
+  std::optional<Nanoseconds> woke_at_;
+  Nanoseconds walked_to_ = 0;
   ColouredPicture picture_;  // as the canvas shows it
   std::string output_;
   WaitStats stats_;

@@ -30,6 +30,8 @@ class WebSpeaker {
   void schedule(std::span<const SpeakerChange> changes);
   // Renders everything up to now - kDelay and plays it.
   void pump(Nanoseconds now);
+  // Nothing sounds from what is rendered on, and nothing is to come.
+  bool still() const { return stream_.still(); }
 
  private:
   // The most played at once: further behind, the page was asleep (a hidden

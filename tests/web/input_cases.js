@@ -97,6 +97,30 @@ module.exports = [
     check(hidden, 'touch controls shown while the pad plays');
   }],
 
+  ['a pad taken up while the keyboard plays is looked for once the keys have rested, and walks',
+    async (browser, url) => {
+      const page = await browser.open(`${url}?start-time=43200`);
+      await page.until('velotaPage.state === "ready"', 'the cover');
+      await page.key('down', 'ShiftLeft');
+      await page.key('up', 'ShiftLeft');
+      await page.until('velotaPage.state === "playing"', 'the game to start');
+      await page.key('down', 'ArrowLeft');
+      await page.key('up', 'ArrowLeft');
+      check(!(await page.evaluate('velotaPage.watchingPads()')), 'pads looked for while the keyboard plays');
+      await page.until('velotaPage.watchingPads()', 'pads looked for after the keys rested',
+                       5 + (await page.evaluate('velotaPage.lookForPadsAfterMs')) / 1000);
+      await page.evaluate(fakePad);
+      const before = await framesPass(page, 1);
+      await page.evaluate('press(15, true); true'); // d-pad right
+      const walked = await framesPass(page, 3);
+      await page.evaluate('press(15, false); true');
+      check(walked.playerX >= before.playerX + 40, `the d-pad did not walk (${before.playerX}, ${walked.playerX})`);
+      // A pad that is there is read whatever the keyboard does.
+      await page.key('down', 'ArrowLeft');
+      await page.key('up', 'ArrowLeft');
+      check(await page.evaluate('velotaPage.watchingPads()'), 'a connected pad no longer watched');
+    }],
+
   ['a sound device that never starts: the key starts the game at once and the page says "no sound"',
     async (browser, url) => {
       const page = await browser.open(`${url}?start-time=43200`);

@@ -1,6 +1,7 @@
 // The page's layout at the sizes players bring, from a small phone held
 // upright to a 4K screen: no control lies over the picture, every control
-// is on the screen, and a finger's controls are big enough to hit.
+// is on the screen, a finger's controls are big enough to hit, and the
+// page's pause mark lies over neither the picture nor a control.
 'use strict';
 
 const {check, framesPass, pause} = require('./page_support');
@@ -55,6 +56,9 @@ module.exports = viewports.map(([name, width, height, scale, touch]) => [
                              getComputedStyle(e).display !== 'none';
         return {
           picture: box(document.getElementById('view')),
+          beside: velotaPage.marksBeside,
+          mark: (() => { const s = document.getElementById('held').style;
+            return {x: parseFloat(s.left), y: parseFloat(s.top), w: parseFloat(s.width), h: parseFloat(s.height)}; })(),
           controls: [...document.querySelectorAll('[data-place]')].filter(shown)
             .map((e) => ({name: e.dataset.place, touch: e.dataset.touch !== undefined, ...box(e)})),
         };
@@ -66,6 +70,19 @@ module.exports = viewports.map(([name, width, height, scale, touch]) => [
       const touchControls = seen.controls.filter((c) => c.touch);
       check(touchControls.length === (touch ? 6 : 0),
             `${touchControls.length} touch controls shown (${seen.controls.map((c) => c.name)})`);
+      // The page's pause mark, where it would show: beside the picture
+      // wherever there is room for it (a window of the picture's own shape
+      // has none: the mark lies along its bottom edge).
+      const m = seen.mark;
+      if (seen.beside) {
+        check(!overlap(m, p), `the pause mark ${JSON.stringify(m)} over the picture ${JSON.stringify(p)}`);
+        for (const c of seen.controls) {
+          check(!overlap(c, m), `the pause mark ${JSON.stringify(m)} over ${c.name} ${JSON.stringify(c)}`);
+        }
+      } else {
+        check(width / height > 1.3 && width / height < 1.37 && !touch,
+              `no room beside the picture for the pause mark (${JSON.stringify(m)})`);
+      }
       for (const c of seen.controls) {
         check(!overlap(c, p), `${c.name} ${JSON.stringify(c)} over the picture ${JSON.stringify(p)}`);
         check(c.x >= 0 && c.y >= 0 && c.x + c.w <= width + 0.5 && c.y + c.h <= height + 0.5,

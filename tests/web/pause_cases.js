@@ -38,19 +38,66 @@ module.exports = [
 
   ['after the game\'s pause has put the sound to rest, the footsteps sound again', async (browser, url) => {
     const page = await startedPage(browser, url);
+    await page.until('velotaPage.soundDevice() === "running"', 'the sound device');
     await framesPass(page, 1);
     await page.key('down', 'KeyP');
     await pause(400);
     await page.key('up', 'KeyP');
     await pause(1500);
     check(await page.evaluate('velotaPage.soundAtRest()'), 'the sound not at rest in a long pause');
+    check(await page.evaluate('velotaPage.soundDevice()') === 'suspended',
+          'the sound device still runs in a long pause');
+    const underruns = await page.evaluate('velotaPage.sound.underruns');
     // A tap: P still down at the next frame would pause again.
     await page.key('down', 'KeyP');
     await page.key('up', 'KeyP');
     await framesPass(page, 2);
     const loudest = await loudestOver(page, 1500);
     check(loudest > 0.05, `loudest sample ${loudest} after the pause`);
+    check(await page.evaluate('velotaPage.soundDevice()') === 'running', 'the sound device not woken');
+    const after = await page.evaluate('velotaPage.sound.underruns');
+    check(after === underruns, `${after - underruns} underruns as the sound woke`);
   }],
+
+  ['the game\'s pause sleeps until a key: nothing wakes the game, no pad is looked for; P ends it at once',
+    async (browser, url) => {
+      const page = await startedPage(browser, url);
+      await framesPass(page, 1);
+      check(await page.evaluate('velotaPage.watchingPads()'), 'no pad looked for in a game started by a click');
+      await page.key('down', 'KeyP');
+      await pause(400);
+      await page.key('up', 'KeyP');
+      await page.until('velotaPage.timers.sleepsThrough > 0', 'a sleep through the pause');
+      const asleep = () => page.evaluate(`({wakes: velotaPage.timers.wakes, timers: velotaPage.timers.count,
+        frame: velotaPage.lastFrame.frame, pads: velotaPage.watchingPads()})`);
+      const before = await asleep();
+      await pause(1500);
+      const after = await asleep();
+      check(after.wakes === before.wakes && after.timers === before.timers,
+            `the game was woken ${after.wakes - before.wakes} times in its pause`);
+      check(after.frame === before.frame, 'frames went on in the pause');
+      check(!before.pads && !after.pads, 'pads looked for in the pause');
+      // Held in the page's pause meanwhile, and let go: still asleep.
+      await page.evaluate('velotaPage.hold(); true');
+      await page.key('down', 'ShiftLeft');
+      await page.key('up', 'ShiftLeft');
+      check(!(await page.evaluate('velotaPage.held')), 'the page\'s pause not ended');
+      check(await page.evaluate('velotaPage.lastFrame.frame') === before.frame, 'the page\'s key ended the game\'s pause');
+      await page.key('down', 'KeyP');
+      await page.key('up', 'KeyP');
+      const resumed = await framesPass(page, 2);
+      check(resumed.frame >= before.frame + 2, 'no frames after P');
+      await page.until('velotaPage.watchingPads()', 'pads looked for again once the keys rested after the pause',
+                       5 + (await page.evaluate('velotaPage.lookForPadsAfterMs')) / 1000);
+      // The game walked through the polls it slept past: its replay, played
+      // on the page's data, agrees with it.
+      await page.key('down', 'Escape');
+      await page.key('up', 'Escape');
+      await page.until('velotaPage.state === "ended"', 'the end');
+      const checked = await page.evaluate(`Module.ccall('velota_web_check_replay', 'number', ['string'],
+        [Module.ccall('velota_web_replay', 'string', [], [])])`);
+      check(checked === 0, `the replay of a game with a slept-through pause does not stand (${checked})`);
+    }],
 
   ['the key that ends the page\'s pause is not the game\'s', async (browser, url) => {
     const page = await startedPage(browser, url);
