@@ -83,9 +83,6 @@ class DcBlocker {
 
 // One table for every renderer: it takes milliseconds of trigonometry to
 // build, and the desktop makes a new renderer whenever its sound re-anchors.
-// Built at the first render, so that it is made where the sound is rendered
-// (the desktop's sound thread, at its first silent buffer), not on the way
-// to the first picture.
 const BandLimitedStep& shared_step() {
   static const BandLimitedStep step(kStepTaps, kStepCutoff);
   return step;
@@ -100,6 +97,7 @@ struct SpeakerRenderer::State {
   State(int rate, Nanoseconds offset_ns)
       : sample_rate(rate),
         offset(offset_ns),
+        step(shared_step()),
         fade_samples(std::max(1, static_cast<int>(std::lround(kFadeSeconds * rate)))),
         dc(rate),
         cone_low(Biquad::high_pass(kConeLowHz, rate)),
@@ -108,7 +106,6 @@ struct SpeakerRenderer::State {
   void schedule(std::span<const SpeakerChange> changes) { replace_from_first(pending, changes); }
 
   void render(std::span<std::int16_t> out) {
-    if (step == nullptr) step = &shared_step();
     for (std::int16_t& sample : out) {
       while (oscillator_time <= written + kLookahead) advance_oscillator();
       sample = next_sample();
@@ -220,7 +217,7 @@ struct SpeakerRenderer::State {
     const double fraction = at - first;
     for (int j = 1 - kLookahead; j <= kLookahead; ++j) {
       if (base + j < written) continue;  // before the first sample: never heard
-      edges[ring(base + j)] += static_cast<float>(height) * step->at(j - fraction);
+      edges[ring(base + j)] += static_cast<float>(height) * step.at(j - fraction);
     }
     settled[ring(base + kLookahead + 1)] += static_cast<float>(height);
   }
@@ -243,8 +240,8 @@ struct SpeakerRenderer::State {
 
   const int sample_rate;
   const Nanoseconds offset;
+  const BandLimitedStep& step;
   const int fade_samples;
-  const BandLimitedStep* step = nullptr;  // from the first render on
   mutable std::mutex lock;
 
   std::deque<SpeakerChange> pending;  // changes the oscillator has not reached
