@@ -15,7 +15,10 @@ constexpr Nanoseconds delay_for(int buffer_samples, Nanoseconds margin) {
          margin;
 }
 
-constexpr Nanoseconds kSdlMargin = 4'500'000;
+// Before a device says what it gave: SDL's output's.
+Nanoseconds default_delay() {
+  return delay_for(SpeakerOutput::kBufferSamples, sound_timing(SoundOutputKind::sdl).margin_ns);
+}
 
 }  // namespace
 
@@ -73,8 +76,8 @@ bool SpeakerOutput::start(SoundOutputKind kind, int buffer_samples, Nanoseconds 
 
 SpeakerOutput::SpeakerOutput(std::function<Nanoseconds()> now)
     : now_(std::move(now)),
-      pacing_(delay_for(kBufferSamples, kSdlMargin), kSampleRate),
-      stream_(kSampleRate, now_() - delay_for(kBufferSamples, kSdlMargin)) {}
+      pacing_(default_delay(), kSampleRate),
+      stream_(kSampleRate, now_() - default_delay()) {}
 
 SpeakerOutput::~SpeakerOutput() { device_.reset(); }
 
