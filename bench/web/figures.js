@@ -214,9 +214,12 @@ async function main() {
     const n = after.news;
     console.log(`run of ${playing.wall.toFixed(0)} s: ${n.frame - before.news.frame} frames, the game ${after.state}`);
     console.log(`processor, playing: ${playing.text}`);
-    const latency = await page.evaluate('velotaPage.soundLatency()');
-    console.log(`the sound: ${(1000 * latency).toFixed(1)} ms from the device's queue to its output, ` +
-                `and the sound node's queue before it`);
+    // (An older page, measured beside this one, does not say.)
+    const latency = await page.evaluate('velotaPage.soundLatency ? velotaPage.soundLatency() : null');
+    if (latency !== null) {
+      console.log(`the sound: ${(1000 * latency).toFixed(1)} ms from the device's queue to its output, ` +
+                  `and the sound node's queue before it`);
+    }
 
     const pauseSeconds = Math.min(15, Math.max(5, runSeconds / 4));
     await page.key('down', 'KeyP');

@@ -1,8 +1,7 @@
 // The PC speaker's sound node. The game renders its speaker on the page's
 // thread and posts the samples here; this plays them as the sound device
-// asks. It starts once 40 ms are queued (twice the page's longest pause
-// between posts, which come every 20 ms while a tone sounds), and again
-// after running dry, so that those pauses are never heard as gaps. Running
+// asks. It starts once about 30 ms are queued, and again after running dry,
+// so that the page's pauses between posts are never heard as gaps. Running
 // dry in a tone is an underrun; after silence it is how the page stops
 // sending silence, and plays on as silence. A queue grown long (the device's clock runs slower than the
 // page's) is cut back to the start level. Every 100 ms it reports what it
@@ -12,7 +11,7 @@
 class SpeakerNode extends AudioWorkletProcessor {
   constructor() {
     super();
-    this.startLevel = Math.round(sampleRate * 0.04);
+    this.startLevel = Math.round(sampleRate * 0.03);
     this.longestQueue = Math.round(sampleRate * 0.15);
     this.reportEvery = Math.round(sampleRate * 0.1);
     this.chunks = [];

@@ -12,10 +12,10 @@ namespace velota {
 
 namespace {
 
-// While the speaker sounds, it is rendered at least this often: each wake
-// costs the page's thread a little, and the sound node keeps twice this
-// queued against a late one.
-constexpr Nanoseconds kLongestSoundSleep = 20'000'000;
+// While the speaker sounds, it is rendered at least this often. Twice as
+// long, with a longer queue in the sound node, saves little of the page's
+// thread (most of its time is not the wakes) and brings underruns.
+constexpr Nanoseconds kLongestSoundSleep = 10'000'000;
 // While a gamepad is connected, it is read at least this often.
 constexpr Nanoseconds kLongestPadSleep = 16'000'000;
 // Otherwise the game sleeps to its deadline, but wakes now and then.

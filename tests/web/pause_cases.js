@@ -12,7 +12,8 @@ module.exports = [
       await framesPass(page, 3);
       const state = () => page.evaluate(`({frame: velotaPage.lastFrame.frame, lives: velotaPage.lastFrame.lives,
         clock: velotaPage.machineNow(), underruns: velotaPage.sound.underruns, held: velotaPage.held,
-        mark: !document.getElementById('held').hidden, wakes: velotaPage.timers.wakes})`);
+        mark: !document.getElementById('held').hidden, wakes: velotaPage.timers.wakes,
+        worstLate: velotaPage.lastFrame.worstLateMs})`);
       await page.evaluate(`${hideTab}; true`);
       const before = await state();
       // Long enough for a taxi to come and a frame of every speed to pass;
@@ -32,8 +33,11 @@ module.exports = [
       check(!(await page.evaluate('velotaPage.held')), 'still held after a key');
       check(resumed.frame >= before.frame + 2, 'no frames after the key');
       check(resumed.lives === before.lives, `a life lost on resuming (${before.lives}, then ${resumed.lives})`);
+      // The worst wait so far, which a start on a busy machine may have set
+      // already, must not grow much after the pause.
       const late = await page.evaluate('velotaPage.lastFrame.worstLateMs');
-      check(late < 50, `a wait ${late} ms late after the pause (a catch-up)`);
+      check(late < Math.max(50, before.worstLate + 1),
+            `a wait ${late} ms late after the pause (a catch-up; ${before.worstLate} ms before it)`);
     }],
 
   ['after the game\'s pause has put the sound to rest, the footsteps sound again', async (browser, url) => {
