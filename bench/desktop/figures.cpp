@@ -160,7 +160,7 @@ class Recorder : public DesktopObserver {
  public:
   void key_event(Nanoseconds at, GameAt game) override {
     const std::scoped_lock lock(mutex_);
-    if (pressing_) keys_.push_back({at, game, 0, 0});
+    if (pressing_) keys_.push_back({at, game, 0, 0, false});
   }
   // The game's first read of the keyboard after a press is when it has the
   // press's byte (a press is never held back).
@@ -170,6 +170,22 @@ class Recorder : public DesktopObserver {
       if (k.read == 0 && k.event <= at) k.read = at;
     }
   }
+  // A press of a key whose release the host still holds back for the game
+  // (TapKeeper: the game has not read the key since its last press) cancels
+  // that release and sends nothing: the game sees the key down throughout.
+  // The others come as Up's press byte, which belongs to the last press
+  // before it (the presses are 0.6 s apart, their bytes far sooner).
+  void key_byte_taken(Nanoseconds at, std::uint8_t byte) override {
+    if (byte != kUpPress) return;
+    const std::scoped_lock lock(mutex_);
+    for (auto k = keys_.rbegin(); k != keys_.rend(); ++k) {
+      if (k->event <= at) {
+        k->sent = true;
+        break;
+      }
+    }
+  }
+  static constexpr std::uint8_t kUpPress = 0x48;  // after its E0 prefix
   void frame_presented(const Frame& frame, Nanoseconds at) override {
     const std::scoped_lock lock(mutex_);
     if (frame.width > 0 && !first_graphics_) first_graphics_ = at;
@@ -205,6 +221,7 @@ class Recorder : public DesktopObserver {
     Nanoseconds event;
     GameAt game;  // what the game was doing when the key came
     Nanoseconds read, shown;
+    bool sent;  // its press byte reached the game (else it was merged, see key_byte_taken)
   };
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -272,8 +289,9 @@ void measure_game(SdlMachine& machine, System& system, Recorder& recorder, doubl
       std::printf("%-44s %7.1f %% of one core (%s; %s)\n", "CPU, standing at level 1",
                   cpu.percent(), cpu.threads().c_str(), waits.text().c_str());
     }
-    // The presses before the walk: walking, the game is soon lost (the
-    // taxis and hazards), and presses at its story measure nothing of play.
+    // The presses (of Up only: see key_byte_taken) before the walk: walking,
+    // the game is soon lost (the taxis and hazards), and presses at its
+    // story measure nothing of play.
     {
       const std::scoped_lock lock(recorder.mutex_);
       recorder.keys_.clear();
@@ -315,8 +333,9 @@ void measure_game(SdlMachine& machine, System& system, Recorder& recorder, doubl
   // end on it; a tone or count wait reads none, and the press waits for the
   // game's next read after it (the rest of the frame's tones).
   std::vector<double> to_game[4], to_screen;
-  int unread = 0;
+  int unread = 0, merged = 0;
   for (const Recorder::KeyTrip& k : recorder.keys_) {
+    if (!k.sent) ++merged;
     if (k.read) {
       to_game[static_cast<int>(k.game)].push_back(static_cast<double>(k.read - k.event));
     } else {
@@ -333,6 +352,8 @@ void measure_game(SdlMachine& machine, System& system, Recorder& recorder, doubl
   print_ms("press -> read, came while the game worked",
            summarise(to_game[static_cast<int>(GameAt::work)]));
   if (unread > 0) std::printf("%-44s %d\n", "presses never read (the game ended)", unread);
+  std::printf("%-44s %d of %zu (the key stayed down for the game)\n",
+              "presses merged into a release held back", merged, recorder.keys_.size());
   print_ms("press -> next frame on screen", summarise(to_screen));
   print_ms("frame copied -> presented", summarise(recorder.display_lag_));
 }

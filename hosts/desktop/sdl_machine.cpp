@@ -195,7 +195,7 @@ std::optional<std::uint8_t> SdlMachine::keyboard_byte() {
   if (observer_) {
     const Nanoseconds t = keys_.now();
     observer_->keyboard_read(t);
-    if (byte) observer_->key_byte_taken(t);
+    if (byte) observer_->key_byte_taken(t, *byte);
   }
   return byte;
 }

@@ -50,9 +50,9 @@ class DesktopObserver {
  public:
   virtual ~DesktopObserver() = default;
   virtual void key_event(Nanoseconds /*at*/, GameAt /*game*/) {}  // window
-  virtual void keyboard_read(Nanoseconds /*at*/) {}   // game: each read, with a byte or none
-  virtual void key_byte_taken(Nanoseconds /*at*/) {}  // game
-  virtual void waiting_for_key(int /*scan_code*/) {}  // game
+  virtual void keyboard_read(Nanoseconds /*at*/) {}  // game: each read, with a byte or none
+  virtual void key_byte_taken(Nanoseconds /*at*/, std::uint8_t /*byte*/) {}    // game
+  virtual void waiting_for_key(int /*scan_code*/) {}                           // game
   virtual void frame_presented(const Frame& /*frame*/, Nanoseconds /*at*/) {}  // window
 };
 

@@ -76,7 +76,7 @@ class Watcher : public GameHooks, public DesktopObserver {
     }
     changed_.notify_all();
   }
-  void key_byte_taken(Nanoseconds) override {
+  void key_byte_taken(Nanoseconds, std::uint8_t) override {
     {
       const std::scoped_lock lock(mutex_);
       ++bytes_taken_;
