@@ -29,7 +29,7 @@ test_packages=("${play_packages[@]}" clang clang-format libclang-rt-dev libgtest
 # bench/desktop/latency.sh: the sound servers (plain PulseAudio, PipeWire),
 # the recorder, and the emulator it compares with; perf for profiling
 # (docs/hacking.md); strace for the start-up's trace (startup.sh --trace).
-bench_packages=("${test_packages[@]}" "${sound_server_packages[@]}" dosbox linux-perf strace)
+bench_packages=("${test_packages[@]}" libxdamage-dev "${sound_server_packages[@]}" dosbox linux-perf strace)
 
 case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;

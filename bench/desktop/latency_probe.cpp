@@ -1,5 +1,7 @@
 // Drives a program through the X server as a player would and times it from
-// outside: start-up to the first drawn pixels of its window, its CPU share
+// outside: start-up to the first drawn pixels of its window (the first
+// moment any pixel of it that is not black is on screen, learnt from the X
+// server's word of what was drawn and when: bench/desktop/first_pixels.h), its CPU share
 // and resident size while it stands, and, for the game, key press (injected
 // through XTEST, as xdotool does) to the first frame that shows it, seen by
 // polling the window's pixels, and to the tone it sounds, heard in a
@@ -36,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/desktop/first_pixels.h"
 #include "bench/desktop/sound_recording.h"
 
 namespace velota::bench {
@@ -68,80 +71,9 @@ long resident_kib(pid_t pid) {
   return 0;
 }
 
-std::vector<Window> top_windows(Display* x) {
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  std::vector<Window> out;
-  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) != 0) {
-    out.assign(children, children + count);
-    XFree(children);
-  }
-  return out;
-}
-
 // Windows come and go while a program starts (one made to try a renderer,
 // say): a request about one that is gone is no reason to stop.
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
-// The process a window says it belongs to (_NET_WM_PID), 0 if it does not say.
-pid_t window_pid(Display* x, Window w) {
-  const Atom property = XInternAtom(x, "_NET_WM_PID", True);
-  if (property == None) return 0;
-  Atom type = None;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* data = nullptr;
-  pid_t pid = 0;
-  if (XGetWindowProperty(x, w, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                         &data) == Success &&
-      data != nullptr) {
-    if (format == 32 && items == 1)
-      pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
-    XFree(data);
-  }
-  return pid;
-}
-
-bool viewable_and_large(Display* x, Window w) {
-  XWindowAttributes a{};
-  return XGetWindowAttributes(x, w, &a) != 0 && a.map_state == IsViewable && a.width >= 200 &&
-         a.height >= 150;
-}
-
-// The shown window of the program: one that says it is the child's, else
-// (a program that does not say) one that was not there before it started.
-std::optional<Window> program_window(Display* x, const std::set<Window>& before, pid_t child) {
-  std::optional<Window> unnamed;
-  for (Window w : top_windows(x)) {
-    if (before.contains(w) || !viewable_and_large(x, w)) continue;
-    const pid_t owner = window_pid(x, w);
-    if (owner == child) return w;
-    if (owner == 0 && !unnamed) unnamed = w;
-  }
-  return unnamed;
-}
-
-bool window_exists(Display* x, Window w) {
-  XWindowAttributes a{};
-  return XGetWindowAttributes(x, w, &a) != 0;
-}
-
-// A rectangle of the window's pixels, as the X server holds them.
-std::vector<char> grab(Display* x, Window w, int left, int top, int width, int height) {
-  if (width <= 0 || height <= 0) return {};
-  XImage* image = XGetImage(x, w, left, top, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
-  if (image == nullptr) return {};
-  std::vector<char> bytes(
-      image->data, image->data + static_cast<std::ptrdiff_t>(image->bytes_per_line) * height);
-  XDestroyImage(image);
-  return bytes;
-}
-
-bool any_lit(const std::vector<char>& bytes) {
-  return std::any_of(bytes.begin(), bytes.end(), [](char b) { return (b & 0xFF) > 0x10; });
-}
 
 struct Options {
   double seconds = 10;
@@ -202,8 +134,11 @@ int probe(const Options& options) {
   }
   std::unique_ptr<SoundRecording> recording;
 
-  const std::vector<Window> before_list = top_windows(x);
-  const std::set<Window> before(before_list.begin(), before_list.end());
+  FirstPixels first_pixels(x);
+  if (!first_pixels.usable()) {
+    std::fprintf(stderr, "velota-latency-probe: the X server has no DAMAGE\n");
+    return 1;
+  }
   const SteadyClock::time_point started = SteadyClock::now();
   const pid_t child = fork();
   if (child == 0) {
@@ -217,21 +152,9 @@ int probe(const Options& options) {
   }
   const auto child_alive = [&] { return waitpid(child, nullptr, WNOHANG) == 0; };
 
-  // Start-up: the window, then its first pixel that is not black.
-  std::optional<Window> window;
-  std::optional<SteadyClock::time_point> drawn;
-  while (!drawn && SteadyClock::now() - started < 20s && child_alive()) {
-    if (window && !window_exists(x, *window)) window.reset();
-    if (!window) window = program_window(x, before, child);
-    if (window) {
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(x, *window, &a) != 0 &&
-          any_lit(grab(x, *window, 0, 0, a.width, a.height))) {
-        drawn = SteadyClock::now();
-      }
-    }
-    if (!drawn) std::this_thread::sleep_for(200us);
-  }
+  // Start-up: the first pixel of its window that is not black.
+  const std::optional<SteadyClock::time_point> drawn = first_pixels.wait(child, started + 20s);
+  const std::optional<Window> window = first_pixels.window();
   if (!drawn) {
     std::fprintf(stderr, "velota-latency-probe: nothing drawn within 20 s\n");
     kill(child, SIGKILL);

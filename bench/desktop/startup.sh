@@ -2,7 +2,9 @@
 # Start-up to the first drawn pixels, next to Debian's dosbox in the same run
 # on a virtual display of our own: rounds interleaved, each program started
 # afresh and seen from outside by bench/desktop/latency_probe.cpp, which
-# polls the window's pixels. Prints the median and spread of every program.
+# learns from the X server (DAMAGE) when and where each window is drawn, so
+# that looking costs the same for any size of window. Prints the median and
+# spread of every program.
 # With --trace, one start of the game is also told step by step: the stamps
 # it writes under VELOTA_TRACE_START (milliseconds from the moment the
 # script started it), then the same start under strace (processes started,
@@ -11,7 +13,8 @@
 # Usage: bench/desktop/startup.sh [--trace] [rounds]
 # (build directory: $VELOTA_BUILD_DIR, default build/figures; another build
 # of the game to set beside it, as `before`: $VELOTA_BEFORE, a directory
-# holding bin/velota and data/)
+# holding bin/velota and data/; more arguments for the game, such as
+# `--window 640x480`: $VELOTA_ARGS)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 trace=false
@@ -27,7 +30,8 @@ scripts/deps.sh bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target velota velota-art velota-latency-probe >/dev/null
 probe="$build/bench/desktop/velota-latency-probe"
-velota=("$build/bin/velota" --data "$build/data")
+read -ra extra <<<"${VELOTA_ARGS:-}"
+velota=("$build/bin/velota" --data "$build/data" "${extra[@]}")
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -67,7 +71,7 @@ run() {  # run LABEL COMMAND...
 for round in $(seq "$rounds"); do
   HOME="$work/home" run velota "${velota[@]}"
   if [ -n "${VELOTA_BEFORE:-}" ]; then
-    HOME="$work/home" run before "$VELOTA_BEFORE/bin/velota" --data "$VELOTA_BEFORE/data"
+    HOME="$work/home" run before "$VELOTA_BEFORE/bin/velota" --data "$VELOTA_BEFORE/data" "${extra[@]}"
   fi
   HOME="$work/home" run dosbox dosbox
 done

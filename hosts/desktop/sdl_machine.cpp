@@ -397,7 +397,10 @@ void SdlMachine::present_newest() {
   // something in it back by a refresh.
   if (presenter_ && !presenter_->revealed() && all_black(*frame)) return;
   if (presenter_ && !x11_window_lost()) {
-    presenter_->reveal();
+    if (!presenter_->revealed()) {
+      presenter_->reveal();
+      start_stamp("window shown");
+    }
     presenter_->show(*frame);
   }
   const Nanoseconds shown = keys_.now();
