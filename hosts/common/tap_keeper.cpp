@@ -27,14 +27,23 @@ void TapKeeper::entry_read(int code) {
   // The wait is over once its key is read down, or another key is read.
   if (awaited_ >= 0 && (code != awaited_ || down_.test(entry))) awaited_ = -1;
   unread_.reset(entry);
+  fresh_.reset();
 }
 
 void TapKeeper::key_wait(int code) {
   if (code < 0 || code >= kEntries) return;
   awaited_ = code;
-  const bool awaited_unread = unread_.test(static_cast<std::size_t>(code));
+  const auto entry = static_cast<std::size_t>(code);
+  // A tap of the awaited key counts for the wait if it came after the game's
+  // last reads; an older one would be over by now on the PC, and the game
+  // may not have read that key for minutes (Space in play). A key still
+  // held is down either way.
+  const bool released = std::any_of(sequences_.cbegin(), sequences_.cend(), [&](const Sequence& s) {
+    return s.entry == code && s.release;
+  });
+  const bool keep = unread_.test(entry) && (fresh_.test(entry) || !released);
   unread_.reset();
-  if (awaited_unread) unread_.set(static_cast<std::size_t>(code));
+  if (keep) unread_.set(entry);
 }
 
 void TapKeeper::add(std::span<const std::uint8_t> bytes, bool may_hold) {
@@ -71,6 +80,7 @@ void TapKeeper::queue(const Sequence& sequence) {
     if (last_of_key != sequences_.rend() && last_of_key->release && last_of_key->may_hold &&
         held_back(last_of_key.base() - 1)) {
       sequences_.erase(std::next(last_of_key).base());
+      fresh_.set(static_cast<std::size_t>(sequence.entry));  // down again, as if delivered now
       return;
     }
   }
@@ -109,6 +119,7 @@ std::optional<std::uint8_t> TapKeeper::pop() {
     if (s.entry >= 0) {
       const auto entry = static_cast<std::size_t>(s.entry);
       down_.set(entry, !s.release);
+      fresh_.set(entry, !s.release);
       if (s.release) {
         unread_.reset(entry);
       } else if (awaited_ < 0 || s.entry == awaited_) {

@@ -15,7 +15,11 @@
 // other: a tap of another key made before or during it is not kept for the
 // part of the game after it, where it would act late (an Escape tapped at
 // the story would end the next game). From the wait's start until the game
-// reads the awaited key down, other keys' releases are not held back.
+// reads the awaited key down, other keys' releases are not held back. A tap
+// of the awaited key counts for the wait only if it came after the game's
+// last read of any entry: an older one (Space tapped in play, which never
+// reads Space) is let go at the wait's start, as on the PC, where it would
+// be over by then. A key still held at the wait's start counts.
 //
 // Not thread-safe: the host's key queue holds it under its lock.
 #pragma once
@@ -71,6 +75,7 @@ class TapKeeper {
   std::deque<std::uint8_t> out_;  // bytes of a sequence on its way out
   std::bitset<kEntries> unread_;  // pressed, delivered, not read since
   std::bitset<kEntries> down_;    // down as delivered
+  std::bitset<kEntries> fresh_;   // pressed since the game last read any entry
   int awaited_ = -1;              // the key of a wait under way, or -1
 };
 

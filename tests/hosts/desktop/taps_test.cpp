@@ -155,6 +155,32 @@ TEST(DesktopTaps, AWaitForOneKeyKeepsNoTapOfAnother) {
   for (const TapCase& c : cases) run(c);
 }
 
+// Play never reads Space: a Space tapped in play stays unread until the
+// story after the next lost game, maybe minutes later. Only a tap after the
+// game's last reads counts for the wait; a key held across its start does.
+TEST(DesktopTaps, OnlyARecentTapOfTheAwaitedKeyCountsForTheWait) {
+  const std::vector<TapCase> cases = {
+      {"Space tapped in play, other keys read since: let go at the story",
+       {push({0x39, 0xB9}, {0x39}), read(kUp, {}), read(kAlt, {}), key_wait(kSpace, {0xB9}),
+        read(kSpace, {})}},
+      {"Space tapped after the last reads, just before the story: kept",
+       {read(kUp, {}), push({0x39, 0xB9}, {0x39}), key_wait(kSpace, {}), read(kSpace, {0xB9})}},
+      {"Space tapped in play and again after the last reads: the second tap counts",
+       {push({0x39, 0xB9}, {0x39}), read(kUp, {}), push({0x39, 0xB9}, {}), key_wait(kSpace, {}),
+        read(kSpace, {0xB9})}},
+      {"Space held across the story's start, let go before it is read: kept",
+       {push({0x39}, {0x39}), read(kUp, {}), key_wait(kSpace, {}), push({0xB9}, {}),
+        read(kSpace, {0xB9})}},
+      {"Space held across the story's start and still down when read",
+       {push({0x39}, {0x39}), read(kUp, {}), key_wait(kSpace, {}), read(kSpace, {}),
+        push({0xB9}, {0xB9})}},
+      {"an old Space let go at the story, a new tap in it is kept",
+       {push({0x39, 0xB9}, {0x39}), read(kUp, {}), key_wait(kSpace, {0xB9}), read(kSpace, {}),
+        push({0x39, 0xB9}, {0x39}), read(kSpace, {0xB9})}},
+  };
+  for (const TapCase& c : cases) run(c);
+}
+
 TEST(DesktopTaps, KeysTheGameNeverReadsPileNothingUp) {
   TapKeeper keeper;
   for (int tap = 0; tap < 1000; ++tap) {
