@@ -143,9 +143,13 @@ void ReplayPlayer::wait(Nanoseconds deadline, WaitFor why, int key) {
   ++step_;
   if (early) return;
   const Nanoseconds target = std::max(clock_, deadline) + late;
-  // The machine's waits pace the game: a window's in real time.
+  // The machine's waits pace the game: a window's in real time. The
+  // recorded keys come at their steps, not as the machine's own events, so
+  // a wait for a key is only pacing here: a machine that sleeps through a
+  // key wait until its next event would never wake.
+  const WaitFor pacing = why == WaitFor::key ? WaitFor::clock : why;
   while (inner_.now() < machine_time(target)) {
-    inner_.wait(machine_time(target), why, key);
+    inner_.wait(machine_time(target), pacing, key);
     if (!machine_keys_) break;
     poll_machine_keys();
   }
