@@ -88,13 +88,13 @@ class PulseSoundDevice final : public SoundDevice {
         pa_context_get_state(context_) != PA_CONTEXT_READY) {
       return fail(error, pa_strerror(pa_context_errno(context_)));
     }
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_S16NE;
-    spec.rate = static_cast<std::uint32_t>(rate);
-    spec.channels = 1;
+    pa_sample_spec samples{};
+    samples.format = PA_SAMPLE_S16NE;
+    samples.rate = static_cast<std::uint32_t>(rate);
+    samples.channels = 1;
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "game");
-    stream_ = pa_stream_new_with_proplist(context_, "Speaker", &spec, nullptr, properties);
+    stream_ = pa_stream_new_with_proplist(context_, "Speaker", &samples, nullptr, properties);
     pa_proplist_free(properties);
     if (!stream_) return fail(error, pa_strerror(pa_context_errno(context_)));
     pa_stream_set_state_callback(stream_, &PulseSoundDevice::on_stream_change, this);
