@@ -6,31 +6,20 @@
 # (build directory: $VELOTA_BUILD_DIR, default build/figures)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. bench/desktop/display.sh
 seconds="${1:-10}"
 build="${VELOTA_BUILD_DIR:-build/figures}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target velota velota-desktop-figures velota-art >/dev/null
 
 xvfb_pid=""
-# Ends a child with a bounded wait: SIGTERM, then SIGKILL after 3 s (an Xvfb
-# has been seen to take its SIGTERM and go on waiting for clients).
-stop_child() {
-  kill "$1" 2>/dev/null || return 0
-  for _ in $(seq 30); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
 stop_xvfb() { [ -z "$xvfb_pid" ] || stop_child "$xvfb_pid"; }
 trap stop_xvfb EXIT
 if [ -z "${DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
   command -v Xvfb >/dev/null || { echo "no display and no Xvfb: set DISPLAY" >&2; exit 1; }
-  # Xvfb picks a free display number and says which.
-  display_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.05; done
-  export DISPLAY=":$(head -n1 "$display_file")"
-  rm -f "$display_file"
+  display_dir=$(mktemp -d)
+  start_display "$display_dir"
+  rm -rf "$display_dir"
   export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
   echo "(virtual display $DISPLAY, sound driver $SDL_AUDIODRIVER)"
 fi

@@ -19,6 +19,7 @@
 # (build directory: $VELOTA_BUILD_DIR, default build/figures)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. bench/desktop/display.sh
 seconds="${1:-10}"
 presses="${2:-12}"
 rounds="${VELOTA_ROUNDS:-3}"  # fewer only to try the script
@@ -40,12 +41,6 @@ xvfb_pid=""
 server_pids=()
 # Ends a child with a bounded wait: SIGTERM, then SIGKILL after 3 s (an Xvfb
 # has been seen to take its SIGTERM and go on waiting for clients).
-stop_child() {
-  kill "$1" 2>/dev/null || return 0
-  for _ in $(seq 30); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
 stop_server() {  # last started first
   local i
   for ((i = ${#server_pids[@]} - 1; i >= 0; --i)); do stop_child "${server_pids[i]}"; done
@@ -58,11 +53,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A virtual display of our own; Xvfb picks a free number and says which.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
+start_display "$work"
 
 # A sound server of our own with one null sink "bench": a real sound clock,
 # and nothing heard. Each gets a fresh runtime directory, so no client

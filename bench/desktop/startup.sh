@@ -17,6 +17,7 @@
 # `--window 640x480`: $VELOTA_ARGS)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. bench/desktop/display.sh
 trace=false
 if [ "${1:-}" = --trace ]; then
   trace=true
@@ -35,22 +36,13 @@ velota=("$build/bin/velota" --data "$build/data" "${extra[@]}")
 
 work=$(mktemp -d)
 xvfb_pid=""
-stop_child() {  # SIGTERM, then SIGKILL after 3 s
-  kill "$1" 2>/dev/null || return 0
-  for _ in $(seq 30); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
 cleanup() {
   [ -z "$xvfb_pid" ] || stop_child "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
+start_display "$work"
 # Nothing to hear: start-up with SDL's dummy sound, for both; with
 # SDL_AUDIODRIVER set empty, with the sound as SDL finds it here.
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER-dummy}" LANG="${LANG:-C.UTF-8}"
