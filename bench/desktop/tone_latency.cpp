@@ -55,6 +55,9 @@ int measure(int tones, const std::string& monitor) {
     }
   }
   const int buffer = sound->buffer_samples();
+  // Corrections are the pacing's one-sample steps, each a slight change of
+  // pitch for one buffer; re-anchors are jumps it could not step.
+  const std::int64_t corrections = sound->corrections(), reanchors = sound->reanchors();
   sound.reset();
   SDL_Quit();
   std::sort(delays.begin(), delays.end());
@@ -64,8 +67,9 @@ int measure(int tones, const std::string& monitor) {
   }
   std::printf(
       "tone_to_sound_ms_median %.2f tone_to_sound_ms_min %.2f tone_to_sound_ms_max %.2f "
-      "tone_to_sound_ms_count %zu buffer_samples %d\n",
-      delays[delays.size() / 2], delays.front(), delays.back(), delays.size(), buffer);
+      "tone_to_sound_ms_count %zu buffer_samples %d corrections_count %lld reanchors_count %lld\n",
+      delays[delays.size() / 2], delays.front(), delays.back(), delays.size(), buffer,
+      static_cast<long long>(corrections), static_cast<long long>(reanchors));
   return 0;
 }
 

@@ -21,12 +21,14 @@ AudioPacing::Step AudioPacing::next(Nanoseconds now, Nanoseconds rendered_until,
   Step step{samples, false, 0};
   const Nanoseconds target = now - delay_;
   const Nanoseconds error = rendered_until - target;
-  if (!started_ || std::llabs(error) > kJump) {
+  if (!started_ || resuming_ || std::llabs(error) > kJump) {
+    // A device that rested through silence starts where it is wanted: no fault.
+    if (!resuming_) ++reanchors_;
     started_ = true;
+    resuming_ = false;
     step.reanchor = true;
     step.anchor = target;
     smoothed_ = 0.0;
-    ++reanchors_;
     return step;
   }
   smoothed_ += (static_cast<double>(error) - smoothed_) * kSmoothing;

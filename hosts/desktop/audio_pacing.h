@@ -30,6 +30,10 @@ class AudioPacing {
   // renderer's next sample at `rendered_until`.
   Step next(Nanoseconds now, Nanoseconds rendered_until, int samples);
 
+  // The device rested and asks again: its next buffer starts where the
+  // renderer is wanted then, which is not counted as a re-anchor.
+  void resume() { resuming_ = true; }
+
   Nanoseconds delay() const { return delay_; }
   std::int64_t corrections() const { return corrections_; }
   std::int64_t reanchors() const { return reanchors_; }
@@ -39,6 +43,7 @@ class AudioPacing {
   double sample_ns_;
   double smoothed_ = 0.0;
   bool started_ = false;
+  bool resuming_ = false;
   std::int64_t corrections_ = 0;
   std::int64_t reanchors_ = 0;
 };

@@ -1,6 +1,9 @@
 // PipeWire's own protocol: a playback stream whose node asks the graph for
 // one buffer a cycle (node.latency), filled on PipeWire's real-time data
-// thread, so the program wakes once a graph cycle and never more.
+// thread, so the program wakes once a graph cycle and never more. Through
+// silence the stream is made inactive: the graph leaves the node out of its
+// cycles (and a sink with nothing else to play stops its own), until sound
+// is scheduled again.
 #include "hosts/desktop/sound_device.h"
 
 #ifdef VELOTA_HAVE_PIPEWIRE
@@ -31,8 +34,8 @@ bool pipewire_socket_there() {
 
 class PipewireSoundDevice final : public SoundDevice {
  public:
-  PipewireSoundDevice(int buffer_samples, SoundDevice::Fill fill)
-      : fill_(std::move(fill)), buffer_samples_(buffer_samples) {
+  PipewireSoundDevice(int buffer_samples, SoundDevice::Fill fill, SoundDevice::Silent silent)
+      : fill_(std::move(fill)), silent_(std::move(silent)), buffer_samples_(buffer_samples) {
     pw_init(nullptr, nullptr);
   }
   ~PipewireSoundDevice() override {
@@ -56,6 +59,16 @@ class PipewireSoundDevice final : public SoundDevice {
     const bool ready = connect(rate, error);
     pw_thread_loop_unlock(loop_);
     return ready;
+  }
+
+  bool rests() const override { return true; }
+  void wake() override {
+    pw_thread_loop_lock(loop_);
+    if (!active_) {
+      pw_stream_set_active(stream_, true);
+      active_ = true;
+    }
+    pw_thread_loop_unlock(loop_);
   }
 
   int buffer_samples() const override { return buffer_samples_; }
@@ -126,21 +139,38 @@ class PipewireSoundDevice final : public SoundDevice {
     auto* self = static_cast<PipewireSoundDevice*>(data);
     pw_buffer* buffer = pw_stream_dequeue_buffer(self->stream_);
     if (!buffer) return;
+    bool silent = false;
     spa_data& plane = buffer->buffer->datas[0];
     if (plane.data) {
       std::uint32_t samples = plane.maxsize / kFrameBytes;
       if (buffer->requested != 0) {
         samples = std::min(samples, static_cast<std::uint32_t>(buffer->requested));
       }
-      self->fill_({static_cast<std::int16_t*>(plane.data), samples});
+      silent = self->fill_({static_cast<std::int16_t*>(plane.data), samples});
       plane.chunk->offset = 0;
       plane.chunk->stride = kFrameBytes;
       plane.chunk->size = samples * kFrameBytes;
     }
     pw_stream_queue_buffer(self->stream_, buffer);
+    // The stream's state belongs to the main loop's thread.
+    if (silent) {
+      pw_loop_invoke(pw_thread_loop_get_loop(self->loop_), &PipewireSoundDevice::rest, 0, nullptr,
+                     0, false, self);
+    }
+  }
+
+  // On the main loop's thread, with its lock: unless sound came meanwhile.
+  static int rest(spa_loop*, bool, std::uint32_t, const void*, std::size_t, void* data) {
+    auto* self = static_cast<PipewireSoundDevice*>(data);
+    if (self->active_ && self->silent_()) {
+      pw_stream_set_active(self->stream_, false);
+      self->active_ = false;
+    }
+    return 0;
   }
 
   SoundDevice::Fill fill_;
+  SoundDevice::Silent silent_;
   int buffer_samples_;
   std::string latency_;
   pw_thread_loop* loop_ = nullptr;
@@ -150,17 +180,20 @@ class PipewireSoundDevice final : public SoundDevice {
   spa_hook listener_{};
   pw_stream_events events_{};
   pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;  // with the loop's lock
+  bool active_ = true;                                   // with the loop's lock
 };
 
 }  // namespace
 
 std::unique_ptr<SoundDevice> open_pipewire_device(int rate, int buffer_samples,
-                                                  SoundDevice::Fill fill, std::string& error) {
+                                                  SoundDevice::Fill fill,
+                                                  SoundDevice::Silent silent, std::string& error) {
   if (!pipewire_socket_there()) {
     error = "no PipeWire server here";
     return nullptr;
   }
-  auto device = std::make_unique<PipewireSoundDevice>(buffer_samples, std::move(fill));
+  auto device =
+      std::make_unique<PipewireSoundDevice>(buffer_samples, std::move(fill), std::move(silent));
   if (!device->open(rate, error)) return nullptr;
   return device;
 }
@@ -171,7 +204,8 @@ std::unique_ptr<SoundDevice> open_pipewire_device(int rate, int buffer_samples,
 
 namespace velota {
 
-std::unique_ptr<SoundDevice> open_pipewire_device(int, int, SoundDevice::Fill, std::string& error) {
+std::unique_ptr<SoundDevice> open_pipewire_device(int, int, SoundDevice::Fill, SoundDevice::Silent,
+                                                  std::string& error) {
   error = "this build has no PipeWire output";
   return nullptr;
 }

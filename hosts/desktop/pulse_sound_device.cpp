@@ -2,7 +2,9 @@
 // buffer attributes (sound_choice.h) make the server ask for one whole
 // buffer at a time, so this thread and the server each wake about once a
 // buffer, where SDL's output leaves the request size to the server, which
-// picks a quarter of the buffer.
+// picks a quarter of the buffer. Through silence the stream is corked, once
+// what the server holds of it is silence too: neither this thread nor the
+// sink wakes for it until sound is scheduled again.
 #include "hosts/desktop/sound_device.h"
 
 #ifdef VELOTA_HAVE_PULSE
@@ -18,8 +20,8 @@ constexpr int kFrameBytes = 2;  // 16-bit mono
 
 class PulseSoundDevice final : public SoundDevice {
  public:
-  PulseSoundDevice(int buffer_samples, SoundDevice::Fill fill)
-      : fill_(std::move(fill)), buffer_samples_(buffer_samples) {}
+  PulseSoundDevice(int buffer_samples, SoundDevice::Fill fill, SoundDevice::Silent silent)
+      : fill_(std::move(fill)), silent_(std::move(silent)), buffer_samples_(buffer_samples) {}
   ~PulseSoundDevice() override {
     if (!loop_) return;
     pa_threaded_mainloop_stop(loop_);
@@ -56,6 +58,18 @@ class PulseSoundDevice final : public SoundDevice {
     const bool ready = connect_stream(rate, error);
     if (give_up) pa_threaded_mainloop_get_api(loop_)->time_free(give_up);
     return ready;
+  }
+
+  bool rests() const override { return true; }
+  void wake() override {
+    Lock lock(loop_);
+    if (!corked_) return;
+    corked_ = false;
+    silence_written_ = 0;
+    // What it holds is silence, and keeps the delay the pacing found:
+    // flushing it would start the sound sooner, but the pacing would then
+    // bend the pitch for a while to find its delay again.
+    if (pa_operation* o = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(o);
   }
 
   int buffer_samples() const override { return buffer_samples_; }
@@ -99,6 +113,8 @@ class PulseSoundDevice final : public SoundDevice {
     if (!stream_) return fail(error, pa_strerror(pa_context_errno(context_)));
     pa_stream_set_state_callback(stream_, &PulseSoundDevice::on_stream_change, this);
     pa_stream_set_write_callback(stream_, &PulseSoundDevice::on_write, this);
+    pa_stream_set_started_callback(stream_, &PulseSoundDevice::on_started, this);
+    pa_stream_set_underflow_callback(stream_, &PulseSoundDevice::on_underflow, this);
     const PulseBufferSizes sizes = pulse_buffer_sizes(buffer_samples_, kFrameBytes);
     pa_buffer_attr attributes{};
     attributes.maxlength = sizes.maxlength;
@@ -123,6 +139,7 @@ class PulseSoundDevice final : public SoundDevice {
     }
     if (const pa_buffer_attr* got = pa_stream_get_buffer_attr(stream_)) {
       minreq_samples_ = static_cast<int>(got->minreq) / kFrameBytes;
+      held_samples_ = static_cast<std::size_t>(got->tlength) / kFrameBytes;
     }
     return true;
   }
@@ -156,6 +173,14 @@ class PulseSoundDevice final : public SoundDevice {
     pa_threaded_mainloop_signal(static_cast<PulseSoundDevice*>(self)->loop_, 0);
   }
 
+  // Playing, or waiting for its buffer to fill before it starts (again).
+  static void on_started(pa_stream*, void* self) {
+    static_cast<PulseSoundDevice*>(self)->playing_ = true;
+  }
+  static void on_underflow(pa_stream*, void* self) {
+    static_cast<PulseSoundDevice*>(self)->playing_ = false;
+  }
+
   // The server's request for `bytes`: written in place, in its own memory.
   static void on_write(pa_stream* stream, std::size_t bytes, void* data) {
     auto* self = static_cast<PulseSoundDevice*>(data);
@@ -165,15 +190,33 @@ class PulseSoundDevice final : public SoundDevice {
       if (pa_stream_begin_write(stream, &place, &size) < 0 || !place) return;
       size -= size % kFrameBytes;
       if (size == 0) return;
-      self->fill_({static_cast<std::int16_t*>(place), size / kFrameBytes});
+      const bool silent = self->fill_({static_cast<std::int16_t*>(place), size / kFrameBytes});
       if (pa_stream_write(stream, place, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
       bytes -= size;
+      self->silence_written_ = silent ? self->silence_written_ + size / kFrameBytes : 0;
+    }
+    // The sound's end has left the server's buffer: nothing is lost by
+    // stopping it (which holds what it has). A schedule since the fill
+    // has woken us already, or is waiting for the lock to. A stream that
+    // has not started yet (or again, after running dry) is left to start.
+    if (!self->corked_ && self->playing_ && self->silence_written_ > self->held_samples_ &&
+        self->silent_()) {
+      self->corked_ = true;
+      if (pa_operation* o = pa_stream_cork(stream, 1, nullptr, nullptr)) pa_operation_unref(o);
     }
   }
 
   SoundDevice::Fill fill_;
+  SoundDevice::Silent silent_;
   int buffer_samples_;
   int minreq_samples_ = 0;
+  // With the main loop's lock: the server's target fill, the silence
+  // written since the sound ended, whether the stream is stopped, and
+  // whether it has started playing.
+  std::size_t held_samples_ = 0;
+  std::size_t silence_written_ = 0;
+  bool corked_ = false;
+  bool playing_ = false;
   bool gave_up_ = false;  // with the main loop's lock
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
@@ -183,8 +226,9 @@ class PulseSoundDevice final : public SoundDevice {
 }  // namespace
 
 std::unique_ptr<SoundDevice> open_pulse_device(int rate, int buffer_samples, SoundDevice::Fill fill,
-                                               std::string& error) {
-  auto device = std::make_unique<PulseSoundDevice>(buffer_samples, std::move(fill));
+                                               SoundDevice::Silent silent, std::string& error) {
+  auto device =
+      std::make_unique<PulseSoundDevice>(buffer_samples, std::move(fill), std::move(silent));
   if (!device->open(rate, error)) return nullptr;
   return device;
 }
@@ -195,7 +239,8 @@ std::unique_ptr<SoundDevice> open_pulse_device(int rate, int buffer_samples, Sou
 
 namespace velota {
 
-std::unique_ptr<SoundDevice> open_pulse_device(int, int, SoundDevice::Fill, std::string& error) {
+std::unique_ptr<SoundDevice> open_pulse_device(int, int, SoundDevice::Fill, SoundDevice::Silent,
+                                               std::string& error) {
   error = "this build has no PulseAudio output";
   return nullptr;
 }

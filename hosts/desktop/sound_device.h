@@ -17,10 +17,21 @@ namespace velota {
 
 class SoundDevice {
  public:
-  // Called on the device's own thread with the buffer to fill, whole.
-  using Fill = std::function<void(std::span<std::int16_t>)>;
+  // Called on the device's own thread with the buffer to fill, whole. True
+  // when the sound is silent from the buffer's end until the next wake():
+  // the device may then rest, asking for nothing (and waking neither this
+  // program nor the sound server) through the silence.
+  using Fill = std::function<bool(std::span<std::int16_t>)>;
+  // Whether the silence a fill announced still holds (any thread): a device
+  // that rests later than its fill asks again first.
+  using Silent = std::function<bool()>;
 
   virtual ~SoundDevice() = default;
+  // Whether it rests through silence; one that does not keeps asking.
+  virtual bool rests() const { return false; }
+  // Sound is coming: a resting device asks for buffers again (any thread
+  // but the device's own).
+  virtual void wake() {}
   // Samples the device asks for at a time (its period).
   virtual int buffer_samples() const = 0;
   // What plays the sound, for the figures and diagnostics.
@@ -28,12 +39,14 @@ class SoundDevice {
 };
 
 // 16-bit mono at `rate`, asking for `buffer_samples` at a time. Each starts
-// asking at once; null, with the reason in `error`, when its server does not
+// asking at once; PipeWire's and PulseAudio's rest through silence, SDL's
+// never does; null, with the reason in `error`, when its server does not
 // answer (or the build has no such output).
 std::unique_ptr<SoundDevice> open_pipewire_device(int rate, int buffer_samples,
-                                                  SoundDevice::Fill fill, std::string& error);
+                                                  SoundDevice::Fill fill,
+                                                  SoundDevice::Silent silent, std::string& error);
 std::unique_ptr<SoundDevice> open_pulse_device(int rate, int buffer_samples, SoundDevice::Fill fill,
-                                               std::string& error);
+                                               SoundDevice::Silent silent, std::string& error);
 std::unique_ptr<SoundDevice> open_sdl_device(int rate, int buffer_samples, SoundDevice::Fill fill,
                                              std::string& error);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 namespace velota {
 
@@ -52,13 +53,16 @@ std::unique_ptr<SpeakerOutput> SpeakerOutput::open(std::function<Nanoseconds()> 
 
 bool SpeakerOutput::start(SoundOutputKind kind, int buffer_samples, Nanoseconds margin,
                           std::string& error) {
-  SoundDevice::Fill fill = [this](std::span<std::int16_t> out) { this->fill(out); };
+  SoundDevice::Fill fill = [this](std::span<std::int16_t> out) { return this->fill(out); };
+  SoundDevice::Silent silent = [this] { return this->silent(); };
   switch (kind) {
     case SoundOutputKind::pipewire:
-      device_ = open_pipewire_device(kSampleRate, buffer_samples, std::move(fill), error);
+      device_ = open_pipewire_device(kSampleRate, buffer_samples, std::move(fill),
+                                     std::move(silent), error);
       break;
     case SoundOutputKind::pulse:
-      device_ = open_pulse_device(kSampleRate, buffer_samples, std::move(fill), error);
+      device_ =
+          open_pulse_device(kSampleRate, buffer_samples, std::move(fill), std::move(silent), error);
       break;
     case SoundOutputKind::sdl:
       device_ = open_sdl_device(kSampleRate, buffer_samples, std::move(fill), error);
@@ -70,6 +74,7 @@ bool SpeakerOutput::start(SoundOutputKind kind, int buffer_samples, Nanoseconds 
   const std::scoped_lock lock(mutex_);
   kind_ = kind;
   buffer_samples_ = device_->buffer_samples();
+  device_rests_ = device_->rests();
   pacing_ = AudioPacing(delay_for(buffer_samples_, margin), kSampleRate);
   return true;
 }
@@ -100,6 +105,11 @@ std::int64_t SpeakerOutput::corrections() const {
   return pacing_.corrections();
 }
 
+std::int64_t SpeakerOutput::wakes() const {
+  const std::scoped_lock lock(mutex_);
+  return wakes_;
+}
+
 std::int64_t SpeakerOutput::reanchors() const {
   const std::scoped_lock lock(mutex_);
   return pacing_.reanchors();
@@ -107,11 +117,26 @@ std::int64_t SpeakerOutput::reanchors() const {
 
 void SpeakerOutput::schedule(std::span<const SpeakerChange> changes) {
   if (changes.empty()) return;
-  const std::scoped_lock lock(mutex_);
-  stream_.schedule(changes);
+  bool rested = false;
+  {
+    const std::scoped_lock lock(mutex_);
+    stream_.schedule(changes);
+    rested = std::exchange(silent_, false);
+    if (rested) {
+      pacing_.resume();
+      ++wakes_;
+    }
+  }
+  // Not under the lock: a device resting on its own thread asks silent().
+  if (rested && device_) device_->wake();
 }
 
-void SpeakerOutput::fill(std::span<std::int16_t> out) {
+bool SpeakerOutput::silent() const {
+  const std::scoped_lock lock(mutex_);
+  return silent_;
+}
+
+bool SpeakerOutput::fill(std::span<std::int16_t> out) {
   const Nanoseconds now = now_();
   const std::scoped_lock lock(mutex_);
   const AudioPacing::Step step =
@@ -129,6 +154,10 @@ void SpeakerOutput::fill(std::span<std::int16_t> out) {
       sample = static_cast<std::int16_t>(sample * volume_ / kFullVolume);
     }
   }
+  // The speaker is off from this buffer's end on and nothing is to come:
+  // the buffer holds the last of the sound, and the device may rest after it.
+  silent_ = device_rests_ && stream_.still();
+  return silent_;
 }
 
 void SpeakerOutput::set_volume(int percent) {

@@ -51,9 +51,15 @@ class SpeakerOutput {
   Nanoseconds render_delay() const { return pacing_.delay(); }
   std::int64_t corrections() const;
   std::int64_t reanchors() const;
+  // Sounds scheduled after a silence the device could rest through.
+  std::int64_t wakes() const;
 
-  // One buffer as the device asks for it (the audio thread; public for tests).
-  void fill(std::span<std::int16_t> out);
+  // One buffer as the device asks for it (the audio thread; public for
+  // tests); true when the sound is silent from its end until the next
+  // schedule, which wakes a device that rested meanwhile.
+  bool fill(std::span<std::int16_t> out);
+  // Whether the silence the last fill announced holds (any thread).
+  bool silent() const;
 
  private:
   bool start(SoundOutputKind kind, int buffer_samples, Nanoseconds margin, std::string& error);
@@ -66,6 +72,9 @@ class SpeakerOutput {
   SpeakerStream stream_;
   std::vector<std::int16_t> scratch_;
   int volume_ = kFullVolume;
+  bool device_rests_ = true;  // until a device says
+  bool silent_ = false;       // the last fill said so, and nothing was scheduled since
+  std::int64_t wakes_ = 0;
   // Last: it calls fill until it is gone.
   std::unique_ptr<SoundDevice> device_;
 };

@@ -107,6 +107,11 @@ TEST_P(SoundServers, TheChosenOutputPlaysTheTonesNearTheirTime) {
     std::this_thread::sleep_for(250ms);
   }
   std::this_thread::sleep_for(200ms);
+  // The outputs of their own rest through the silences between the tones.
+  const std::int64_t wakes = output->wakes();
+  if (std::strcmp(c.expected, "sdl") != 0) {
+    EXPECT_GE(wakes, 2) << description << " never rested between the tones";
+  }
   output.reset();
   for (const Nanoseconds at : tones) {
     const Clock::time_point when = epoch + std::chrono::nanoseconds(at);
