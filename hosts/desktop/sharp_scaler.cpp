@@ -47,6 +47,24 @@ std::uint32_t blend(std::uint32_t x, std::uint32_t y, std::uint32_t f) {
   return 0xFF000000u | red_blue | green;
 }
 
+// blend() along a row, `f` the same for every pixel: each byte worked on
+// its own in 16 bits, (x * (256 - f) + y * f) >> 8, which is what blend()
+// gives each colour, so that the compiler blends many bytes at once (it
+// does not with blend()'s 32-bit products); then the alpha byte, as
+// blend() sets it.
+void blend_span(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int count,
+                std::uint32_t f) {
+  const auto* x = reinterpret_cast<const std::uint8_t*>(a);
+  const auto* y = reinterpret_cast<const std::uint8_t*>(b);
+  auto* o = reinterpret_cast<std::uint8_t*>(out);
+  const auto g = static_cast<std::uint16_t>(256 - f), h = static_cast<std::uint16_t>(f);
+  const int bytes = 4 * count;
+  for (int i = 0; i < bytes; ++i) {
+    o[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(x[i] * g + y[i] * h) >> 8);
+  }
+  for (int i = 0; i < count; ++i) out[i] |= 0xFF000000u;
+}
+
 // The output pixels [first, last) whose taps reach into picture pixels [from, to).
 void reach(const std::vector<SharpScaler::Tap>& taps, int from, int to, int& first, int& last) {
   const auto touches = [&](const SharpScaler::Tap& t) {
@@ -98,7 +116,7 @@ void SharpScaler::blend_rows(std::uint32_t* out, int pitch, int y0, int y1, int 
       continue;
     }
     const std::uint32_t* b = widened_.data() + static_cast<std::size_t>(t.b) * width;
-    for (int x = x0; x < x1; ++x) dst[x] = blend(a[x], b[x], t.f);
+    blend_span(a + x0, b + x0, dst + x0, x1 - x0, t.f);
   }
 }
 
