@@ -221,7 +221,9 @@ async function main() {
                   `and the sound node's queue before it`);
     }
 
-    const pauseSeconds = Math.min(15, Math.max(5, runSeconds / 4));
+    // As long as the goals' measure, 30 s: the game's pause pays once for the
+    // browser's own work a second or two after the last sound.
+    const pauseSeconds = Math.min(30, runSeconds);
     await page.key('down', 'KeyP');
     await pause(300);
     await page.key('up', 'KeyP');

@@ -10,7 +10,10 @@ const velotaPage = (() => {
   const screen = byId('screen');
   const screenContext = screen.getContext('2d');
   const view = byId('view');
-  const viewContext = view.getContext('2d');
+  // Drawn straight into the buffer the compositor shows: without a graphics
+  // card a canvas's new picture is otherwise copied whole at every commit
+  // (5 ms of the page's thread for each picture at 1280x960).
+  const viewContext = view.getContext('2d', {desynchronized: true});
   const stage = document.createElement('canvas');
   const stageContext = stage.getContext('2d');
   const params = new URLSearchParams(location.search);
