@@ -31,6 +31,16 @@ const fakePad = `
   window.dispatchEvent(connected);
   true`;
 
+// The fake pad connected, its d-pad held right for three frames walks the player.
+async function padWalks(page) {
+  await page.evaluate(fakePad);
+  const before = await framesPass(page, 1);
+  await page.evaluate('press(15, true); true'); // d-pad right
+  const walked = await framesPass(page, 3);
+  await page.evaluate('press(15, false); true');
+  check(walked.playerX >= before.playerX + 40, `the d-pad did not walk (${before.playerX}, ${walked.playerX})`);
+}
+
 module.exports = [
   ['a finger slid from Right onto Left lets go of Right and holds Left', async (browser, url) => {
     const page = await touchedPage(browser, url);
@@ -81,12 +91,7 @@ module.exports = [
     await page.until('velotaPage.state === "ready"', 'the cover');
     await page.tap(640, 480);
     await page.until('velotaPage.state === "playing"', 'the game to start');
-    await page.evaluate(fakePad);
-    const before = await framesPass(page, 1);
-    await page.evaluate('press(15, true); true'); // d-pad right
-    const walked = await framesPass(page, 3);
-    await page.evaluate('press(15, false); true');
-    check(walked.playerX >= before.playerX + 40, `the d-pad did not walk (${before.playerX}, ${walked.playerX})`);
+    await padWalks(page);
     await framesPass(page, 1);
     await page.evaluate('press(0, true); true'); // A, south
     let jumped = false;
@@ -109,12 +114,7 @@ module.exports = [
       check(!(await page.evaluate('velotaPage.watchingPads()')), 'pads looked for while the keyboard plays');
       await page.until('velotaPage.watchingPads()', 'pads looked for after the keys rested',
                        5 + (await page.evaluate('velotaPage.lookForPadsAfterMs')) / 1000);
-      await page.evaluate(fakePad);
-      const before = await framesPass(page, 1);
-      await page.evaluate('press(15, true); true'); // d-pad right
-      const walked = await framesPass(page, 3);
-      await page.evaluate('press(15, false); true');
-      check(walked.playerX >= before.playerX + 40, `the d-pad did not walk (${before.playerX}, ${walked.playerX})`);
+      await padWalks(page);
       // A pad that is there is read whatever the keyboard does.
       await page.key('down', 'ArrowLeft');
       await page.key('up', 'ArrowLeft');
