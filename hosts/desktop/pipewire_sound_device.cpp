@@ -3,7 +3,10 @@
 // thread, so the program wakes once a graph cycle and never more. Through
 // silence the stream is made inactive: the graph leaves the node out of its
 // cycles (and a sink with nothing else to play stops its own), until sound
-// is scheduled again.
+// is scheduled again. Once connected, the stream's own loop is run by that
+// same data thread, not by a thread of its own: every step of a stop or a
+// start, which PipeWire hands between its two loops, is then a call, not a
+// wake-up of another thread and a wait for its answer.
 #include "hosts/desktop/sound_device.h"
 
 #ifdef VELOTA_HAVE_PIPEWIRE
@@ -13,8 +16,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
 namespace velota {
 
@@ -39,36 +44,52 @@ class PipewireSoundDevice final : public SoundDevice {
     pw_init(nullptr, nullptr);
   }
   ~PipewireSoundDevice() override {
-    if (loop_) pw_thread_loop_stop(loop_);
+    {
+      const std::scoped_lock lock(invoking_);
+      if (attached_) {
+        pw_loop_invoke(data_loop_, &PipewireSoundDevice::detach, 0, nullptr, 0, true, this);
+      }
+      attached_ = false;
+    }
+    if (main_loop_) pw_loop_enter(main_loop_);
     if (stream_) pw_stream_destroy(stream_);
     if (core_) pw_core_disconnect(core_);
     if (context_) pw_context_destroy(context_);
-    if (loop_) pw_thread_loop_destroy(loop_);
+    if (main_loop_) {
+      pw_loop_leave(main_loop_);
+      pw_loop_destroy(main_loop_);
+    }
     pw_deinit();
   }
   PipewireSoundDevice(const PipewireSoundDevice&) = delete;
   PipewireSoundDevice& operator=(const PipewireSoundDevice&) = delete;
 
   bool open(int rate, std::string& error) {
-    loop_ = pw_thread_loop_new("velota-sound", nullptr);
-    if (!loop_) return fail(error, "cannot make PipeWire's loop");
-    context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
+    main_loop_ = pw_loop_new(nullptr);
+    if (!main_loop_) return fail(error, "cannot make PipeWire's loop");
+    context_ = pw_context_new(main_loop_, nullptr, 0);
     if (!context_) return fail(error, "cannot make a PipeWire context");
-    if (pw_thread_loop_start(loop_) < 0) return fail(error, "cannot start PipeWire's thread");
-    pw_thread_loop_lock(loop_);
+    data_loop_ = pw_data_loop_get_loop(pw_context_get_data_loop(context_));
+    // Connecting runs the stream's loop on this thread; then the data
+    // thread takes it over.
+    pw_loop_enter(main_loop_);
     const bool ready = connect(rate, error);
-    pw_thread_loop_unlock(loop_);
-    return ready;
+    pw_loop_leave(main_loop_);
+    if (!ready) return false;
+    const std::scoped_lock lock(invoking_);
+    if (pw_loop_invoke(data_loop_, &PipewireSoundDevice::attach, 0, nullptr, 0, true, this) < 0 ||
+        !attached_) {
+      return fail(error, "cannot run PipeWire's loop on its data thread");
+    }
+    return true;
   }
 
   bool rests() const override { return true; }
   void wake() override {
-    pw_thread_loop_lock(loop_);
-    if (!active_) {
-      pw_stream_set_active(stream_, true);
-      active_ = true;
+    const std::scoped_lock lock(invoking_);
+    if (attached_) {
+      pw_loop_invoke(data_loop_, &PipewireSoundDevice::activate, 0, nullptr, 0, false, this);
     }
-    pw_thread_loop_unlock(loop_);
   }
 
   int buffer_samples() const override { return buffer_samples_; }
@@ -85,7 +106,7 @@ class PipewireSoundDevice final : public SoundDevice {
     return false;
   }
 
-  // With the loop's lock held.
+  // On the opening thread, inside the stream's loop.
   bool connect(int rate, std::string& error) {
     core_ = pw_context_connect(context_, nullptr, 0);
     if (!core_) return fail(error, "no PipeWire server answers");
@@ -117,21 +138,57 @@ class PipewireSoundDevice final : public SoundDevice {
     }
     // Connected once the server has made the node (paused until the session
     // manager links it to a sink); an error, or no answer in 3 s, fails.
-    timespec give_up{};
-    pw_thread_loop_get_time(loop_, &give_up, 3'000'000'000LL);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (state_ != PW_STREAM_STATE_PAUSED && state_ != PW_STREAM_STATE_STREAMING) {
       if (state_ == PW_STREAM_STATE_ERROR) return fail(error, "PipeWire ended the stream");
-      if (pw_thread_loop_timed_wait_full(loop_, &give_up) != 0) {
-        return fail(error, "the PipeWire server did not answer in 3 s");
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          give_up - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return fail(error, "the PipeWire server did not answer in 3 s");
+      if (pw_loop_iterate(main_loop_, static_cast<int>(left.count()) + 1) < 0) {
+        return fail(error, "PipeWire's loop failed");
       }
     }
     return true;
   }
 
-  static void on_state(void* data, pw_stream_state, pw_stream_state state, const char*) {
+  // The data thread's: from here on it runs the stream's loop whenever that
+  // has something to do, and rests the stream after a silent buffer.
+  static int attach(spa_loop*, bool, std::uint32_t, const void*, std::size_t, void* data) {
     auto* self = static_cast<PipewireSoundDevice*>(data);
-    self->state_ = state;
-    pw_thread_loop_signal(self->loop_, false);
+    pw_loop_enter(self->main_loop_);
+    self->main_loop_ready_ = pw_loop_add_io(self->data_loop_, pw_loop_get_fd(self->main_loop_),
+                                            SPA_IO_IN, false, &PipewireSoundDevice::run_main_loop,
+                                            self);
+    self->rest_asked_ = pw_loop_add_event(self->data_loop_, &PipewireSoundDevice::rest, self);
+    if (!self->main_loop_ready_ || !self->rest_asked_) {
+      detach(nullptr, false, 0, nullptr, 0, self);
+      return 0;
+    }
+    self->attached_ = true;
+    // What came while the loop changed hands.
+    pw_loop_iterate(self->main_loop_, 0);
+    return 0;
+  }
+
+  // The data thread's: hands the stream's loop back to whoever destroys it.
+  static int detach(spa_loop*, bool, std::uint32_t, const void*, std::size_t, void* data) {
+    auto* self = static_cast<PipewireSoundDevice*>(data);
+    self->resting_allowed_ = false;
+    if (self->rest_asked_) pw_loop_destroy_source(self->data_loop_, self->rest_asked_);
+    if (self->main_loop_ready_) pw_loop_destroy_source(self->data_loop_, self->main_loop_ready_);
+    self->rest_asked_ = nullptr;
+    self->main_loop_ready_ = nullptr;
+    pw_loop_leave(self->main_loop_);
+    return 0;
+  }
+
+  static void run_main_loop(void* data, int, std::uint32_t) {
+    auto* self = static_cast<PipewireSoundDevice*>(data);
+    pw_loop_iterate(self->main_loop_, 0);
+  }
+
+  static void on_state(void* data, pw_stream_state, pw_stream_state state, const char*) {
+    static_cast<PipewireSoundDevice*>(data)->state_ = state;
   }
 
   // The graph's cycle: one buffer, as many samples as it asks for.
@@ -152,19 +209,26 @@ class PipewireSoundDevice final : public SoundDevice {
       plane.chunk->size = samples * kFrameBytes;
     }
     pw_stream_queue_buffer(self->stream_, buffer);
-    // The stream's state belongs to the main loop's thread.
-    if (silent) {
-      pw_loop_invoke(pw_thread_loop_get_loop(self->loop_), &PipewireSoundDevice::rest, 0, nullptr,
-                     0, false, self);
+    // Not inside the cycle: the stream changes state between cycles.
+    if (silent && self->resting_allowed_ && self->rest_asked_) {
+      pw_loop_signal_event(self->data_loop_, self->rest_asked_);
     }
   }
 
-  // On the main loop's thread, with its lock: unless sound came meanwhile.
-  static int rest(spa_loop*, bool, std::uint32_t, const void*, std::size_t, void* data) {
+  // Between cycles, on the data thread: unless sound came meanwhile.
+  static void rest(void* data, std::uint64_t) {
     auto* self = static_cast<PipewireSoundDevice*>(data);
     if (self->active_ && self->silent_()) {
       pw_stream_set_active(self->stream_, false);
       self->active_ = false;
+    }
+  }
+
+  static int activate(spa_loop*, bool, std::uint32_t, const void*, std::size_t, void* data) {
+    auto* self = static_cast<PipewireSoundDevice*>(data);
+    if (!self->active_) {
+      pw_stream_set_active(self->stream_, true);
+      self->active_ = true;
     }
     return 0;
   }
@@ -173,14 +237,22 @@ class PipewireSoundDevice final : public SoundDevice {
   SoundDevice::Silent silent_;
   int buffer_samples_;
   std::string latency_;
-  pw_thread_loop* loop_ = nullptr;
+  pw_loop* main_loop_ = nullptr;  // the stream's; run by the data thread once attached
+  pw_loop* data_loop_ = nullptr;
   pw_context* context_ = nullptr;
   pw_core* core_ = nullptr;
   pw_stream* stream_ = nullptr;
   spa_hook listener_{};
   pw_stream_events events_{};
-  pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;  // with the loop's lock
-  bool active_ = true;                                   // with the loop's lock
+  pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;
+  // The data thread's once attached:
+  spa_source* main_loop_ready_ = nullptr;
+  spa_source* rest_asked_ = nullptr;
+  bool resting_allowed_ = true;
+  bool active_ = true;
+  // Other threads hand work to the data thread one at a time.
+  std::mutex invoking_;
+  bool attached_ = false;  // with invoking_
 };
 
 }  // namespace
