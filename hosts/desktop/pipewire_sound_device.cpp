@@ -156,9 +156,9 @@ class PipewireSoundDevice final : public SoundDevice {
   static int attach(spa_loop*, bool, std::uint32_t, const void*, std::size_t, void* data) {
     auto* self = static_cast<PipewireSoundDevice*>(data);
     pw_loop_enter(self->main_loop_);
-    self->main_loop_ready_ = pw_loop_add_io(self->data_loop_, pw_loop_get_fd(self->main_loop_),
-                                            SPA_IO_IN, false, &PipewireSoundDevice::run_main_loop,
-                                            self);
+    self->main_loop_ready_ =
+        pw_loop_add_io(self->data_loop_, pw_loop_get_fd(self->main_loop_), SPA_IO_IN, false,
+                       &PipewireSoundDevice::run_main_loop, self);
     self->rest_asked_ = pw_loop_add_event(self->data_loop_, &PipewireSoundDevice::rest, self);
     if (!self->main_loop_ready_ || !self->rest_asked_) {
       detach(nullptr, false, 0, nullptr, 0, self);
