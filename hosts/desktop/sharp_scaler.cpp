@@ -76,6 +76,17 @@ void reach(const std::vector<SharpScaler::Tap>& taps, int from, int to, int& fir
   last = std::max(first, static_cast<int>(end - taps.begin()));
 }
 
+// Whether every picture column is `factor` output columns, unblended.
+int whole_factor(const std::vector<SharpScaler::Tap>& taps, int picture) {
+  if (picture <= 0 || taps.size() % static_cast<std::size_t>(picture) != 0) return 0;
+  const int factor = static_cast<int>(taps.size()) / picture;
+  for (std::size_t i = 0; i < taps.size(); ++i) {
+    const SharpScaler::Tap& t = taps[i];
+    if (t.f != 0 || t.a != static_cast<int>(i) / factor) return 0;
+  }
+  return factor;
+}
+
 }  // namespace
 
 void SharpScaler::prepare(int picture_width, int picture_height, const ScalePlan& plan,
@@ -86,7 +97,14 @@ void SharpScaler::prepare(int picture_width, int picture_height, const ScalePlan
                      : taps(picture_width, plan.factor_x, plan.area.w);
   rows_ = nearest ? nearest_taps(picture_height, plan.area.h)
                   : taps(picture_height, plan.factor_y, plan.area.h);
-  widened_.assign(static_cast<std::size_t>(picture_height) * columns_.size(), 0);
+  whole_columns_ = whole_factor(columns_, picture_width);
+  if (whole_columns_ > 0) {
+    widened_.clear();
+    row_.assign(static_cast<std::size_t>(picture_width), 0);
+  } else {
+    widened_.assign(static_cast<std::size_t>(picture_height) * columns_.size(), 0);
+    row_.clear();
+  }
   scaled_ = false;
 }
 
@@ -120,8 +138,35 @@ void SharpScaler::blend_rows(std::uint32_t* out, int pitch, int y0, int y1, int 
   }
 }
 
+void SharpScaler::blend_and_repeat(std::span<const std::uint32_t> picture, std::uint32_t* out,
+                                   int pitch, int y0, int y1, int p0, int p1) {
+  const auto width = static_cast<std::size_t>(picture_width_);
+  const int factor = whole_columns_;
+  for (int y = y0; y < y1; ++y) {
+    const Tap& t = rows_[static_cast<std::size_t>(y)];
+    const std::uint32_t* a = picture.data() + static_cast<std::size_t>(t.a) * width;
+    const std::uint32_t* from = a;
+    if (t.f != 0) {
+      blend_span(a + p0, picture.data() + static_cast<std::size_t>(t.b) * width + p0,
+                 row_.data() + p0, p1 - p0, t.f);
+      from = row_.data();
+    }
+    std::uint32_t* dst = out + static_cast<std::ptrdiff_t>(y) * pitch;
+    if (factor == 2) {
+      for (int x = p0; x < p1; ++x) dst[2 * x] = dst[2 * x + 1] = from[x];
+    } else {
+      for (int x = p0; x < p1; ++x) std::fill_n(dst + x * factor, factor, from[x]);
+    }
+  }
+}
+
 void SharpScaler::scale(std::span<const std::uint32_t> picture, std::uint32_t* out, int pitch) {
   if (!fits(picture)) return;
+  if (whole_columns_ > 0) {
+    blend_and_repeat(picture, out, pitch, 0, height(), 0, picture_width_);
+    scaled_ = true;
+    return;
+  }
   for (int y = 0; y < picture_height_; ++y) widen(picture, y, 0, width());
   blend_rows(out, pitch, 0, height(), 0, width());
   scaled_ = true;
@@ -144,6 +189,13 @@ void SharpScaler::scale_changes(std::span<const std::uint32_t> picture,
     reach(columns_, change.x, change.x + change.w, x0, x1);
     reach(rows_, top, bottom, y0, y1);
     if (x0 == x1 || y0 == y1) continue;
+    if (whole_columns_ > 0) {
+      const int p0 = std::clamp(change.x, 0, picture_width_);
+      const int p1 = std::clamp(change.x + change.w, p0, picture_width_);
+      blend_and_repeat(picture, out, pitch, y0, y1, p0, p1);
+      written.push_back({p0 * whole_columns_, y0, (p1 - p0) * whole_columns_, y1 - y0});
+      continue;
+    }
     // The rows around the change keep their widened pixels from before.
     for (int y = top; y < bottom; ++y) widen(picture, y, x0, x1);
     blend_rows(out, pitch, y0, y1, x0, x1);

@@ -41,10 +41,18 @@ class SharpScaler {
   bool fits(std::span<const std::uint32_t> picture) const;
   void widen(std::span<const std::uint32_t> picture, int y, int x0, int x1);
   void blend_rows(std::uint32_t* out, int pitch, int y0, int y1, int x0, int x1) const;
+  // With whole columns: output rows [y0, y1) from picture columns [p0, p1).
+  void blend_and_repeat(std::span<const std::uint32_t> picture, std::uint32_t* out, int pitch,
+                        int y0, int y1, int p0, int p1);
 
   int picture_width_ = 0, picture_height_ = 0;
   std::vector<Tap> columns_, rows_;
+  // Each picture column this many output columns wide, nothing blended
+  // across: then rows are blended at the picture's width and repeated, and
+  // no widened rows are kept. 0: columns blend.
+  int whole_columns_ = 0;
   std::vector<std::uint32_t> widened_;  // picture rows at the area's width
+  std::vector<std::uint32_t> row_;      // one row blended at the picture's width
   bool scaled_ = false;                 // widened_ holds the last picture scaled
 };
 

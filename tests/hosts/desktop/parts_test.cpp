@@ -170,6 +170,33 @@ TEST(DesktopScaler, EveryPictureRowIsEquallyTallOnTheScreen) {
   }
 }
 
+TEST(DesktopScaler, WholeColumnsBlendOnlyAlongTheRows) {
+  // Columns doubled exactly, rows tripled and then brought down to the
+  // area: each output pixel is its column's picture pixel, blended between
+  // the two picture rows of its row's tap, channel by channel.
+  const int w = 5, h = 4;
+  std::vector<std::uint32_t> picture;
+  for (int i = 0; i < w * h; ++i) picture.push_back(0xFF000000u | (0x9E3779B9u * (i + 1) >> 8));
+  SharpScaler scaler;
+  scaler.prepare(w, h, ScalePlan{{0, 0, 2 * w, 7}, 2, 3});
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(2 * w * 7), 0);
+  scaler.scale(picture, out.data(), 2 * w);
+  for (int y = 0; y < 7; ++y) {
+    const SharpScaler::Tap& t = scaler.rows()[static_cast<std::size_t>(y)];
+    for (int x = 0; x < 2 * w; ++x) {
+      const std::uint32_t a = picture[static_cast<std::size_t>(t.a * w + x / 2)];
+      const std::uint32_t b = picture[static_cast<std::size_t>(t.b * w + x / 2)];
+      std::uint32_t want = t.f == 0 ? a : 0xFF000000u;
+      for (int shift = 0; t.f != 0 && shift < 24; shift += 8) {
+        const std::uint32_t mixed =
+            (((a >> shift) & 0xFF) * (256 - t.f) + ((b >> shift) & 0xFF) * t.f) >> 8;
+        want |= mixed << shift;
+      }
+      EXPECT_EQ(out[static_cast<std::size_t>(y * 2 * w + x)], want) << x << "," << y;
+    }
+  }
+}
+
 TEST(DesktopScaler, BlendsMixTheColoursOfNeighbours) {
   // Two rows, black and white, onto three: the middle row is grey.
   const std::vector<std::uint32_t> picture = {0xFF000000, 0xFFFFFFFF};
