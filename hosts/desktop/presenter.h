@@ -15,6 +15,7 @@
 
 #include "hosts/common/frame.h"
 #include "hosts/common/picture_geometry.h"
+#include "hosts/desktop/window_area.h"
 
 namespace velota {
 
@@ -62,6 +63,8 @@ class Presenter {
   void reveal();
   bool revealed() const { return revealed_; }
   void toggle_fullscreen();
+  // An event that may have resized the window (WindowSystemSize::may_change).
+  void window_may_have_changed() { window_size_.forget(); }
   void set_cursor_hidden(bool hidden);
   std::uint32_t window_id() const;
   SDL_Window* window() const { return window_.get(); }
@@ -69,12 +72,17 @@ class Presenter {
 
  protected:
   Presenter(SdlPtr<SDL_Window> window, const Options& options)
-      : options_(options), window_(std::move(window)) {}
+      : options_(options), window_(std::move(window)), window_size_(window_.get()) {}
   const Options& options() const { return options_; }
+  // The part of an output of this many pixels that the window shows.
+  VisibleSize visible_output(int output_width, int output_height) {
+    return window_size_.visible_output(output_width, output_height);
+  }
 
  private:
   Options options_;
   SdlPtr<SDL_Window> window_;
+  WindowSystemSize window_size_;
   bool revealed_ = false;
 };
 

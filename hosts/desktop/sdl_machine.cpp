@@ -11,6 +11,7 @@
 #include "hosts/desktop/screenshots.h"
 #include "hosts/desktop/start_environment.h"
 #include "hosts/desktop/start_trace.h"
+#include "hosts/desktop/window_area.h"
 #include "hosts/desktop/x11_window_loss.h"
 #include "platform/failure.h"
 
@@ -294,6 +295,7 @@ int SdlMachine::next_timeout_ms() const {
 }
 
 void SdlMachine::handle(const SDL_Event& event) {
+  if (presenter_ && WindowSystemSize::may_change(event)) presenter_->window_may_have_changed();
   switch (event.type) {
     case SDL_KEYDOWN:
       handle_key(event.key, true);
@@ -306,6 +308,8 @@ void SdlMachine::handle(const SDL_Event& event) {
       break;
     case SDL_QUIT:
       request_end();
+      break;
+    case SDL_SYSWMEVENT:
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:

@@ -56,7 +56,7 @@ void SurfacePresenter::draw(bool everything) {
   if (surface != surface_) everything = true;
   surface_ = surface;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  const VisibleSize seen = visible_output(window(), surface->w, surface->h);
+  const VisibleSize seen = visible_output(surface->w, surface->h);
   const WindowPixels out{static_cast<std::uint32_t*>(surface->pixels),
                          surface->pitch / static_cast<int>(sizeof(std::uint32_t)), seen.w, seen.h,
                          SDL_MapRGBA(surface->format, 0, 0, 0, 255)};

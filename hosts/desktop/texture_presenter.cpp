@@ -99,7 +99,7 @@ void TexturePresenter::draw() {
   SDL_RenderClear(r);
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(r, &out_w, &out_h);
-  const VisibleSize seen = visible_output(window(), out_w, out_h);
+  const VisibleSize seen = visible_output(out_w, out_h);
   out_w = seen.w;
   out_h = seen.h;
   if (picture_.width() > 0 && picture_.height() > 0 && source_) {

@@ -38,13 +38,30 @@ VisibleSize visible_output(VisibleSize output, VisibleSize sdl, VisibleSize real
           static_cast<int>(std::min<long>(h, output.h))};
 }
 
-VisibleSize visible_output(SDL_Window* window, int output_width, int output_height) {
-  const VisibleSize output{output_width, output_height};
-  const std::optional<VisibleSize> real = window_system_size(window);
-  if (!real) return output;
+WindowSystemSize::WindowSystemSize(SDL_Window* window) : window_(window) {
+  // SDL hands on the window system's own events only when asked to.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+VisibleSize WindowSystemSize::visible_output(int output_width, int output_height) {
+  if (!asked_) {
+    real_ = window_system_size(window_).value_or(VisibleSize{});
+    asked_ = true;
+  }
   VisibleSize sdl;
-  SDL_GetWindowSize(window, &sdl.w, &sdl.h);
-  return visible_output(output, sdl, *real);
+  SDL_GetWindowSize(window_, &sdl.w, &sdl.h);
+  return velota::visible_output({output_width, output_height}, sdl, real_);
+}
+
+bool WindowSystemSize::may_change(const SDL_Event& event) {
+  if (event.type == SDL_WINDOWEVENT) return true;
+#ifdef VELOTA_HAVE_X11
+  if (event.type == SDL_SYSWMEVENT && event.syswm.msg != nullptr &&
+      event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+    return event.syswm.msg->msg.x11.event.type == ConfigureNotify;
+  }
+#endif
+  return false;
 }
 
 WindowSize window_within(WindowSize asked, VisibleSize usable) {

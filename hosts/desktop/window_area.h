@@ -16,8 +16,27 @@ struct VisibleSize {
   int w = 0, h = 0;
 };
 
-// The part of an output of this many pixels that the window shows.
-VisibleSize visible_output(SDL_Window* window, int output_width, int output_height);
+// The window system's size of one window, asked once and then again only
+// after an event that may have changed it: asking is a round trip to the
+// display server, which drawing would otherwise wait for at every frame.
+class WindowSystemSize {
+ public:
+  explicit WindowSystemSize(SDL_Window* window);
+  // The part of an output of this many pixels that the window shows, from
+  // the size last learnt.
+  VisibleSize visible_output(int output_width, int output_height);
+  // The size may have changed: the next visible_output() asks again.
+  void forget() { asked_ = false; }
+  // Whether an event may change a window's size: any window event, and on
+  // X the server's word that a window was reconfigured, which SDL passes
+  // on only where its own idea of the size changed.
+  static bool may_change(const SDL_Event& event);
+
+ private:
+  SDL_Window* window_;
+  bool asked_ = false;
+  VisibleSize real_;  // when asked_: 0 x 0 where the window system cannot say
+};
 
 // The same, where SDL takes the window to be `sdl` in its own units (which
 // are not pixels on a high-density display) and the window system says it

@@ -229,6 +229,46 @@ bool drawn(const std::string& region) {
   return false;
 }
 
+// velota in a bare X server (no window manager), with no sound device.
+std::unique_ptr<testing::ChildProcess> start_bare(const testing::TempDir& data,
+                                                  const std::vector<std::string>& options) {
+  std::vector<std::string> argv = {VELOTA_DESKTOP_PATH};
+  argv.insert(argv.end(), options.begin(), options.end());
+  return std::make_unique<testing::ChildProcess>(
+      argv, testing::desktop_environment(data.path(), {{"SDL_AUDIODRIVER", "dummy"}}), data.path(),
+      "velota");
+}
+
+// Inside the boxes of "SCORE: 0" and "LIVES: 10", in a window of 1280x960
+// divided by `shrink` (the road around them scrolls from frame to frame).
+std::string status_corner(const std::string& dump, int shrink) {
+  return xwd_region(dump, 950 / shrink, 812 / shrink, 120 / shrink, 24 / shrink) +
+         xwd_region(dump, 950 / shrink, 850 / shrink, 130 / shrink, 22 / shrink);
+}
+
+// The status corner of velota's window, and the window. SDL may make the
+// window anew once it has chosen how to draw, and a busy machine may show
+// a window before the game has drawn, or lay out a frame before the
+// window's size has settled: the corner looked at is the one that two
+// looks in a row at the same window agree on.
+std::pair<std::string, std::string> settled_corner(const testing::ChildProcess& velota,
+                                                   int shrink) {
+  std::optional<std::string> window, settled;
+  std::string last;
+  for (int attempt = 0; attempt < 100 && !settled; ++attempt) {
+    const std::optional<std::string> seen = testing::find_window(velota.pid(), kWindowLimit);
+    const std::optional<std::string> dump =
+        seen ? testing::run_command({"xwd", "-silent", "-id", *seen}) : std::nullopt;
+    const std::string now = dump ? status_corner(*dump, shrink) : std::string{};
+    if (seen == window && drawn(now) && now == last) settled = now;
+    window = seen;
+    last = now;
+    std::this_thread::sleep_for(300ms);
+  }
+  EXPECT_TRUE(settled.has_value()) << velota.err();
+  return {settled.value_or(""), window.value_or("")};
+}
+
 // A bare X server, no window manager: full screen cannot grow the window,
 // and the picture must be laid out for the window as it is, not for the
 // display. The score and lives at the bottom right stand where a window
@@ -238,45 +278,42 @@ TEST(DesktopBareX11, FullScreenWithoutAWindowManagerLaysOutForTheRealWindow) {
   ASSERT_EQ(bare.problem(), "");
   testing::TempDir data;
   testing::write_game_data(data.path());
-  const auto status_corner = [&](const std::vector<std::string>& options) -> std::string {
-    std::vector<std::string> argv = {VELOTA_DESKTOP_PATH};
-    argv.insert(argv.end(), options.begin(), options.end());
-    testing::ChildProcess velota(argv,
-                                 {{"SDL_AUDIODRIVER", "dummy"},
-                                  {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
-                                  {"LSAN_OPTIONS", "suppressions=" VELOTA_LEAK_SUPPRESSIONS},
-                                  {"XDG_CONFIG_HOME", data.path().string()}},
-                                 data.path(), "velota");
-    // Inside the boxes of "SCORE: 0" and "LIVES: 10" in a 1280x960 window
-    // (the road around them scrolls from frame to frame).
-    const auto corner = [](const std::string& dump) {
-      return xwd_region(dump, 950, 812, 120, 24) + xwd_region(dump, 950, 850, 130, 22);
-    };
-    // SDL may make the window anew once it has chosen how to draw, and a
-    // busy machine may show a window before the game has drawn, or lay out
-    // a frame before the window's size has settled: the corner looked at
-    // is the one that two looks in a row at the same window agree on.
-    std::optional<std::string> window, settled;
-    std::string last;
-    for (int attempt = 0; attempt < 100 && !settled; ++attempt) {
-      const std::optional<std::string> seen = testing::find_window(velota.pid(), kWindowLimit);
-      const std::optional<std::string> dump =
-          seen ? testing::run_command({"xwd", "-silent", "-id", *seen}) : std::nullopt;
-      const std::string now = dump ? corner(*dump) : std::string{};
-      if (seen == window && drawn(now) && now == last) settled = now;
-      window = seen;
-      last = now;
-      std::this_thread::sleep_for(300ms);
-    }
-    EXPECT_TRUE(settled.has_value()) << velota.err();
-    EXPECT_EQ(testing::window_size(window.value_or("")), std::pair(1280, 960));
-    testing::end_by_ctrl_c(velota, kEndLimit);
-    return settled.value_or("");
+  const auto corner_of = [&](const std::vector<std::string>& options) -> std::string {
+    const std::unique_ptr<testing::ChildProcess> velota = start_bare(data, options);
+    const auto [corner, window] = settled_corner(*velota, 1);
+    EXPECT_EQ(testing::window_size(window), std::pair(1280, 960));
+    testing::end_by_ctrl_c(*velota, kEndLimit);
+    return corner;
   };
-  const std::string windowed = status_corner({});
-  const std::string full = status_corner({"--fullscreen"});
+  const std::string windowed = corner_of({});
+  const std::string full = corner_of({"--fullscreen"});
   ASSERT_FALSE(windowed.empty());
   EXPECT_TRUE(full == windowed) << "the status corner is laid out for another size";
+}
+
+// The window system's size is learnt once and again after every change:
+// a window made larger from outside is laid out as one opened that size.
+TEST(DesktopBareX11, AWindowResizedFromOutsideIsLaidOutForItsNewSize) {
+  testing::XSession bare(/*window_manager=*/false);
+  ASSERT_EQ(bare.problem(), "");
+  testing::TempDir data;
+  testing::write_game_data(data.path());
+  std::string opened;
+  {
+    const std::unique_ptr<testing::ChildProcess> velota = start_bare(data, {});
+    opened = settled_corner(*velota, 1).first;
+    testing::end_by_ctrl_c(*velota, kEndLimit);
+  }
+  ASSERT_FALSE(opened.empty());
+  const std::unique_ptr<testing::ChildProcess> velota = start_bare(data, {"--window", "640x480"});
+  const std::string window = settled_corner(*velota, 2).second;
+  // All of it on the screen: what is off it holds no pixels to look at.
+  ASSERT_TRUE(testing::run_command({"xdotool", "windowmove", window, "0", "0"}));
+  ASSERT_TRUE(testing::run_command({"xdotool", "windowsize", window, "1280", "960"}));
+  const auto [resized, after] = settled_corner(*velota, 1);
+  EXPECT_EQ(testing::window_size(after), std::pair(1280, 960));
+  EXPECT_TRUE(resized == opened) << "the status corner is laid out for another size";
+  testing::end_by_ctrl_c(*velota, kEndLimit);
 }
 
 }  // namespace
