@@ -93,12 +93,13 @@ CONF
     pipewire-pulse >"$dir/pipewire-pulse.log" 2>&1 &
     server_pids+=($!)
   fi
-  for _ in $(seq 200); do
+  for _ in $(seq 400); do
     pactl info 2>/dev/null | grep -q '^Default Sink: bench$' && break
     sleep 0.05
   done
+  # Its logs go with the work directory: what they said is shown here.
   pactl info 2>/dev/null | grep -q '^Default Sink: bench$' ||
-    { echo "the $1 sound server did not start (logs in $dir)" >&2; exit 1; }
+    { echo "the $1 sound server did not start in 20 s; its logs:" >&2; tail -n 20 "$dir"/*.log >&2; exit 1; }
   sleep 1  # settled
 }
 # The server's processes whose CPU counts: not the session bus.
