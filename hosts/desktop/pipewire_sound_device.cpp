@@ -173,7 +173,6 @@ class PipewireSoundDevice final : public SoundDevice {
   // The data thread's: hands the stream's loop back to whoever destroys it.
   static int detach(spa_loop*, bool, std::uint32_t, const void*, std::size_t, void* data) {
     auto* self = static_cast<PipewireSoundDevice*>(data);
-    self->resting_allowed_ = false;
     if (self->rest_asked_) pw_loop_destroy_source(self->data_loop_, self->rest_asked_);
     if (self->main_loop_ready_) pw_loop_destroy_source(self->data_loop_, self->main_loop_ready_);
     self->rest_asked_ = nullptr;
@@ -210,7 +209,7 @@ class PipewireSoundDevice final : public SoundDevice {
     }
     pw_stream_queue_buffer(self->stream_, buffer);
     // Not inside the cycle: the stream changes state between cycles.
-    if (silent && self->resting_allowed_ && self->rest_asked_) {
+    if (silent && self->rest_asked_) {
       pw_loop_signal_event(self->data_loop_, self->rest_asked_);
     }
   }
@@ -247,8 +246,7 @@ class PipewireSoundDevice final : public SoundDevice {
   pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;
   // The data thread's once attached:
   spa_source* main_loop_ready_ = nullptr;
-  spa_source* rest_asked_ = nullptr;
-  bool resting_allowed_ = true;
+  spa_source* rest_asked_ = nullptr;  // none: the stream is not to rest (not attached)
   bool active_ = true;
   // Other threads hand work to the data thread one at a time.
   std::mutex invoking_;

@@ -53,7 +53,7 @@ class SharpScaler {
   int whole_columns_ = 0;
   std::vector<std::uint32_t> widened_;  // picture rows at the area's width
   std::vector<std::uint32_t> row_;      // one row blended at the picture's width
-  bool scaled_ = false;                 // widened_ holds the last picture scaled
+  bool scaled_ = false;  // scale() ran since prepare(): its output (and widened_) hold it
 };
 
 }  // namespace velota
