@@ -11,14 +11,31 @@ namespace velota {
 
 namespace {
 
+// How often the check asks whether to go on, in the waits of the machine.
+constexpr int kWaitsBetweenAsks = 1024;
+
+// Thrown out of a wait to stop the check: it passes System::run without
+// the termination steps, which have nothing to tell.
+struct CheckStopped {};
+
 // Virtual time that moves only in the waits; nothing shown, sounded or typed.
 class QuietMachine : public Machine {
  public:
+  explicit QuietMachine(const std::function<bool()>& go_on) : go_on_(go_on) {}
+  // The player standing on this machine, whose checkpoints it watches.
+  void watch(const ReplayPlayer& player) { player_ = &player; }
+
   Nanoseconds now() override { return now_; }
   double start_time_of_day() override { return 0.0; }
   void wait(Nanoseconds deadline, WaitFor /*why*/, int /*key*/) override {
     now_ = std::max(now_, deadline);
+    if (player_ != nullptr && player_->differs()) throw CheckStopped{};
+    if (go_on_ && ++waits_ % kWaitsBetweenAsks == 0 && !go_on_()) {
+      unfinished_ = true;
+      throw CheckStopped{};
+    }
   }
+  bool unfinished() const { return unfinished_; }
   std::optional<std::uint8_t> keyboard_byte() override { return std::nullopt; }
   void key_entry_read(int /*code*/) override {}
   void show(const Picture& /*picture*/) override {}
@@ -29,7 +46,11 @@ class QuietMachine : public Machine {
   void read_key() override {}
 
  private:
+  const std::function<bool()>& go_on_;
+  const ReplayPlayer* player_ = nullptr;
   Nanoseconds now_ = 0;
+  std::int64_t waits_ = 0;
+  bool unfinished_ = false;
 };
 
 }  // namespace
@@ -49,14 +70,17 @@ std::string describe(const ReplayDifference& difference) {
 
 std::string ReplayVerdict::why() const {
   if (other_data) return "it was recorded with other data";
+  if (unfinished) return "its check took too long";
   if (difference) return describe(*difference);
   return {};
 }
 
-ReplayVerdict check_replay(const Replay& replay, std::unique_ptr<DataFiles> files) {
+ReplayVerdict check_replay(const Replay& replay, std::unique_ptr<DataFiles> files,
+                           const std::function<bool()>& go_on) {
   ReplayVerdict verdict;
-  QuietMachine quiet;
+  QuietMachine quiet(go_on);
   ReplayPlayer player(quiet, replay);
+  quiet.watch(player);
   player.set_data_files(std::move(files));
   if (data_fingerprint(player.data_files()) != replay.data) {
     verdict.other_data = true;
@@ -68,8 +92,10 @@ ReplayVerdict check_replay(const Replay& replay, std::unique_ptr<DataFiles> file
     system.run(&player);
   } catch (const ReplayGaveUp&) {
     // As recorded: the run stopped there.
+  } catch (const CheckStopped&) {
+    verdict.unfinished = quiet.unfinished();
   }
-  verdict.difference = player.difference();
+  if (!verdict.unfinished) verdict.difference = player.difference();
   return verdict;
 }
 

@@ -22,6 +22,12 @@ inline constexpr int kReplayVersion = 1;
 inline constexpr std::size_t kMostReplayBytes = 8u << 20;
 // A whole-state digest after every frame; field digests every so many frames.
 inline constexpr int kFieldDigestEvery = 32;
+// The most steps a frame may account for (and the start, before the first). A frame of play takes
+// about 18 steps, and the story after a lost game 40 a second of waiting for
+// Space: so this allows over a minute and a half at the story for every
+// frame played. A replay that claims more is not one of ours, and a player of
+// it would play for ever.
+inline constexpr std::int64_t kMostStepsPerFrame = 4096;
 
 // One answer of the machine that the game's course depends on, at the step
 // it came: steps count every wait and every keyboard read, from 0.
@@ -81,7 +87,10 @@ class ReplayError : public std::runtime_error {
 
 std::string write_replay(const Replay& replay);
 // Throws ReplayError for a truncated, oversized or garbled text and for a
-// version this program does not know.
+// version this program does not know. Garbled includes more steps than its
+// frames allow (kMostStepsPerFrame) and an end made by the host
+// that no host makes: a host closes the game or gives up on it; how the game
+// itself ended is for the replay to reach.
 Replay read_replay(std::string_view text);
 
 // The start time of day as a machine gives it, and back.

@@ -108,6 +108,10 @@ class SdlMachine : public Machine {
   void discard_typed_keys() override { console_.discard_typed_keys(); }
   void read_key() override { console_.read_key(); }
 
+  // After the game: whether a picture of it reached the window (a game
+  // without one, say without a display, is not a game to keep).
+  bool showed_a_picture() const { return shown_any_ && presenter_ != nullptr; }
+
   // On the owning thread: handles the window's events and presents the
   // newest picture until game_finished().
   void run_window();

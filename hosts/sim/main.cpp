@@ -29,6 +29,7 @@
 #include "hosts/sim/key_script.h"
 #include "hosts/sim/options.h"
 #include "hosts/sim/sim_machine.h"
+#include "lib/files/output_file.h"
 #include "lib/files/standard_streams.h"
 #include "lib/files/unfinished_files.h"
 
@@ -124,14 +125,25 @@ std::string gave_up_message(const SimGaveUp& gave_up, int frame, double max_wait
 }
 
 // The replay's verdict on standard error (standard output for --verify).
-int judge_replay(const SimOptions& options, const Replay& replay, const ReplayPlayer& player) {
+// One that --max-wait cut short is judged as far as it went.
+int judge_replay(const SimOptions& options, const Replay& replay, const ReplayPlayer& player,
+                 bool cut_short) {
   const std::string file = options.replay_file->string();
-  const std::optional<ReplayDifference> difference = player.difference();
+  std::optional<ReplayDifference> difference = player.difference();
+  if (cut_short && difference) {
+    difference->end.clear();
+    if (difference->frame == 0) difference.reset();
+  }
   if (options.verify) {
     const ReplayEnd& end = replay.end;
     if (difference) {
       std::printf("%s: the score %ld does not stand: %s\n", file.c_str(), end.best_score,
                   describe(*difference).c_str());
+    } else if (cut_short) {
+      std::printf("%s: the score %ld is not checked: the replay was given up on at frame %d\n",
+                  file.c_str(), end.best_score, player.frames());
+      std::fflush(stdout);
+      return kExitGaveUp;
     } else {
       std::printf("%s: the score %ld stands (level %d, %d frames)\n", file.c_str(), end.best_score,
                   end.best_level, end.frames);
@@ -140,7 +152,8 @@ int judge_replay(const SimOptions& options, const Replay& replay, const ReplayPl
   } else if (difference) {
     say(file + ": " + describe(*difference));
   }
-  return difference ? kExitReplayDiffers : 0;
+  if (difference) return kExitReplayDiffers;
+  return cut_short ? kExitGaveUp : 0;
 }
 
 int run(const SimOptions& options, const DataDirectory& data, const KeyScript& script,
@@ -148,9 +161,10 @@ int run(const SimOptions& options, const DataDirectory& data, const KeyScript& s
   SimMachine::Options machine_choice = machine_options(options);
   if (replay) {
     // Keys come from the recording, not the machine's keyboard, and the
-    // recording itself says how long a wait was.
+    // recording itself says how long a wait was, unless a limit is asked for.
     machine_choice.keys_only_between_frames = false;
-    machine_choice.max_wait = std::numeric_limits<Nanoseconds>::max() / 4;
+    if (!options.max_wait_given)
+      machine_choice.max_wait = std::numeric_limits<Nanoseconds>::max() / 4;
     machine_choice.start_time_of_day = seconds_of(replay->start_ns);
   }
   SimMachine machine(machine_choice);
@@ -218,15 +232,18 @@ int run(const SimOptions& options, const DataDirectory& data, const KeyScript& s
     if (status == 0) status = kExitFailed;
   }
   if (recorder) {
-    if (std::optional<std::string> problem =
-            write_replay_file(*options.record_file, recorder->replay())) {
-      say(*problem);
+    const std::string text = write_replay(recorder->replay());
+    std::string problem;
+    if (!write_whole_file(*options.record_file, text, &problem)) {
+      say(problem);
       if (status == 0) status = kExitFailed;
     }
   }
   if (player) {
     // A run given up on where its recording was agrees with it.
-    const int verdict = judge_replay(options, *replay, *player);
+    const bool cut_short =
+        status == kExitGaveUp && machine.ending() && machine.ending()->reason == EndReason::gave_up;
+    const int verdict = judge_replay(options, *replay, *player, cut_short);
     if (status == 0 || status == kExitGaveUp) status = verdict;
   }
   system.tone.set_observer(nullptr);

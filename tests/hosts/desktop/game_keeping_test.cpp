@@ -30,6 +30,9 @@ Replay game_of(long best) {
   return replay;
 }
 
+// Every game stands, as the check says of a game played on this data.
+ReplayVerdict stands(const Replay& /*replay*/) { return {}; }
+
 std::size_t files_in(const fs::path& dir) {
   return static_cast<std::size_t>(
       std::distance(fs::directory_iterator(dir), fs::directory_iterator{}));
@@ -43,11 +46,11 @@ TEST(GameKeeping, KeepsTheLastTenAndTheTenBest) {
   for (long s = 0; s <= 70; s += 5) scores.push_back(s);
   scores.push_back(35);
   for (std::size_t i = 0; i < scores.size(); ++i) {
-    ASSERT_EQ(keep_game(dir.path(), game_of(scores[i]), start + std::chrono::hours(i)),
-              std::nullopt);
+    ASSERT_EQ(keep_game(dir.path(), game_of(scores[i]), start + std::chrono::hours(i), stands),
+              std::vector<std::string>{});
   }
   EXPECT_EQ(files_in(dir.path() / "last"), kLastGamesKept);
-  const std::vector<KeptGame> best = best_games(dir.path());
+  const std::vector<KeptGame> best = best_games(dir.path(), stands).ranked;
   ASSERT_EQ(best.size(), kBestGamesKept);
   const std::vector<long> expected = {70, 65, 60, 55, 50, 45, 40, 35, 35, 30};
   for (std::size_t i = 0; i < best.size(); ++i) {
@@ -56,22 +59,23 @@ TEST(GameKeeping, KeepsTheLastTenAndTheTenBest) {
   EXPECT_LT(best[7].file.filename(), best[8].file.filename()) << "the older 35 first";
   EXPECT_EQ(files_in(dir.path() / "best"), kBestGamesKept);
   // Neither a game without points nor one below the ten best enters.
-  ASSERT_EQ(keep_game(dir.path(), game_of(10), start + std::chrono::hours(99)), std::nullopt);
-  EXPECT_EQ(best_games(dir.path()).back().replay.end.best_score, 30);
+  ASSERT_EQ(keep_game(dir.path(), game_of(10), start + std::chrono::hours(99), stands),
+            std::vector<std::string>{});
+  EXPECT_EQ(best_games(dir.path(), stands).ranked.back().replay.end.best_score, 30);
 }
 
 TEST(GameKeeping, ProgramsKeepingGamesInTheSameSecondEachKeepTheirs) {
   testing::TempDir dir;
   const auto when = std::chrono::system_clock::now();
   constexpr int kKeepers = 8;
-  std::vector<std::optional<std::string>> problems(kKeepers);
+  std::vector<std::vector<std::string>> problems(kKeepers);
   std::vector<std::thread> keepers;
   for (int i = 0; i < kKeepers; ++i) {
     keepers.emplace_back(
-        [&, i] { problems[i] = keep_game(dir.path(), game_of(5 * (i + 1)), when); });
+        [&, i] { problems[i] = keep_game(dir.path(), game_of(5 * (i + 1)), when, stands); });
   }
   for (std::thread& keeper : keepers) keeper.join();
-  for (const std::optional<std::string>& problem : problems) EXPECT_EQ(problem, std::nullopt);
+  for (const std::vector<std::string>& problem : problems) EXPECT_EQ(problem.size(), 0u);
   std::set<long> kept;
   for (const auto& file : fs::directory_iterator(dir.path() / "last")) {
     ASSERT_EQ(file.path().extension(), ".vrec") << "a temporary file stayed: " << file.path();
@@ -80,28 +84,30 @@ TEST(GameKeeping, ProgramsKeepingGamesInTheSameSecondEachKeepTheirs) {
   EXPECT_EQ(kept, (std::set<long>{5, 10, 15, 20, 25, 30, 35, 40}));
 }
 
-TEST(GameKeeping, TheTableMarksAnEntryWhoseReplayDoesNotStand) {
+TEST(GameKeeping, TheTableListsAnEntryWhoseReplayDoesNotStandApart) {
   testing::TempDir dir;
   const auto when = std::chrono::system_clock::now();
-  ASSERT_EQ(keep_game(dir.path(), game_of(40), when), std::nullopt);
-  ASSERT_EQ(keep_game(dir.path(), game_of(90), when), std::nullopt);
+  ASSERT_EQ(keep_game(dir.path(), game_of(40), when, stands).size(), 0u);
+  ASSERT_EQ(keep_game(dir.path(), game_of(90), when, stands).size(), 0u);
   testing::write_file(dir.path() / "best" / "not-a-game.vrec", "hello\n");
-  const std::vector<KeptGame> best = best_games(dir.path());
-  ASSERT_EQ(best.size(), 2u);
-  const std::string table = scores_table(best, [](const Replay& replay) {
+  const BestGames best = best_games(dir.path(), [](const Replay& replay) {
     ReplayVerdict verdict;
     if (replay.end.best_score == 90) verdict.difference = ReplayDifference{};
     return verdict;
   });
-  const std::string date = best[0].date;
+  ASSERT_EQ(best.ranked.size(), 1u);
+  ASSERT_EQ(best.apart.size(), 1u);
+  const std::string table = scores_table(best);
+  const std::string date = best.ranked[0].date;
   EXPECT_EQ(date.size(), 16u) << date;
   EXPECT_EQ(table,
             " #   score  level  date              frames\n"
-            " 1      90      1  " +
+            " 1      40      1  " +
                 date +
-                "      90  (its replay does not reach this score)\n"
-                " 2      40      1  " +
-                date + "      40\n");
+                "      40\n"
+                "Not among the best:\n"
+                " -      90      1  " +
+                date + "      90  (its replay does not reach this score)\n");
 }
 
 TEST(GameKeeping, TheFolderFollowsXdgStateHome) {

@@ -29,8 +29,8 @@ TEST(Scores, TheTableChecksEveryGameByItsReplay) {
   EXPECT_EQ(scores.exit_code, 0) << scores.err;
   EXPECT_THAT(scores.out, HasSubstr(" 1  "));
   EXPECT_THAT(scores.out, HasSubstr("9" + best + "      2  2026-12-02 11:30"));
-  EXPECT_THAT(scores.out, HasSubstr("(its replay does not reach this score)\n 2  "));
-  EXPECT_THAT(scores.out, HasSubstr("2026-12-01 10:00     300\n"));
+  EXPECT_THAT(scores.out, HasSubstr("2026-12-01 10:00     300\nNot among the best:\n -  "));
+  EXPECT_THAT(scores.out, HasSubstr("(its replay does not reach this score)\n"));
 
   const ChildRun none = run_child(
       {"env", "XDG_STATE_HOME=" + (w.path() / "none").string(), VELOTA_DESKTOP_PATH, "--scores"});
