@@ -160,11 +160,13 @@ int run(const SimOptions& options, const DataDirectory& data, const KeyScript& s
         const std::optional<Replay>& replay) {
   SimMachine::Options machine_choice = machine_options(options);
   if (replay) {
-    // Keys come from the recording, not the machine's keyboard, and the
-    // recording itself says how long a wait was, unless a limit is asked for.
+    // Keys come from the recording, not the machine's keyboard. A replay
+    // gives up on a wait as any run does; a verdict waits as long as the
+    // recording did, unless a limit is asked for.
     machine_choice.keys_only_between_frames = false;
-    if (!options.max_wait_given)
+    if (options.verify && !options.max_wait_given) {
       machine_choice.max_wait = std::numeric_limits<Nanoseconds>::max() / 4;
+    }
     machine_choice.start_time_of_day = seconds_of(replay->start_ns);
   }
   SimMachine machine(machine_choice);

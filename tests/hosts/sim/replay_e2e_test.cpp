@@ -86,6 +86,95 @@ TEST(ReplayTest, ARecordedRunReplaysToTheSameStateTonesAndSound) {
   }
 }
 
+// What follows " steps " in a recording's end record.
+std::int64_t stated_steps(const std::string& recording) {
+  const std::size_t at = recording.find(" steps ") + 7;
+  return std::stoll(recording.substr(at, recording.find(' ', at) - at));
+}
+
+std::string with_steps(const std::string& recording, std::int64_t steps) {
+  const std::size_t at = recording.find(" steps ") + 7;
+  std::string text = recording;
+  return text.replace(at, recording.find(' ', at) - at, std::to_string(steps));
+}
+
+// A lost game left at its story until the limit (its recording ends "e51",
+// the host giving up), with that end made a closed window's note instead, so
+// that the replay goes on into the story for as many steps as it claims.
+std::string lost_game_left_at_the_story(const SimWorkspace& w) {
+  const SimRun lost = w.run("", {"--max-wait", "30", "--record", w.file("lost.vrec").string()});
+  if (lost.exit_code != 3) throw std::runtime_error(lost.err);
+  return with_replaced(file_text(w.file("lost.vrec")), "e51\n", "e40\n");
+}
+
+TEST(ReplayTest, AReplayPlaysNoLongerThanItsFramesAndTheLimitOnWaitsAllow) {
+  SimWorkspace w;
+  const std::string lost = lost_game_left_at_the_story(w);
+  const int frames = static_cast<int>(w.state().frames.size());
+  ASSERT_GT(frames, 50);
+  const std::int64_t steps = stated_steps(lost);
+  // Beyond what its frames allow: refused before it plays, as garbled.
+  write_file(w.file("endless.vrec"), with_steps(lost, 999'999'999'999'999'999));
+  for (const char* option : {"--verify", "--replay"}) {
+    SCOPED_TRACE(option);
+    const SimRun endless =
+        run_sim({"--data", w.data().string(), option, w.file("endless.vrec").string(), "--wav",
+                 w.file("endless.wav").string()});
+    EXPECT_EQ(endless.exit_code, 5) << endless.err;
+    EXPECT_THAT(endless.err, HasSubstr("the replay is garbled at line"));
+    EXPECT_THAT(endless.err, HasSubstr(" frames take (at most "));
+    EXPECT_FALSE(std::filesystem::exists(w.file("endless.wav")));
+  }
+  // 200,000 steps more than it played (5000 s at the story): within what
+  // its frames allow, so the limit on a wait ends it, and the sound with it.
+  write_file(w.file("long.vrec"), with_steps(lost, steps + 200'000));
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;
+    int exit_code;
+    std::string says;
+  } cases[] = {
+      {"--replay with a limit",
+       {"--replay", "long.vrec", "--max-wait", "5", "--wav", "a.wav"},
+       3,
+       "waited 5 s for Space"},
+      {"--replay by the default limit", {"--replay", "long.vrec"}, 3, "waited 600 s for Space"},
+      {"--verify with a limit", {"--verify", "long.vrec", "--max-wait", "5"}, 3, "is not checked"},
+      {"--verify to its end", {"--verify", "long.vrec"}, 4, "does not stand"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = data_of(w);
+    for (const std::string& option : c.options) {
+      args.push_back(option.ends_with(".vrec") || option.ends_with(".wav") ? w.file(option).string()
+                                                                           : option);
+    }
+    const SimRun run = run_sim(args);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    EXPECT_THAT(run.out + run.err, HasSubstr(c.says));
+  }
+  // The game took about a minute; the sound stops 5 s into the story wait.
+  EXPECT_LT(std::filesystem::file_size(w.file("a.wav")), 96'000u * 120u);
+}
+
+TEST(ReplayTest, AnEndOfTheGamesOwnRecordedAsTheHostsDoesNotStand) {
+  SimWorkspace w;
+  ASSERT_EQ(record_defended_game(w, "run.vrec").exit_code, 0);
+  const std::string good = file_text(w.file("run.vrec"));
+  // The game "won" at its first step, as the host would have said it.
+  std::string forged = with_replaced(good, "\ni ", "\ni e10");
+  const std::string inputs = "inputs ";
+  const std::size_t at = forged.find(inputs) + inputs.size();
+  const std::size_t count_end = forged.find('\n', at);
+  forged.replace(at, count_end - at, std::to_string(std::stoi(forged.substr(at)) + 1));
+  forged = with_replaced(forged, "\nend escape ", "\nend won ");
+  write_file(w.file("forged.vrec"), forged);
+  const SimRun verdict = run_sim({"--data", w.data().string(), "--verify", w.file("forged.vrec")});
+  EXPECT_EQ(verdict.exit_code, 5) << verdict.out << verdict.err;
+  EXPECT_THAT(verdict.out, Not(HasSubstr("stands")));
+  EXPECT_THAT(verdict.err, HasSubstr("not one a host makes"));
+}
+
 TEST(ReplayTest, AChangedInputIsCaughtAtTheFirstFrameWhoseStateDiffers) {
   SimWorkspace w;
   ASSERT_EQ(
