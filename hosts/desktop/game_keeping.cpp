@@ -127,8 +127,8 @@ std::optional<std::string> usable_folder(const fs::path& dir) {
   const fs::file_status status = fs::symlink_status(dir, look);
   if (fs::is_symlink(status)) return dir.string() + " is a link: games are not kept through it";
   if (fs::is_directory(status)) return std::nullopt;
-  if (error || look) return "cannot make " + dir.string() + ": " + (error ? error : look).message();
-  return dir.string() + " is not a folder";
+  if (fs::exists(status)) return dir.string() + " is not a folder";
+  return "cannot make " + dir.string() + ": " + (error ? error : look).message();
 }
 
 // Removes a kept game this program wrote; the problem, if it could not.
