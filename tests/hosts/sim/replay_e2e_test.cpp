@@ -2,8 +2,13 @@
 // the very same logs; a replay whose inputs were changed is caught at the
 // first frame that differs; a file that cannot be a replay of this data is
 // refused before anything is written; --verify says whether a score stands.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -34,6 +39,15 @@ SimRun replay(const SimWorkspace& w, const std::string& vrec, std::vector<std::s
                "--tones", w.file("tones2.jsonl").string()});
   args.insert(args.end(), more.begin(), more.end());
   return run_sim(args);
+}
+
+std::string with_crlf(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -175,6 +189,79 @@ TEST(ReplayTest, AnEndOfTheGamesOwnRecordedAsTheHostsDoesNotStand) {
   EXPECT_THAT(verdict.err, HasSubstr("not one a host makes"));
 }
 
+// --record writes where it is told as the other outputs do: a device or a
+// pipe in place, a link's file (the link stays); a failure says why.
+TEST(ReplayTest, ARecordingIsWrittenInPlaceToDevicesPipesAndLinks) {
+  SimWorkspace w;
+  namespace fs = std::filesystem;
+  // Devices of our own, made when the system lets us (it needs root), so
+  // that losing one costs nothing.
+  const bool have_devices = mknod(w.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+                            mknod(w.file("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+  write_file(w.file("target.vrec"), "old");
+  fs::create_symlink("target.vrec", w.file("link.vrec"));
+  ASSERT_EQ(mkfifo(w.file("fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    std::string record;  // the name given to --record
+    int exit_code;
+    std::string says;
+    std::optional<std::uint64_t> file_limit;
+    bool needs_devices = false;
+  } cases[] = {
+      {"a device that takes everything", "null", 0, "", {}, true},
+      {"a device that is full", "full", 1, ": No space left on device", {}, true},
+      {"a link to a file", "link.vrec", 0, "", {}},
+      {"a file that cannot grow", "new.vrec", 1,
+       "cannot write " + w.file("new.vrec").string() + ": File too large", std::uint64_t{100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_devices && !have_devices) continue;
+    ChildOptions options;
+    options.file_size_limit = c.file_limit;
+    const ChildRun run = run_child({VELOTA_SIM_PATH, "--data", w.data().string(), "--frames", "40",
+                                    "--record", w.file(c.record).string()},
+                                   options);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(c.says));
+  }
+  if (have_devices) {
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status(w.file("null"))));
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status(w.file("full"))));
+  }
+  EXPECT_TRUE(fs::is_symlink(w.file("link.vrec")));
+  EXPECT_THAT(file_text(w.file("target.vrec")), ::testing::StartsWith("velota-replay 1\n"));
+
+  // A pipe with a reader beside: it gets the replay, and stays a pipe. Read
+  // without waiting on the opening, so that a writer that never comes
+  // leaves the test at its limit.
+  const int fd = open(w.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ChildProcess sim({VELOTA_SIM_PATH, "--data", w.data().string(), "--frames", "40", "--record",
+                    w.file("fifo").string()},
+                   ChildProcess::Environment{}, w.path(), "fifo-run");
+  std::string piped;
+  std::optional<int> exit_code;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < limit) {
+    pollfd ready{fd, POLLIN, 0};
+    poll(&ready, 1, 50);
+    char block[4096];
+    const ssize_t got = read(fd, block, sizeof block);
+    if (got > 0) {
+      piped.append(block, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (!exit_code) exit_code = sim.ended_within(std::chrono::milliseconds(10));
+    if (exit_code && got <= 0) break;
+  }
+  close(fd);
+  EXPECT_EQ(exit_code, 0) << sim.err() << " piped " << piped.size();
+  EXPECT_THAT(piped, ::testing::StartsWith("velota-replay 1\n"));
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(w.file("fifo"))));
+}
+
 TEST(ReplayTest, AChangedInputIsCaughtAtTheFirstFrameWhoseStateDiffers) {
   SimWorkspace w;
   ASSERT_EQ(
@@ -228,6 +315,12 @@ TEST(ReplayTest, AFileThatCannotBeThisDatasReplayIsRefusedAndNothingIsWritten) {
        with_replaced(good, "velota-replay 1", "velota-replay 7"),
        "this program plays version 1",
        {}},
+      {"a sparse file of 2 GiB", "", "the replay is too large: 2147483648 bytes",
+       [](const SimWorkspace& ws) {
+         write_file(ws.file("bad.vrec"), "");
+         std::filesystem::resize_file(ws.file("bad.vrec"), 2ull << 30);
+       }},
+      {"carriage returns", with_crlf(good), "lines end in carriage returns", {}},
       {"other data", good, "the replay was recorded with other data",
        [](const SimWorkspace& ws) { write_file(ws.data() / "pal", "1\r\n"); }},
   };
