@@ -11,6 +11,7 @@
 #include "hosts/common/plain_failure.h"
 #include "hosts/desktop/start_trace.h"
 #include "hosts/desktop/window_icon.h"
+#include "hosts/desktop/x11_window_loss.h"
 
 #ifndef VELOTA_VERSION
 #define VELOTA_VERSION "unknown"
@@ -69,6 +70,7 @@ int DesktopApp::run(GameHooks* hooks) {
     }
     machine_.game_finished();
   });
+  watch_x11_connection([this] { end_at_a_lost_display(); });
   // While the game reads its pictures; the window is still hidden, so no
   // task bar shows it without.
   set_window_icon(machine_.window());
@@ -99,6 +101,15 @@ int DesktopApp::run(GameHooks* hooks) {
   if (line && machine_.window()) std::cerr << *line << std::endl;
   show_report_box(line && machine_.window() ? *line : std::string());
   return code;
+}
+
+void DesktopApp::end_at_a_lost_display() {
+  // The thread that met it holds the window: nothing more of it is shown.
+  constexpr Nanoseconds kMostGameEnd = 10'000'000'000;
+  signalled_.store(true);
+  std::cerr << "velota: the connection to the display was lost" << std::endl;
+  if (machine_.end_without_window(kMostGameEnd) && keep_) keep_();
+  std::_Exit(1);
 }
 
 void DesktopApp::show_report_box(const std::string& line) {

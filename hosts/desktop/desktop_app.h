@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "hosts/common/replay_format.h"
@@ -27,17 +28,23 @@ class DesktopApp {
   int run(GameHooks* hooks = nullptr);
   // The game as recorded so far (every game is): whole once run() returned.
   Replay replay() const { return recorder_.replay(); }
+  // What keeps the game where the program would after run(), for an end
+  // that never gets back there: the display's connection lost, which ends
+  // the game as a closed window does, keeps it, and exits with 1.
+  void keep_at_a_lost_display(std::function<void()> keep) { keep_ = std::move(keep); }
 
   SdlMachine& machine() { return machine_; }
   System& system() { return system_; }
 
  private:
   void show_report_box(const std::string& line);
+  [[noreturn]] void end_at_a_lost_display();
 
   EndSignals signals_;
   std::atomic<bool> signalled_{false};
   std::atomic<bool> game_done_{false};
   std::atomic<int> exit_code_{0};  // set before game_done_
+  std::function<void()> keep_;
   SdlMachine machine_;
   ReplayRecorder recorder_;  // between the game and the machine
   System system_;

@@ -137,6 +137,9 @@ int main(int argc, char** argv) {
     return window.run();
   }
   velota::DesktopApp app(line.options, data.path);
+  app.keep_at_a_lost_display([&] {
+    keep(app.replay(), app.machine().showed_a_picture(), line.record_file, games, data.path);
+  });
   const int status = app.run();
   return keep(app.replay(), app.machine().showed_a_picture(), line.record_file, games, data.path)
              ? status

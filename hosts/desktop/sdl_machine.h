@@ -115,6 +115,11 @@ class SdlMachine : public Machine {
   // On the owning thread: handles the window's events and presents the
   // newest picture until game_finished().
   void run_window();
+  // On the owning thread, when the window can no longer be served (the
+  // display's connection is gone): ends the game as request_end() does,
+  // without the window, and waits up to `limit` for it to finish. Whether
+  // it did.
+  bool end_without_window(Nanoseconds limit);
   // Any thread.
   void game_finished();
   // Ends the game as Escape does (the window closed, Ctrl+C): Escape goes

@@ -22,6 +22,9 @@
 
 namespace {
 
+// Far more than the termination steps take (they wait for no key here).
+constexpr std::int64_t kMostTerminationSteps = 64;
+
 void check(bool holds) {
   if (!holds) __builtin_trap();
 }
@@ -56,8 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Where the recorded run was given up on.
   }
   const velota::ReplayEnd end = player.replayed_end();
-  // The step past the last is where the player ends a game that went on.
-  check(end.steps <= replay.end.steps + 1);
+  // The step past the last is where the player ends a game that went on;
+  // the termination steps after it take a few more.
+  check(end.steps <= replay.end.steps + kMostTerminationSteps);
   check(end.frames <= end.steps);
   (void)player.difference();
   return 0;

@@ -308,6 +308,7 @@ TEST_F(DesktopReplay, TheGameIsRecordedHoweverTheProgramEnds) {
   struct Case {
     const char* name;
     std::function<void(testing::ChildProcess&, const std::string& window)> end;
+    int code = 0;
   };
   const std::vector<Case> cases = {
       {"Ctrl+C", [](testing::ChildProcess& v, const std::string&) { v.signal(SIGINT); }},
@@ -322,6 +323,13 @@ TEST_F(DesktopReplay, TheGameIsRecordedHoweverTheProgramEnds) {
          std::this_thread::sleep_for(300ms);
          v.signal(SIGTERM);
        }},
+      // The X connection cut, as xkill does: the display is lost, the game
+      // is not.
+      {"the connection to the display lost",
+       [](testing::ChildProcess&, const std::string& w) {
+         xdo({"windowkill", w});
+       },
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,8 +343,8 @@ TEST_F(DesktopReplay, TheGameIsRecordedHoweverTheProgramEnds) {
     c.end(*velota, *window);
     const std::optional<int> code = velota->ended_within(kEndLimit);
     ASSERT_TRUE(code.has_value()) << "still running";
-    EXPECT_EQ(*code, 0) << velota->err();
-    ASSERT_TRUE(fs::exists(vrec));
+    EXPECT_EQ(*code, c.code) << velota->err();
+    ASSERT_TRUE(fs::exists(vrec)) << velota->err();
     EXPECT_THAT(file_text(vrec), HasSubstr("\nend closed "));
     const testing::ChildRun replayed = replay(vrec);
     EXPECT_EQ(replayed.exit_code, 0) << replayed.err << file_text(vrec);
