@@ -12,13 +12,19 @@ namespace velota {
 
 namespace {
 
+constexpr int kExitNoWindow = 1;
 constexpr int kExitReplayDiffers = 4;
+// The window's title while it plays a replay, not a game.
+constexpr const char* kReplayTitle = "Velota - replay";
 
 }  // namespace
 
 ReplayWindow::ReplayWindow(const DesktopOptions& options, std::filesystem::path data_dir,
                            const Replay& replay)
-    : machine_(options), player_(machine_, replay), system_(player_, std::move(data_dir)) {
+    : machine_(options),
+      replay_(replay),
+      player_(machine_, replay),
+      system_(player_, std::move(data_dir)) {
   player_.begin(system_.random);
   player_.on_machine_keys([this](std::uint8_t byte) { player_.steer(byte); });
   signals_.watch([this] {
@@ -28,6 +34,9 @@ ReplayWindow::ReplayWindow(const DesktopOptions& options, std::filesystem::path 
 }
 
 int ReplayWindow::run() {
+  // Without a window there is nothing to watch: the machine has said why.
+  if (machine_.window() == nullptr) return kExitNoWindow;
+  SDL_SetWindowTitle(machine_.window(), kReplayTitle);
   std::thread game([this] {
     pthread_setname_np(pthread_self(), "velota-game");
     try {
@@ -48,7 +57,17 @@ int ReplayWindow::run() {
   done_.store(true);
   const std::optional<ReplayDifference> difference = player_.difference();
   // A replay stopped early differs at its end, and only there.
-  if (!difference || (player_.stopped() && difference->frame == 0)) return 0;
+  if (!difference || (player_.stopped() && difference->frame == 0)) {
+    const ReplayEnd& end = replay_.end;
+    if (difference) {
+      std::cout << "The replay agreed with its recording as far as it was played: "
+                << player_.frames() << " of " << end.frames << " frames." << std::endl;
+    } else {
+      std::cout << "The replay agrees with its recording: " << end.frames << " frames, best score "
+                << end.best_score << " at level " << end.best_level << "." << std::endl;
+    }
+    return 0;
+  }
   if (player_.stopped()) {
     ReplayDifference seen = *difference;
     seen.end.clear();

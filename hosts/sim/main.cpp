@@ -224,21 +224,25 @@ int run(const SimOptions& options, const DataDirectory& data, const KeyScript& s
     // As the recorded run did, where it did.
     status = kExitGaveUp;
   }
+  // An output lost is the more serious news than a run given up on.
+  const auto failed = [&status] {
+    if (status == 0 || status == kExitGaveUp) status = kExitFailed;
+  };
   std::optional<std::string> lost = out.finish();
   if (std::optional<std::string> problem = driver.finish(game_machine->ending())) {
     say(*problem);
-    if (status == 0) status = kExitFailed;
+    failed();
   }
   if (lost) {
     say(*lost);
-    if (status == 0) status = kExitFailed;
+    failed();
   }
   if (recorder) {
     const std::string text = write_replay(recorder->replay());
     std::string problem;
     if (!write_whole_file(*options.record_file, text, &problem)) {
       say(problem);
-      if (status == 0) status = kExitFailed;
+      failed();
     }
   }
   if (player) {

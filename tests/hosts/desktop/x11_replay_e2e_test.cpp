@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -369,11 +370,12 @@ TEST_F(DesktopReplay, TheWindowPlaysARecordingStoppedFastOrToItsEnd) {
     fs::path vrec;
     std::vector<std::string> keys;  // pressed once the window is there
     std::chrono::seconds limit;
+    std::string says;  // on standard output
   } cases[] = {
-      {"to its end", short_game, {}, 15s},
-      {"stopped by Escape", long_game, {"Escape"}, kEndLimit},
-      {"at eight times the speed", long_game, {"8"}, 15s},
-      {"paused, then fast", long_game, {"p", "p", "8"}, 15s},
+      {"to its end", short_game, {}, 15s, "The replay agrees with its recording: 12 frames"},
+      {"stopped by Escape", long_game, {"Escape"}, kEndLimit, "as far as it was played: "},
+      {"at eight times the speed", long_game, {"8"}, 15s, "agrees with its recording: 100 frames"},
+      {"paused, then fast", long_game, {"p", "p", "8"}, 15s, "agrees with its recording"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -389,9 +391,30 @@ TEST_F(DesktopReplay, TheWindowPlaysARecordingStoppedFastOrToItsEnd) {
     ASSERT_TRUE(code.has_value()) << "still playing";
     EXPECT_EQ(*code, 0) << velota->err();
     EXPECT_THAT(velota->err(), Not(HasSubstr("velota:")));
+    EXPECT_THAT(velota->out(), HasSubstr(c.says));
+    EXPECT_EQ(testing::run_command({"xdotool", "getwindowname", *window}).value_or(""),
+              "Velota - replay\n");
   }
   // The player's keys reach no game: nothing was kept.
   EXPECT_FALSE(fs::exists(home.path() / "state/velota/last"));
+}
+
+// Without a display there is no replay to watch, and the program says so
+// rather than that the replay went otherwise.
+TEST_F(DesktopReplay, WithoutADisplayAReplayIsNotPlayed) {
+  const fs::path vrec = home.path() / "game.vrec";
+  const testing::ChildRun recorded =
+      testing::run_child({VELOTA_SIM_PATH, "--data", data.path().string(), "--frames", "12",
+                          "--record", vrec.string()});
+  ASSERT_EQ(recorded.exit_code, 0) << recorded.err;
+  const testing::ChildRun run = testing::run_child(
+      {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11",
+       "SDL_AUDIODRIVER=dummy", "XDG_STATE_HOME=" + (home.path() / "state").string(),
+       VELOTA_DESKTOP_PATH, "--data", data.path().string(), "--replay", vrec.string()});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("velota: cannot open a window: "));
+  EXPECT_THAT(run.err, Not(HasSubstr("went otherwise")));
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
 }  // namespace
