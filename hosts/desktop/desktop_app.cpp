@@ -39,6 +39,9 @@ std::string box_text(const std::string& report) {
 DesktopApp::DesktopApp(const DesktopOptions& options, std::filesystem::path data_dir)
     : machine_(options), recorder_(machine_), system_(recorder_, std::move(data_dir)) {
   signals_.watch([this] {
+    // The game is over and being kept, which takes moments: it ends as it
+    // was going to, with the game's code.
+    if (keeping_.load()) return;
     signalled_.store(true);
     // After the game, only the report's message box is left to close: its
     // process dies with this one.
@@ -100,6 +103,7 @@ int DesktopApp::run(GameHooks* hooks) {
   // Without a window the machine has already said why on standard error.
   if (line && machine_.window()) std::cerr << *line << std::endl;
   show_report_box(line && machine_.window() ? *line : std::string());
+  keeping_.store(true);
   return code;
 }
 

@@ -25,6 +25,8 @@ class DesktopApp {
   // else 0. When standard output is not a terminal, the failure report and
   // that line are also shown in a message box, unless an end signal came;
   // one that comes while the box is up ends the program with that code.
+  // One that comes after run() has returned, while the game is kept, is
+  // taken as the end that already came.
   int run(GameHooks* hooks = nullptr);
   // The game as recorded so far (every game is): whole once run() returned.
   Replay replay() const { return recorder_.replay(); }
@@ -43,7 +45,8 @@ class DesktopApp {
   EndSignals signals_;
   std::atomic<bool> signalled_{false};
   std::atomic<bool> game_done_{false};
-  std::atomic<int> exit_code_{0};  // set before game_done_
+  std::atomic<bool> keeping_{false};  // run() has returned
+  std::atomic<int> exit_code_{0};     // set before game_done_
   std::function<void()> keep_;
   SdlMachine machine_;
   ReplayRecorder recorder_;  // between the game and the machine

@@ -2,6 +2,7 @@
 // directory chosen at start (--data, VELOTA_DATA, the settings file, the
 // installed data); the other options only choose how it is shown and
 // sounded, first from the settings file and then from the command line.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -28,14 +29,18 @@
 
 namespace {
 
-// How long --scores and the keeping of a game give the check of one kept
-// game: a game of an hour is checked in about a second.
+// How long --scores gives the check of one kept game (a game of an hour is
+// checked in about a second), and the keeping of a game all its checks.
 constexpr std::chrono::seconds kMostCheckTime{5};
+constexpr std::chrono::seconds kMostKeepingTime{10};
 
-// Whether a replay stands on the data in `data_dir`, within kMostCheckTime.
-velota::ReplayChecker checker(const std::filesystem::path& data_dir) {
-  return [data_dir](const velota::Replay& replay) {
-    const auto deadline = std::chrono::steady_clock::now() + kMostCheckTime;
+// Whether a replay stands on the data in `data_dir`: each check given up on
+// after `each`, and all of them by `until`.
+velota::ReplayChecker checker(
+    const std::filesystem::path& data_dir, std::chrono::seconds each,
+    std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max()) {
+  return [data_dir, each, until](const velota::Replay& replay) {
+    const auto deadline = std::min(until, std::chrono::steady_clock::now() + each);
     return velota::check_replay(replay, std::make_unique<velota::PosixDataFiles>(data_dir),
                                 [deadline] { return std::chrono::steady_clock::now() < deadline; });
   };
@@ -58,7 +63,9 @@ bool keep(const velota::Replay& replay, bool showed_a_picture,
   }
   if (games && showed_a_picture) {
     for (const std::string& problem :
-         velota::keep_game(*games, replay, std::chrono::system_clock::now(), checker(data_dir))) {
+         velota::keep_game(*games, replay, std::chrono::system_clock::now(),
+                           checker(data_dir, kMostCheckTime,
+                                   std::chrono::steady_clock::now() + kMostKeepingTime))) {
       std::cerr << "velota: the game is not kept there: " << problem << '\n';
     }
   }
@@ -71,7 +78,7 @@ int print_scores(const std::optional<std::filesystem::path>& games,
     std::cerr << "velota: no place for the games: neither XDG_STATE_HOME nor HOME is set\n";
     return 1;
   }
-  const velota::BestGames best = velota::best_games(*games, checker(data_dir));
+  const velota::BestGames best = velota::best_games(*games, checker(data_dir, kMostCheckTime));
   if (best.ranked.empty() && best.apart.empty()) {
     std::cout << "No games kept yet in " << (*games / "best").string() << ".\n";
   } else {

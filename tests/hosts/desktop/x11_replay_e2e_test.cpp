@@ -382,6 +382,8 @@ TEST_F(DesktopReplay, TheWindowPlaysARecordingStoppedFastOrToItsEnd) {
     auto velota = start({"--replay", c.vrec.string()});
     const std::optional<std::string> window = testing::find_window(velota->pid(), kWindowLimit);
     ASSERT_TRUE(window.has_value()) << velota->err();
+    EXPECT_EQ(testing::run_command({"xdotool", "getwindowname", *window}).value_or(""),
+              "Velota - replay\n");
     xdo({"windowactivate", "--sync", *window});
     for (const std::string& key : c.keys) {
       xdo({"key", key});
@@ -392,8 +394,6 @@ TEST_F(DesktopReplay, TheWindowPlaysARecordingStoppedFastOrToItsEnd) {
     EXPECT_EQ(*code, 0) << velota->err();
     EXPECT_THAT(velota->err(), Not(HasSubstr("velota:")));
     EXPECT_THAT(velota->out(), HasSubstr(c.says));
-    EXPECT_EQ(testing::run_command({"xdotool", "getwindowname", *window}).value_or(""),
-              "Velota - replay\n");
   }
   // The player's keys reach no game: nothing was kept.
   EXPECT_FALSE(fs::exists(home.path() / "state/velota/last"));
