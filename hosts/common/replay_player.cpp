@@ -114,7 +114,8 @@ std::optional<std::uint8_t> ReplayPlayer::take_step() {
     if (input.kind != ReplayInput::Kind::host_end) break;
     ++next_input_;
     record_end({input.reason});
-    if (input.thrown) {
+    // Thrown once, as a host throws it: a second is only the end's record.
+    if (input.thrown && !overrun_thrown_) {
       ++step_;
       overrun_thrown_ = true;  // the end comes once
       if (input.reason == EndReason::gave_up) throw ReplayGaveUp{};

@@ -48,7 +48,13 @@ Ending System::run(GameHooks* hooks) {
   // Taken before the termination steps close the file.
   file_at_end = files.file_in_hand();
   const Ending ending = machine.ending().value_or(Ending{});
-  terminate(after_report);
+  try {
+    terminate(after_report);
+  } catch (const ProgramEnd&) {
+    // The host's end came during the termination steps (it is thrown
+    // once): they are taken again from the first, without the prompt.
+    terminate(false);
+  }
   return ending;
 }
 

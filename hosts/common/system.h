@@ -30,7 +30,8 @@ class System {
   // Runs main_program and then the termination steps, and answers how the
   // program ended: the machine's ending (Machine::ending), recorded before
   // the termination steps run. A host's own exception that stops the run
-  // (SimGaveUp) passes through, without the termination steps.
+  // (SimGaveUp) passes through, without the termination steps; a host's end
+  // thrown during them has them taken again from the first.
   Ending run(GameHooks* hooks = nullptr);
   // The termination steps alone (close files, silence, prompt, display, keyboard).
   void terminate(bool after_report);

@@ -262,6 +262,28 @@ TEST(ReplayTest, ARecordingIsWrittenInPlaceToDevicesPipesAndLinks) {
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(w.file("fifo"))));
 }
 
+// A window closed while the program ends is recorded in its termination
+// steps; played again there, those steps are taken again, as the host did,
+// and nothing escapes the run.
+TEST(ReplayTest, AHostsEndInTheTerminationStepsIsPlayedAsTheHostHadIt) {
+  SimWorkspace w;
+  ASSERT_EQ(w.run("", {"--frames", "40", "--record", w.file("run.vrec").string()}).exit_code, 0);
+  const std::string good = file_text(w.file("run.vrec"));
+  // Escape is the only input; the closed window comes at the last step.
+  const std::size_t line = good.find("\ni ") + 3;
+  const std::size_t escape = good.find('Q', line);
+  ASSERT_EQ(good.find('\n', line), escape + 1) << good;
+  const std::int64_t escape_step = std::stoll(good.substr(line, escape - line));
+  std::string closed = good;
+  closed.insert(escape + 1, std::to_string(stated_steps(good) - 1 - escape_step) + "e41");
+  closed = with_replaced(closed, "inputs 1\n", "inputs 2\n");
+  write_file(w.file("closed.vrec"), closed);
+  const SimRun replayed = replay(w, "closed.vrec");
+  // The steps taken again make the end differ from this made-up record.
+  EXPECT_EQ(replayed.exit_code, 4) << replayed.err;
+  EXPECT_THAT(replayed.err, HasSubstr("the replay ended closed after 40 frames"));
+}
+
 TEST(ReplayTest, AChangedInputIsCaughtAtTheFirstFrameWhoseStateDiffers) {
   SimWorkspace w;
   ASSERT_EQ(
