@@ -7,14 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include "hosts/common/replay_format.h"
 #include "hosts/common/replay_player.h"
 #include "hosts/common/state_digest.h"
 #include "hosts/common/system.h"
 #include "hosts/sim/sim_machine.h"
+#include "tests/fuzz/replay_input.h"
 
 #ifndef VELOTA_FUZZ_DATA
 #error "VELOTA_FUZZ_DATA names the built data"
@@ -24,10 +25,6 @@ namespace {
 
 // Far more than the termination steps take (they wait for no key here).
 constexpr std::int64_t kMostTerminationSteps = 64;
-
-void check(bool holds) {
-  if (!holds) __builtin_trap();
-}
 
 velota::SimMachine::Options quiet_machine() {
   velota::SimMachine::Options options;
@@ -40,13 +37,10 @@ velota::SimMachine::Options quiet_machine() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  velota::Replay replay;
-  try {
-    replay = velota::read_replay(text);
-  } catch (const velota::ReplayError&) {
-    return 0;
-  }
+  using velota::fuzz::check;
+  std::optional<velota::Replay> read = velota::fuzz::replay_of(data, size);
+  if (!read) return 0;
+  velota::Replay& replay = *read;
   velota::SimMachine machine(quiet_machine());
   velota::ReplayPlayer player(machine, replay);
   velota::System system(player, VELOTA_FUZZ_DATA);

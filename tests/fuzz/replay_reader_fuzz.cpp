@@ -3,28 +3,18 @@
 // and what is read writes back to a text that reads as the same replay.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
+#include <optional>
+#include <string>
 
 #include "hosts/common/replay_format.h"
-
-namespace {
-
-void check(bool holds) {
-  if (!holds) __builtin_trap();
-}
-
-}  // namespace
+#include "tests/fuzz/replay_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  velota::Replay replay;
-  try {
-    replay = velota::read_replay(text);
-  } catch (const velota::ReplayError&) {
-    return 0;
-  }
-  const std::string written = velota::write_replay(replay);
-  check(velota::read_replay(written) == replay);
+  using velota::fuzz::check;
+  const std::optional<velota::Replay> replay = velota::fuzz::replay_of(data, size);
+  if (!replay) return 0;
+  const std::string written = velota::write_replay(*replay);
+  check(velota::read_replay(written) == *replay);
   check(written.size() <= velota::kMostReplayBytes * 2);
   return 0;
 }
