@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "hosts/common/replay_format.h"
-#include "hosts/common/replay_recorder.h"
+#include "hosts/common/replay/replay_format.h"
+#include "hosts/common/replay/replay_recorder.h"
 #include "hosts/common/system.h"
 #include "hosts/desktop/end_signals.h"
 #include "hosts/desktop/sdl_machine.h"

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <system_error>
 
-#include "hosts/common/replay_file.h"
+#include "hosts/common/replay/replay_file.h"
 
 namespace velota {
 

@@ -14,9 +14,9 @@
 
 #include "hosts/common/data_directory.h"
 #include "hosts/common/posix_data_files.h"
-#include "hosts/common/replay_check.h"
-#include "hosts/common/replay_file.h"
-#include "hosts/common/state_digest.h"
+#include "hosts/common/replay/replay_check.h"
+#include "hosts/common/replay/replay_file.h"
+#include "hosts/common/replay/state_digest.h"
 #include "hosts/desktop/command_line.h"
 #include "hosts/desktop/desktop_app.h"
 #include "hosts/desktop/game_keeping.h"

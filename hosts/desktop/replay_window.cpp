@@ -6,7 +6,7 @@
 #include <iostream>
 #include <thread>
 
-#include "hosts/common/replay_check.h"
+#include "hosts/common/replay/replay_check.h"
 
 namespace velota {
 

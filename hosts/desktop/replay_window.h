@@ -7,8 +7,8 @@
 #include <atomic>
 #include <filesystem>
 
-#include "hosts/common/replay_format.h"
-#include "hosts/common/replay_player.h"
+#include "hosts/common/replay/replay_format.h"
+#include "hosts/common/replay/replay_player.h"
 #include "hosts/common/system.h"
 #include "hosts/desktop/end_signals.h"
 #include "hosts/desktop/sdl_machine.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "hosts/common/replay_format.h"
+#include "hosts/common/replay/replay_format.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/common/replay_file.h"
+#include "hosts/common/replay/replay_file.h"
 #include "tests/support/game_data.h"
 
 namespace velota {

@@ -1,4 +1,4 @@
-#include "hosts/common/replay_file.h"
+#include "hosts/common/replay/replay_file.h"
 
 #include <cerrno>
 #include <cstdio>

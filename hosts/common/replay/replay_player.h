@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "game/main_program.h"
-#include "hosts/common/replay_format.h"
-#include "hosts/common/run_tally.h"
+#include "hosts/common/replay/replay_format.h"
+#include "hosts/common/replay/run_tally.h"
 #include "platform/machine.h"
 #include "platform/random.h"
 

@@ -1,4 +1,4 @@
-#include "hosts/common/replay_format.h"
+#include "hosts/common/replay/replay_format.h"
 
 #include <array>
 #include <cmath>

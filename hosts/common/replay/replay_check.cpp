@@ -1,9 +1,9 @@
-#include "hosts/common/replay_check.h"
+#include "hosts/common/replay/replay_check.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "hosts/common/state_digest.h"
+#include "hosts/common/replay/state_digest.h"
 #include "hosts/common/system.h"
 #include "platform/failure.h"
 

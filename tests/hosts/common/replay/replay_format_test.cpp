@@ -1,6 +1,6 @@
 // The replay file: what is written reads back the same, and every kind of
 // file that is not a replay of ours is refused with a plain reason.
-#include "hosts/common/replay_format.h"
+#include "hosts/common/replay/replay_format.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "hosts/common/replay_recorder.h"
+#include "hosts/common/replay/replay_recorder.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "game/game_state.h"
-#include "hosts/common/state_digest.h"
+#include "hosts/common/replay/state_digest.h"
 
 namespace velota {
 
