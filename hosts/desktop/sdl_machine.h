@@ -107,6 +107,7 @@ class SdlMachine : public Machine {
   bool console_is_interactive() override { return console_.interactive(); }
   void discard_typed_keys() override { console_.discard_typed_keys(); }
   void read_key() override { console_.read_key(); }
+  void record_ends_in(EndRecord* ends) override { ends_ = ends; }
 
   // On the owning thread: handles the window's events and presents the
   // newest picture until game_finished().
@@ -175,6 +176,7 @@ class SdlMachine : public Machine {
   bool game_ended_by_force_ = false;
 
   bool end_noted_ = false;                     // game thread only
+  EndRecord* ends_ = nullptr;                  // the run's, game thread only
   bool shown_any_ = false;                     // game thread only
   std::atomic<GameAt> game_at_{GameAt::work};  // set by the game thread, for the observer
 

@@ -117,7 +117,6 @@ std::optional<std::uint8_t> ReplayPlayer::take_step() {
     if (input.thrown) {
       ++step_;
       overrun_thrown_ = true;  // the end comes once
-      if (input.reason == EndReason::gave_up) throw ReplayGaveUp{};
       throw ProgramEnd{false, input.reason};
     }
   }
