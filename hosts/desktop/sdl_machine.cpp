@@ -138,7 +138,7 @@ void SdlMachine::open_sound() {
   if (sound_settled_.load()) return;
   if (!mute_) {
     std::string problem;
-    sound_ = SpeakerOutput::open([this] { return keys_.now(); }, problem);
+    sound_ = SpeakerOutput::open([this] { return keys_.now(); }, &problem);
     if (!sound_) std::cerr << "velota: no sound: " << problem << std::endl;
     if (sound_) sound_->set_volume(volume_);
     start_stamp("sound");

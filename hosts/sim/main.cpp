@@ -247,11 +247,15 @@ int main(int argc, char** argv) {
                                                     options.keys_file->string())
                                  : KeyScript{};
     std::optional<Replay> replay;
-    if (options.replay_file) replay = read_replay_file(*options.replay_file);
+    if (options.replay_file) {
+      std::string refused;
+      replay = read_replay_file(*options.replay_file, &refused);
+      if (!replay) {
+        say(refused);
+        return kExitReplayRefused;
+      }
+    }
     return run(options, data, script, replay);
-  } catch (const ReplayError& refused) {
-    say(refused.what());
-    return kExitReplayRefused;
   } catch (const ReplayRefused& refused) {
     say(refused.message);
     return kExitReplayRefused;
@@ -266,5 +270,9 @@ int main(int argc, char** argv) {
     // A path the checks above did not foresee; named, not an abort.
     say(error.path1().string() + ": " + error.code().message());
     return kExitFailed;
+  } catch (const std::exception& fault) {
+    // A fault of this program: its plain line and exit code, not an abort.
+    say_plainly(internal_error_line("velota-sim", fault.what()));
+    return kExitInternalError;
   }
 }

@@ -177,24 +177,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* velota_web_replay() {
 // stands, 1 when it went otherwise than recorded (or on other data), 2
 // when it is no replay this program can play.
 extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_check_replay(const char* text) {
-  try {
-    const Replay replay = read_replay(text);
-    return check_replay(replay, std::make_unique<PosixDataFiles>(data_path())).stands() ? 0 : 1;
-  } catch (const ReplayError&) {
-    return 2;
-  }
+  const std::optional<Replay> replay = read_replay(text);
+  if (!replay) return 2;
+  return check_replay(*replay, std::make_unique<PosixDataFiles>(data_path())).stands() ? 0 : 1;
 }
 
 // Before the page starts the program: play this replay's text instead of a
 // game. 0 when it will, 2 when it is no replay this program can play.
 extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_set_replay(const char* text) {
-  try {
-    to_play = read_replay(text);
-    return 0;
-  } catch (const ReplayError&) {
-    to_play.reset();
-    return 2;
-  }
+  to_play = read_replay(text);
+  return to_play ? 0 : 2;
 }
 
 // How the last replay played went: 0 it agreed with its recording to its

@@ -103,12 +103,9 @@ TEST(ReplayFormat, WhatIsNotAReplayOfOursIsRefusedPlainly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    try {
-      read_replay(c.text);
-      ADD_FAILURE() << "read";
-    } catch (const ReplayError& refused) {
-      EXPECT_THAT(refused.what(), HasSubstr(c.says));
-    }
+    std::string refused;
+    EXPECT_FALSE(read_replay(c.text, &refused)) << "read";
+    EXPECT_THAT(refused, HasSubstr(c.says));
   }
 }
 
