@@ -116,7 +116,7 @@ class SdlMachine : public Machine {
   void game_finished();
   // Ends the game as Escape does (the window closed, Ctrl+C): Escape goes
   // down and up; a game that has not ended half a second later is ended
-  // from its next wait. The machine's ending is then closed.
+  // from its next wait. The run's ending is then closed.
   void request_end();
 
   void set_observer(DesktopObserver* observer) { observer_ = observer; }
