@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "hosts/common/replay_format.h"
-#include "hosts/common/replay_recorder.h"
+#include "hosts/common/game_session.h"
+#include "hosts/common/replay/replay_format.h"
 #include "hosts/common/system.h"
 #include "hosts/desktop/end_signals.h"
 #include "hosts/desktop/sdl_machine.h"
@@ -29,14 +29,16 @@ class DesktopApp {
   // taken as the end that already came.
   int run(GameHooks* hooks = nullptr);
   // The game as recorded so far (every game is): whole once run() returned.
-  Replay replay() const { return recorder_.replay(); }
+  Replay replay() const { return session_.recording(); }
+  // How the program ended, once run() returned.
+  std::optional<Ending> ending() const { return session_.ending(); }
   // What keeps the game where the program would after run(), for an end
   // that never gets back there: the display's connection lost, which ends
   // the game as a closed window does, keeps it, and exits with 1.
   void keep_at_a_lost_display(std::function<void()> keep) { keep_ = std::move(keep); }
 
   SdlMachine& machine() { return machine_; }
-  System& system() { return system_; }
+  System& system() { return session_.system(); }
 
  private:
   void show_report_box(const std::string& line);
@@ -49,8 +51,7 @@ class DesktopApp {
   std::atomic<int> exit_code_{0};     // set before game_done_
   std::function<void()> keep_;
   SdlMachine machine_;
-  ReplayRecorder recorder_;  // between the game and the machine
-  System system_;
+  GameSession session_;  // recorded, between the game and the machine
 };
 
 }  // namespace velota

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <tuple>
 
-#include "hosts/common/replay_file.h"
+#include "hosts/common/replay/replay_file.h"
 
 namespace velota {
 
@@ -158,13 +158,11 @@ BestGames read_best(const fs::path& dir, const ReplayChecker& check) {
     if (it->path().extension() != ".vrec" || !fs::is_regular_file(it->symlink_status(look))) {
       continue;
     }
-    try {
-      KeptGame game{
-          it->path(), date_of(it->path()), read_replay_file(it->path(), ReplaySource::kept), {}};
+    // One not ours, or damaged, is not a game of the table.
+    if (std::optional<Replay> replay = read_replay_file(it->path(), nullptr, ReplaySource::kept)) {
+      KeptGame game{it->path(), date_of(it->path()), std::move(*replay), {}};
       game.verdict = check(game.replay);
       (game.verdict.stands() ? games.ranked : games.apart).push_back(std::move(game));
-    } catch (const ReplayError&) {
-      // Not ours, or damaged: not a game of the table.
     }
   }
   std::sort(games.ranked.begin(), games.ranked.end(), better);

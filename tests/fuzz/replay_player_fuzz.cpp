@@ -7,13 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "hosts/common/replay_format.h"
-#include "hosts/common/replay_player.h"
-#include "hosts/common/state_digest.h"
-#include "hosts/common/system.h"
+#include "hosts/common/game_session.h"
+#include "hosts/common/posix_data_files.h"
+#include "hosts/common/replay/replay_format.h"
+#include "hosts/common/replay/replay_player.h"
+#include "hosts/common/replay/state_digest.h"
 #include "hosts/sim/sim_machine.h"
 #include "tests/fuzz/replay_input.h"
 
@@ -41,17 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<velota::Replay> read = velota::fuzz::replay_of(data, size);
   if (!read) return 0;
   velota::Replay& replay = *read;
-  velota::SimMachine machine(quiet_machine());
-  velota::ReplayPlayer player(machine, replay);
-  velota::System system(player, VELOTA_FUZZ_DATA);
-  static const std::string fingerprint = velota::data_fingerprint(player.data_files());
+  static const std::string fingerprint = [] {
+    velota::PosixDataFiles files(VELOTA_FUZZ_DATA);
+    return velota::data_fingerprint(files);
+  }();
   replay.data = fingerprint;
-  player.begin(system.random);
-  try {
-    system.run(&player);
-  } catch (const velota::ReplayGaveUp&) {
-    // Where the recorded run was given up on.
-  }
+  velota::SimMachine machine(quiet_machine());
+  velota::GameSession session(
+      machine, velota::GameSession::replay(
+                   replay, std::make_unique<velota::PosixDataFiles>(VELOTA_FUZZ_DATA)));
+  const velota::GameSession::Result result = session.run();
+  // Nothing but the game's own ends leaves it.
+  check(!result.broken);
+  const velota::ReplayPlayer& player = *session.player();
   const velota::ReplayEnd end = player.replayed_end();
   // The step past the last is where the player ends a game that went on;
   // the termination steps after it take a few more.

@@ -1,12 +1,12 @@
 // Reads an input as a replay file, and checks what must hold whatever the
-// bytes: it is read or refused with a ReplayError (nothing else escapes),
+// bytes: it is read or refused, with a reason (nothing escapes),
 // and what is read writes back to a text that reads as the same replay.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "hosts/common/replay_format.h"
+#include "hosts/common/replay/replay_format.h"
 #include "tests/fuzz/replay_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

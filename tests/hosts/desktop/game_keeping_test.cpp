@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/common/replay_file.h"
+#include "hosts/common/replay/replay_file.h"
 #include "tests/support/game_data.h"
 
 namespace velota {
@@ -94,7 +94,7 @@ TEST(GameKeeping, ProgramsKeepingGamesInTheSameSecondEachKeepTheirs) {
   std::set<long> kept;
   for (const auto& file : fs::directory_iterator(dir.path() / "last")) {
     ASSERT_EQ(file.path().extension(), ".vrec") << "a temporary file stayed: " << file.path();
-    kept.insert(read_replay_file(file.path()).end.best_score);
+    kept.insert(read_replay_file(file.path()).value().end.best_score);
   }
   EXPECT_EQ(kept, (std::set<long>{5, 10, 15, 20, 25, 30, 35, 40}));
 }
@@ -170,7 +170,7 @@ TEST(GameKeeping, LastKeepsTheTenKeptLastAndRemovesOnlyItsOwnFiles) {
     }
     std::set<int> frames;
     for (const fs::path& file : kept_replays(last)) {
-      frames.insert(read_replay_file(file).end.frames);
+      frames.insert(read_replay_file(file).value().end.frames);
     }
     EXPECT_EQ(frames.size(), kLastGamesKept);
     for (std::size_t i = c.kept.size() - c.newest_stays; i < c.kept.size(); ++i) {

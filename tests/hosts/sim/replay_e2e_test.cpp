@@ -154,7 +154,7 @@ TEST(ReplayTest, AReplayPlaysNoLongerThanItsFramesAndTheLimitOnWaitsAllow) {
        "waited 5 s for Space"},
       {"--replay by the default limit", {"--replay", "long.vrec"}, 3, "waited 600 s for Space"},
       {"--verify with a limit", {"--verify", "long.vrec", "--max-wait", "5"}, 3, "is not checked"},
-      {"--verify to its end", {"--verify", "long.vrec"}, 4, "does not stand"},
+      {"--verify to its end", {"--verify", "long.vrec"}, 0, "the score 0 stands"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,19 +78,14 @@ struct Replay {
   friend bool operator==(const Replay&, const Replay&) = default;
 };
 
-// A file that is not a replay this program can play; what() says why plainly.
-class ReplayError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 std::string write_replay(const Replay& replay);
-// Throws ReplayError for a truncated, oversized or garbled text and for a
-// version this program does not know. Garbled includes more steps than its
-// frames allow (kMostStepsPerFrame) and an end made by the host
-// that no host makes: a host closes the game or gives up on it; how the game
-// itself ended is for the replay to reach.
-Replay read_replay(std::string_view text);
+// The replay of a text; nullopt, with why in plain words in `error`, for a
+// truncated, oversized or garbled text and for a version this program does
+// not know. Garbled includes more steps than its frames allow
+// (kMostStepsPerFrame) and an end recorded as the host's that no host
+// makes: a host closes the game or gives up on it; how the game itself
+// ended is for the replay to reach.
+std::optional<Replay> read_replay(std::string_view text, std::string* error = nullptr);
 
 // The start time of day as a machine gives it, and back.
 std::int64_t start_ns_of(double seconds_after_midnight);

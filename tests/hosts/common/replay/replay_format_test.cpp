@@ -1,6 +1,6 @@
 // The replay file: what is written reads back the same, and every kind of
 // file that is not a replay of ours is refused with a plain reason.
-#include "hosts/common/replay_format.h"
+#include "hosts/common/replay/replay_format.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -107,12 +107,9 @@ TEST(ReplayFormat, WhatIsNotAReplayOfOursIsRefusedPlainly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    try {
-      read_replay(c.text);
-      ADD_FAILURE() << "read";
-    } catch (const ReplayError& refused) {
-      EXPECT_THAT(refused.what(), HasSubstr(c.says));
-    }
+    std::string refused;
+    EXPECT_FALSE(read_replay(c.text, &refused)) << "read";
+    EXPECT_THAT(refused, HasSubstr(c.says));
   }
 }
 
@@ -120,9 +117,9 @@ TEST(ReplayFormat, TheStepsMayBeAsManyAsTheFramesAllowAndNoMore) {
   Replay replay = sample();
   const std::int64_t most = kMostStepsPerFrame * (130 + 1);
   replay.end.steps = most;
-  EXPECT_EQ(read_replay(write_replay(replay)).end.steps, most);
+  EXPECT_EQ(read_replay(write_replay(replay)).value().end.steps, most);
   replay.end.steps = most + 1;
-  EXPECT_THROW(read_replay(write_replay(replay)), ReplayError);
+  EXPECT_FALSE(read_replay(write_replay(replay)));
 }
 
 // A host ends a game by closing it (a window, a signal) or by giving up on a
@@ -140,15 +137,10 @@ TEST(ReplayFormat, AnEndRecordedAsTheHostsIsOnlyOneAHostMakes) {
     SCOPED_TRACE(c.end);
     std::string text = good;
     text.replace(text.find("e41\n"), 3, c.end);
-    if (c.read) {
-      EXPECT_NO_THROW(read_replay(text));
-      continue;
-    }
-    try {
-      read_replay(text);
-      ADD_FAILURE() << "read";
-    } catch (const ReplayError& refused) {
-      EXPECT_THAT(refused.what(), HasSubstr("not one a host makes"));
+    std::string refused;
+    EXPECT_EQ(read_replay(text, &refused).has_value(), c.read) << refused;
+    if (!c.read) {
+      EXPECT_THAT(refused, HasSubstr("not one a host makes"));
     }
   }
 }

@@ -1,10 +1,9 @@
-#include "hosts/common/replay_check.h"
+#include "hosts/common/replay/replay_check.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "hosts/common/state_digest.h"
-#include "hosts/common/system.h"
+#include "hosts/common/game_session.h"
 #include "platform/failure.h"
 
 namespace velota {
@@ -14,11 +13,9 @@ namespace {
 // How often the check asks whether to go on, in the waits of the machine.
 constexpr int kWaitsBetweenAsks = 1024;
 
-// Thrown out of a wait to stop the check: it passes System::run without
-// the termination steps, which have nothing to tell.
-struct CheckStopped {};
-
 // Virtual time that moves only in the waits; nothing shown, sounded or typed.
+// It gives up on the run (as a machine gives up on a wait) once the player
+// on it has found a difference, or where `go_on` says to stop.
 class QuietMachine : public Machine {
  public:
   explicit QuietMachine(const std::function<bool()>& go_on) : go_on_(go_on) {}
@@ -29,10 +26,11 @@ class QuietMachine : public Machine {
   double start_time_of_day() override { return 0.0; }
   void wait(Nanoseconds deadline, WaitFor /*why*/, int /*key*/) override {
     now_ = std::max(now_, deadline);
-    if (player_ != nullptr && player_->differs()) throw CheckStopped{};
+    if (stopped_) return;
+    if (player_ != nullptr && player_->differs()) stop();
     if (go_on_ && ++waits_ % kWaitsBetweenAsks == 0 && !go_on_()) {
       unfinished_ = true;
-      throw CheckStopped{};
+      stop();
     }
   }
   bool unfinished() const { return unfinished_; }
@@ -46,10 +44,16 @@ class QuietMachine : public Machine {
   void read_key() override {}
 
  private:
+  void stop() {
+    stopped_ = true;
+    throw ProgramEnd{false, EndReason::gave_up};
+  }
+
   const std::function<bool()>& go_on_;
   const ReplayPlayer* player_ = nullptr;
   Nanoseconds now_ = 0;
   std::int64_t waits_ = 0;
+  bool stopped_ = false;
   bool unfinished_ = false;
 };
 
@@ -79,23 +83,16 @@ ReplayVerdict check_replay(const Replay& replay, std::unique_ptr<DataFiles> file
                            const std::function<bool()>& go_on) {
   ReplayVerdict verdict;
   QuietMachine quiet(go_on);
-  ReplayPlayer player(quiet, replay);
-  quiet.watch(player);
-  player.set_data_files(std::move(files));
-  if (data_fingerprint(player.data_files()) != replay.data) {
+  GameSession session(quiet, GameSession::replay(replay, std::move(files)));
+  if (!session.data_as_recorded()) {
     verdict.other_data = true;
     return verdict;
   }
-  System system(player);
-  player.begin(system.random);
-  try {
-    system.run(&player);
-  } catch (const ReplayGaveUp&) {
-    // As recorded: the run stopped there.
-  } catch (const CheckStopped&) {
-    verdict.unfinished = quiet.unfinished();
-  }
-  if (!verdict.unfinished) verdict.difference = player.difference();
+  quiet.watch(*session.player());
+  // A run given up on stops where its recording did.
+  session.run();
+  verdict.unfinished = quiet.unfinished();
+  if (!verdict.unfinished) verdict.difference = session.player()->difference();
   return verdict;
 }
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "hosts/common/replay_format.h"
+#include "hosts/common/replay/replay_format.h"
 
 namespace velota {
 
@@ -16,10 +16,12 @@ namespace velota {
 // files are opened, never a link, a FIFO or a device.
 enum class ReplaySource { named, kept };
 
-// Throws ReplayError naming the file: it cannot be read, or read_replay
-// refuses it. Never waits on the opening (a FIFO nobody writes).
-Replay read_replay_file(const std::filesystem::path& path,
-                        ReplaySource source = ReplaySource::named);
+// The replay in the file; nullopt, with why in `error` (naming the file),
+// when it cannot be read or read_replay refuses it. Never waits on the
+// opening (a FIFO nobody writes).
+std::optional<Replay> read_replay_file(const std::filesystem::path& path,
+                                       std::string* error = nullptr,
+                                       ReplaySource source = ReplaySource::named);
 // The first line of a kept file is a replay's (it was written by this
 // program): a regular file, read without waiting.
 bool is_kept_replay_file(const std::filesystem::path& path);

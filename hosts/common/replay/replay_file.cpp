@@ -1,4 +1,4 @@
-#include "hosts/common/replay_file.h"
+#include "hosts/common/replay/replay_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,17 +99,22 @@ int open_replay(const std::filesystem::path& path, ReplaySource source, struct s
 
 }  // namespace
 
-Replay read_replay_file(const std::filesystem::path& path, ReplaySource source) {
+std::optional<Replay> read_replay_file(const std::filesystem::path& path, std::string* error,
+                                       ReplaySource source) {
   const std::string named = path.string() + ": ";
+  const auto refuse = [&](const std::string& why) {
+    if (error) *error = named + why;
+    return std::nullopt;
+  };
   struct stat status {};
   std::string problem;
   const Descriptor fd(open_replay(path, source, status, &problem));
-  if (fd.get() < 0) throw ReplayError(named + problem);
+  if (fd.get() < 0) return refuse(problem);
   std::string text;
   // A regular file's size is known before a byte is read.
   if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > kMostReplayBytes) {
-    throw ReplayError(named + "the replay is too large: " + std::to_string(status.st_size) +
-                      " bytes, at most " + std::to_string(kMostReplayBytes));
+    return refuse("the replay is too large: " + std::to_string(status.st_size) +
+                  " bytes, at most " + std::to_string(kMostReplayBytes));
   }
   char block[1 << 14];
   int read_error = 0;
@@ -122,14 +127,11 @@ Replay read_replay_file(const std::filesystem::path& path, ReplaySource source) 
     // One byte past the limit is enough to refuse it.
     if (text.size() > kMostReplayBytes) break;
   }
-  if (read_error != 0) {
-    throw ReplayError(named + "cannot read it: " + std::strerror(read_error));
-  }
-  try {
-    return read_replay(text);
-  } catch (const ReplayError& refused) {
-    throw ReplayError(named + refused.what());
-  }
+  if (read_error != 0) return refuse(std::string("cannot read it: ") + std::strerror(read_error));
+  std::string why;
+  std::optional<Replay> replay = read_replay(text, &why);
+  if (!replay) return refuse(why);
+  return replay;
 }
 
 bool is_kept_replay_file(const std::filesystem::path& path) {
