@@ -6,20 +6,43 @@
 const {execFileSync} = require('child_process');
 const fs = require('fs');
 const http = require('http');
+const net = require('net');
 const os = require('os');
 const path = require('path');
 const {check, framesPass, pause, startedPage} = require('./page_support');
 const {watchContexts, evaluateIn} = require('./frame_contexts');
+const {runBounded} = require('./children');
 
-function get(url, headers = {}) {
+const serveScript = path.join(__dirname, '../../hosts/web/serve.js');
+
+// A request as it stands: `target` is sent unchanged, however odd.
+function get(url, headers = {}, {method = 'GET', target} = {}) {
   return new Promise((resolve, reject) => {
-    http.get(url, {headers}, (response) => {
+    const address = new URL(url);
+    const options = {host: address.hostname, port: address.port, method, headers,
+                     path: target === undefined ? address.pathname + address.search : target};
+    http.request(options, (response) => {
       const chunks = [];
       response.on('data', (chunk) => chunks.push(chunk));
       response.on('end', () => resolve({status: response.statusCode, headers: response.headers,
                                         body: Buffer.concat(chunks)}));
-    }).on('error', reject);
+    }).on('error', reject).end();
   });
+}
+
+// A site folder of one page, with links in it that lead inside and out.
+function siteWithLinks() {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velota-links-'));
+  const site = path.join(scratch, 'site');
+  const outside = path.join(scratch, 'outside');
+  fs.mkdirSync(site);
+  fs.mkdirSync(outside);
+  fs.writeFileSync(path.join(site, 'index.html'), '<!doctype html><title>site</title>\n');
+  fs.writeFileSync(path.join(outside, 'secret.txt'), 'secret\n');
+  fs.symlinkSync('index.html', path.join(site, 'inside.html'));
+  fs.symlinkSync(path.join(outside, 'secret.txt'), path.join(site, 'passwd.html'));
+  fs.symlinkSync(outside, path.join(site, 'out'));
+  return {scratch, site};
 }
 
 module.exports = [
@@ -152,4 +175,68 @@ module.exports = [
         fs.rmSync(folder, {recursive: true, force: true});
       }
     }],
+
+  ['no request ends the server, and it serves nothing from outside its folder', async (browser, url, servers) => {
+    const {scratch, site} = siteWithLinks();
+    try {
+      const served = await servers.start(site);
+      const table = [
+        ['/%00', 400], ['/index.html%00.js', 400], ['/%', 400], ['/%E0%A4%A', 400],
+        ['/passwd.html', 404], ['/out/secret.txt', 404], ['/..%2foutside%2fsecret.txt', 404],
+        ['/../outside/secret.txt', 404], ['//..//outside/secret.txt', 404], ['/out/', 404],
+        ['http://elsewhere.example/%00', 400], ['*', 404],
+        ['/inside.html', 200], ['/', 200],
+      ];
+      for (const [target, expected] of table) {
+        const reply = await get(served, {}, {target});
+        check(reply.status === expected && !reply.body.includes('secret'),
+              `${target}: ${reply.status} ${JSON.stringify(String(reply.body).slice(0, 40))}`);
+      }
+      const posted = await get(served, {}, {method: 'POST'});
+      check(posted.status === 405 && posted.headers.allow === 'GET, HEAD', `POST: ${posted.status}`);
+      const still = await get(served);
+      check(still.status === 200 && String(still.body).includes('site'), `afterwards: ${still.status}`);
+    } finally {
+      fs.rmSync(scratch, {recursive: true, force: true});
+    }
+  }],
+
+  ['conditional requests answer 304 as RFC 9110 compares validators', async (browser, url) => {
+    const first = await get(url);
+    const {etag, 'last-modified': modified} = first.headers;
+    const table = [
+      [{'If-None-Match': etag}, 304],
+      [{'If-None-Match': `"other", ${etag}`}, 304],
+      [{'If-None-Match': `W/${etag}`}, 304],
+      [{'If-None-Match': '*'}, 304],
+      [{'If-None-Match': '"other", W/"more"'}, 200],
+      [{'If-None-Match': '"other"', 'If-Modified-Since': modified}, 200], // the tags decide
+      [{'If-Modified-Since': modified}, 304],
+      [{'If-Modified-Since': 'Thu, 01 Jan 1970 00:00:00 GMT'}, 200],
+      [{'If-Modified-Since': 'not a date'}, 200],
+    ];
+    for (const [headers, expected] of table) {
+      const reply = await get(url, headers);
+      check(reply.status === expected && (expected === 200) === (reply.body.length > 0) &&
+            reply.headers.etag === etag, `${JSON.stringify(headers)}: ${reply.status}`);
+    }
+  }],
+
+  ['a port the server cannot have is one plain line naming --port', async () => {
+    const {scratch, site} = siteWithLinks();
+    const taken = net.createServer();
+    await new Promise((resolve) => taken.listen(0, '127.0.0.1', resolve));
+    try {
+      for (const port of ['abc', '99999', '-1', String(taken.address().port)]) {
+        const result = runBounded(process.execPath, [serveScript, site, port],
+                                  {limitSeconds: 20, stdio: ['ignore', 'pipe', 'pipe']});
+        const said = String(result.stderr);
+        check(result.status !== 0 && said.trim().split('\n').length === 1 && said.includes('--port') &&
+              !said.includes(' at '), `port ${port}: exit ${result.status}, said ${JSON.stringify(said)}`);
+      }
+    } finally {
+      taken.close();
+      fs.rmSync(scratch, {recursive: true, force: true});
+    }
+  }],
 ];
