@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <iterator>
@@ -177,23 +178,30 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* velota_web_replay() {
   return replay_text.c_str();
 }
 
-// Plays a replay's text through at once on the page's data: 0 when it
-// stands, 1 when it went otherwise than recorded (or on other data), 2
-// when it is no replay this program can play.
-extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_check_replay(const char* text) {
+// The most bytes of replay text the reader takes: the page refuses a longer
+// one before it is copied in.
+extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_most_replay_bytes() {
+  return static_cast<int>(kMostReplayBytes);
+}
+
+// Plays a replay's text (`length` bytes at `text`, in the heap) through at
+// once on the page's data: 0 when it stands, 1 when it went otherwise than
+// recorded (or on other data), 2 when it is no replay this program can play.
+extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_check_replay(const char* text, int length) {
   try {
-    const Replay replay = read_replay(text);
+    const Replay replay = read_replay(std::string_view(text, static_cast<std::size_t>(length)));
     return check_replay(replay, std::make_unique<PosixDataFiles>(data_path())).stands() ? 0 : 1;
   } catch (const ReplayError&) {
     return 2;
   }
 }
 
-// Before the page starts the program: play this replay's text instead of a
-// game. 0 when it will, 2 when it is no replay this program can play.
-extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_set_replay(const char* text) {
+// Before the page starts the program: play this replay's text (as above)
+// instead of a game. 0 when it will, 2 when it is no replay this program
+// can play.
+extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_set_replay(const char* text, int length) {
   try {
-    to_play = read_replay(text);
+    to_play = read_replay(std::string_view(text, static_cast<std::size_t>(length)));
     return 0;
   } catch (const ReplayError&) {
     to_play.reset();

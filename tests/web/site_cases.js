@@ -9,6 +9,7 @@ const http = require('http');
 const net = require('net');
 const os = require('os');
 const path = require('path');
+const zlib = require('zlib');
 const {check, framesPass, pause, startedPage} = require('./page_support');
 const {watchContexts, evaluateIn} = require('./frame_contexts');
 const {runBounded} = require('./children');
@@ -239,4 +240,73 @@ module.exports = [
       fs.rmSync(scratch, {recursive: true, force: true});
     }
   }],
+
+  ['a replay too large, or a link that unpacks to no replay, is one line and the page plays on',
+    async (browser, url) => {
+      const link = (text) => `#replay=${zlib.deflateRawSync(Buffer.from(text)).toString('base64url')}`;
+      // Within the reader's limit, but far past the stack the machine has.
+      const long = `velota-replay 1\nprogram ${'a'.repeat(1400000)}\n`;
+      const longInPage = '`velota-replay 1\\nprogram ${"a".repeat(1400000)}\\n`';
+      // What is given: a link's hash, or a file's text as the page makes it.
+      const table = [
+        ['a link of a long text', link(long), null, 'not a replay'],
+        ['a link that unpacks to 16 MiB', link('a'.repeat(16 << 20)), null, 'holds no replay'],
+        ['a link of no deflated text', '#replay=AAAA', null, 'holds no replay'],
+        ['a file of a long text', '', longInPage, 'not a replay'],
+        ['a file of 9 MiB', '', '"a".repeat(9 << 20)', 'too large'],
+      ];
+      for (const [what, hash, file, said] of table) {
+        const page = await browser.open(`${url}?start-time=43200${hash}`);
+        await page.until('typeof velotaPage !== "undefined" && velotaPage.state === "ready"',
+                         `${what}: the cover`);
+        if (file !== null) {
+          await page.evaluate(`(() => {
+            const files = new DataTransfer();
+            files.items.add(new File([${file}], 'given.vrec'));
+            window.dispatchEvent(new DragEvent('drop', {dataTransfer: files, cancelable: true}));
+            true;
+          })()`);
+        }
+        const note = 'document.querySelector(".replay-note").textContent';
+        await page.until(`${note} !== ""`, `${what}: a word on it`);
+        const words = await page.evaluate(note);
+        check(words.includes(said) && !words.includes('\n'), `${what}: the page says ${JSON.stringify(words)}`);
+        await page.tap(640, 480);
+        await page.until('velotaPage.state === "playing"', `${what}: a game`);
+        const news = await framesPass(page, 2);
+        check(news.frame >= 2 && await page.evaluate('velotaReplays.watching') === null,
+              `${what}: no game after it`);
+        await page.close();
+      }
+    }],
+
+  ['the loader\'s figure never passes 100%, on a first visit or from the service worker',
+    async (browser, url, servers) => {
+      const fresh = await servers.start(process.argv[2]); // no service worker yet
+      const page = await browser.open('about:blank');
+      await page.send('Page.addScriptToEvaluateOnNewDocument', {source: `
+        window.figures = [];
+        new MutationObserver((changes) => {
+          for (const change of changes) {
+            for (const node of change.addedNodes) {
+              const figure = /([0-9]+)%/.exec(node.textContent || '');
+              if (figure) window.figures.push(Number(figure[1]));
+            }
+          }
+        }).observe(document, {subtree: true, childList: true, characterData: true});`});
+      const cover = 'typeof velotaPage !== "undefined" && velotaPage.state === "ready"';
+      await page.send('Page.navigate', {url: fresh});
+      await page.until(cover, 'the cover');
+      const first = await page.evaluate('window.figures');
+      await page.until('navigator.serviceWorker.controller !== null', 'the service worker', 30);
+      // The worker's copy keeps the compressed length among its headers.
+      await page.send('Page.reload');
+      await pause(300);
+      await page.until(cover, 'the cover again');
+      const again = await page.evaluate('window.figures');
+      check([first, again].every((figures) => figures.length > 0 && Math.max(...figures) <= 100),
+            `the loader showed ${JSON.stringify(first)}, then ${JSON.stringify(again)}`);
+      await page.close();
+      await servers.stop(fresh);
+    }],
 ];
