@@ -49,6 +49,8 @@ class SdlSoundDevice final : public SoundDevice {
   }
 
   int buffer_samples() const override { return buffer_samples_; }
+  // SDL stops a device whose server or card went away.
+  bool lost() const override { return SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; }
   std::string description() const override {
     std::string text = "SDL (";
     text.append(driver_);

@@ -148,7 +148,9 @@ const velotaReplays = (() => {
       Module._free(at);
     }
   };
+  // Plays a text through at once: 0 it stands, 1 it does not, 2 no replay.
   const check = (text) => withText('velota_web_check_replay', text, 2);
+  replays.check = check;
 
   // Keeps a finished game's replay: among the last ten, and among the ten
   // best when its replay, played through here, reaches its score.
@@ -237,6 +239,7 @@ const velotaReplays = (() => {
     if (cover) cover.textContent = 'Press a key or tap to watch the replay';
     return true;
   };
+  replays.choose = choose;
   // On the cover at once; once a game has run, the page loads again with
   // the replay waiting (the program runs once per page).
   const watchSoon = (text) => {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -51,7 +52,8 @@ const Case kCases[] = {
     {"PipewireAskedForPulseUsesItsPulseLayer", SoundServer::Kind::pipewire, "pulse", "pulse"},
 };
 
-class SoundServers : public ::testing::TestWithParam<Case> {
+template <typename Param>
+class WithSoundServer : public ::testing::TestWithParam<Param> {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/velota-sound-XXXXXX";  // short: sockets live in it
@@ -68,6 +70,8 @@ class SoundServers : public ::testing::TestWithParam<Case> {
   std::filesystem::path dir_;
   std::unique_ptr<SoundServer> server_;
 };
+
+class SoundServers : public WithSoundServer<Case> {};
 
 TEST_P(SoundServers, TheChosenOutputPlaysTheTonesNearTheirTime) {
   const Case& c = GetParam();
@@ -125,6 +129,86 @@ TEST_P(SoundServers, TheChosenOutputPlaysTheTonesNearTheirTime) {
 INSTANTIATE_TEST_SUITE_P(Outputs, SoundServers, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return info.param.name;
+                         });
+
+// The machine clock of these tests: time since `epoch`.
+auto clock_from(Clock::time_point epoch) {
+  return [epoch] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - epoch).count();
+  };
+}
+
+// Whether a tone scheduled now through `output` is heard at the sink.
+bool tone_heard(SpeakerOutput& output, Clock::time_point epoch) {
+  bench::SoundRecording recording(SoundServer::kMonitor);
+  for (int i = 0; i < 200 && recording.samples() == 0; ++i) std::this_thread::sleep_for(25ms);
+  std::this_thread::sleep_for(300ms);  // the pacing finds its place
+  const Nanoseconds at = clock_from(epoch)();
+  const SpeakerChange changes[] = {{at, 1193}, {at + 100'000'000, 0}};
+  output.schedule(changes);
+  std::this_thread::sleep_for(400ms);
+  return recording.onset_after(epoch + std::chrono::nanoseconds(at), 30ms).has_value();
+}
+
+class SoundServerFaults : public WithSoundServer<SoundServer::Kind> {
+ protected:
+  bool start_server() {
+    std::string why;
+    server_ = SoundServer::start(GetParam(), dir_, why);
+    if (!server_) return false;
+    server_->enter();
+    unsetenv("VELOTA_SOUND");
+    unsetenv("VELOTA_SOUND_BUFFER");
+    return true;
+  }
+};
+
+// A server stopped by SIGSTOP takes the connection and answers nothing:
+// the start gives up within its limit and tries nothing that could wait
+// on the same server longer (SDL's output waited a minute).
+TEST_P(SoundServerFaults, AFrozenServerCostsTheStartNoMoreThanItsLimit) {
+  if (!start_server()) GTEST_SKIP() << "no sound server of this kind here";
+  server_->freeze();
+  const Clock::time_point asked = Clock::now();
+  std::string error;
+  const std::unique_ptr<SpeakerOutput> output = SpeakerOutput::open(clock_from(asked), error);
+  const auto took = Clock::now() - asked;
+  EXPECT_EQ(output, nullptr) << output->description();
+  EXPECT_NE(error.find("did not answer in time"), std::string::npos) << error;
+  EXPECT_EQ(error.find("sdl:"), std::string::npos) << error;
+  EXPECT_LT(took, kSoundStartLimit + 5s) << error;
+  server_->thaw();
+}
+
+// The server goes away mid-game and a new one comes up: the output says it
+// lost its server, and opened again it is heard through the new one.
+TEST_P(SoundServerFaults, AServerStartedAgainIsHeardAgain) {
+  if (!start_server()) GTEST_SKIP() << "no sound server of this kind here";
+  const Clock::time_point epoch = Clock::now();
+  std::string error;
+  const std::unique_ptr<SpeakerOutput> output = SpeakerOutput::open(clock_from(epoch), error);
+  ASSERT_NE(output, nullptr) << error;
+  ASSERT_TRUE(tone_heard(*output, epoch)) << output->description();
+  EXPECT_FALSE(output->lost());
+  server_.reset();
+  for (int i = 0; i < 100 && !output->lost(); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(output->lost()) << output->description() << " never said its server went away";
+  ASSERT_TRUE(start_server()) << "the server did not start again";
+  bool again = false;
+  for (int i = 0; i < 10 && !again; ++i) {
+    again = output->reopen(error);
+    if (!again) std::this_thread::sleep_for(500ms);
+  }
+  ASSERT_TRUE(again) << error;
+  EXPECT_FALSE(output->lost());
+  EXPECT_TRUE(tone_heard(*output, epoch)) << "nothing heard through " << output->description();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SoundServerFaults,
+                         ::testing::Values(SoundServer::Kind::pulse, SoundServer::Kind::pipewire),
+                         [](const ::testing::TestParamInfo<SoundServer::Kind>& info) {
+                           return info.param == SoundServer::Kind::pulse ? "PulseAudio"
+                                                                         : "PipeWire";
                          });
 
 }  // namespace
