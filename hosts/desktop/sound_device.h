@@ -44,7 +44,7 @@ class SoundDevice {
 // How long the sound may take to start, every output tried counted: a
 // server that takes the connection and never answers (stopped, say) costs
 // no more than this, and then SDL's output, which could wait on the same
-// server for a minute, is not tried.
+// server for a minute, is not tried; asked for, it is waited for no longer.
 inline constexpr std::chrono::seconds kSoundStartLimit{3};
 using SoundDeadline = std::chrono::steady_clock::time_point;
 
@@ -60,6 +60,6 @@ std::unique_ptr<SoundDevice> open_pulse_device(int rate, int buffer_samples, Sou
                                                SoundDevice::Silent silent, SoundDeadline give_up,
                                                std::string& error);
 std::unique_ptr<SoundDevice> open_sdl_device(int rate, int buffer_samples, SoundDevice::Fill fill,
-                                             std::string& error);
+                                             SoundDeadline give_up, std::string& error);
 
 }  // namespace velota

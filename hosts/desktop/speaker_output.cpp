@@ -94,7 +94,7 @@ bool SpeakerOutput::start(SoundOutputKind kind, int buffer_samples, Nanoseconds 
                                  give_up, error);
       break;
     case SoundOutputKind::sdl:
-      device = open_sdl_device(kSampleRate, buffer_samples, std::move(fill), error);
+      device = open_sdl_device(kSampleRate, buffer_samples, std::move(fill), give_up, error);
       break;
   }
   if (!device) return false;

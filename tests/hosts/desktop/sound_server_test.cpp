@@ -169,15 +169,28 @@ class SoundServerFaults : public WithSoundServer<SoundServer::Kind> {
 TEST_P(SoundServerFaults, AFrozenServerCostsTheStartNoMoreThanItsLimit) {
   if (!start_server()) GTEST_SKIP() << "no sound server of this kind here";
   server_->freeze();
-  const Clock::time_point asked = Clock::now();
-  std::string error;
-  const std::unique_ptr<SpeakerOutput> output = SpeakerOutput::open(clock_from(asked), error);
-  const auto took = Clock::now() - asked;
-  EXPECT_EQ(output, nullptr) << output->description();
-  EXPECT_NE(error.find("did not answer in time"), std::string::npos) << error;
-  EXPECT_EQ(error.find("sdl:"), std::string::npos) << error;
-  EXPECT_LT(took, kSoundStartLimit + 5s) << error;
+  struct Asked {
+    const char* sound;  // VELOTA_SOUND; null: unset
+    const char* said;   // a word of the reason
+  };
+  // Of its own accord, and asked for SDL's output, which waits on the same server.
+  for (const Asked& asked : {Asked{nullptr, "did not answer in time"},
+                             Asked{"sdl", "SDL's output did not open in time"}}) {
+    SCOPED_TRACE(asked.sound ? asked.sound : "auto");
+    if (asked.sound) setenv("VELOTA_SOUND", asked.sound, 1);
+    const Clock::time_point from = Clock::now();
+    std::string error;
+    const std::unique_ptr<SpeakerOutput> output = SpeakerOutput::open(clock_from(from), error);
+    const auto took = Clock::now() - from;
+    EXPECT_EQ(output, nullptr) << output->description();
+    EXPECT_NE(error.find(asked.said), std::string::npos) << error;
+    EXPECT_LT(took, kSoundStartLimit + 5s) << error;
+    if (!asked.sound) {
+      EXPECT_EQ(error.find("sdl:"), std::string::npos) << error;
+    }
+  }
   server_->thaw();
+  std::this_thread::sleep_for(1s);  // SDL's opening, left to itself, ends
 }
 
 // The server goes away mid-game and a new one comes up: the output says it
