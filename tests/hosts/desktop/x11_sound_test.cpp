@@ -52,6 +52,15 @@ class DesktopSoundServer : public ::testing::TestWithParam<Case> {
     std::filesystem::remove_all(dir_, ignored);
   }
 
+  // The case's server, its place entered in the environment; otherwise
+  // why it cannot start here.
+  std::string start_server() {
+    std::string why;
+    server_ = SoundServer::start(GetParam().server, dir_, why);
+    if (server_) server_->enter();
+    return why;
+  }
+
   testing::XSession x;
   testing::TempDir home;
   std::filesystem::path dir_;
@@ -60,10 +69,8 @@ class DesktopSoundServer : public ::testing::TestWithParam<Case> {
 
 TEST_P(DesktopSoundServer, TheGameIsHeardThroughTheServersOwnProtocol) {
   const Case& c = GetParam();
-  std::string why;
-  server_ = SoundServer::start(c.server, dir_, why);
+  const std::string why = start_server();
   if (!server_) GTEST_SKIP() << "no sound server of this kind here: " << why;
-  server_->enter();
   bench::SoundRecording recording(SoundServer::kMonitor);
   const auto started = bench::SteadyClock::now();
   {
@@ -87,11 +94,8 @@ TEST_P(DesktopSoundServer, TheGameIsHeardThroughTheServersOwnProtocol) {
 // Escape or Ctrl+C ends the game while the sound start still waits on the
 // server, which it gives up within its limit with one line.
 TEST_P(DesktopSoundServer, AFrozenServerHoldsNeitherTheGameNorItsEnd) {
-  const Case& c = GetParam();
-  std::string why;
-  server_ = SoundServer::start(c.server, dir_, why);
+  const std::string why = start_server();
   if (!server_) GTEST_SKIP() << "no sound server of this kind here: " << why;
-  server_->enter();
   server_->freeze();
   for (const bool by_escape : {true, false}) {
     SCOPED_TRACE(by_escape ? "Escape" : "Ctrl+C");
@@ -120,11 +124,8 @@ TEST_P(DesktopSoundServer, AFrozenServerHoldsNeitherTheGameNorItsEnd) {
 // The server ends mid-game and another comes up in its place: one line says
 // the sound stopped, and the sound comes back through the new server.
 TEST_P(DesktopSoundServer, ASoundServerStartedAgainMidGameIsTakenAgain) {
-  const Case& c = GetParam();
-  std::string why;
-  server_ = SoundServer::start(c.server, dir_, why);
+  const std::string why = start_server();
   if (!server_) GTEST_SKIP() << "no sound server of this kind here: " << why;
-  server_->enter();
   testing::ChildProcess velota({VELOTA_DESKTOP_PATH}, testing::desktop_environment(home.path()),
                                home.path(), "velota");
   const auto said = [&velota](const char* words) {
@@ -138,8 +139,7 @@ TEST_P(DesktopSoundServer, ASoundServerStartedAgainMidGameIsTakenAgain) {
   std::this_thread::sleep_for(1s);  // playing through the server
   server_.reset();
   ASSERT_TRUE(said("velota: the sound stopped: its server went away")) << velota.err();
-  server_ = SoundServer::start(c.server, dir_, why);
-  ASSERT_NE(server_, nullptr) << why;
+  ASSERT_EQ(start_server(), "");
   EXPECT_TRUE(said("velota: sound again through ")) << velota.err();
   testing::end_by_ctrl_c(velota, 10s);
   const std::string err = velota.err();
