@@ -89,20 +89,34 @@ function notFound(response) {
   response.writeHead(404, {'Content-Type': 'text/plain'}).end('not found\n');
 }
 
+// Whatever goes wrong in answering a request is that request's 400, and
+// never the server's end.
+function refused(response) {
+  if (!response.headersSent) response.writeHead(400);
+  response.end();
+}
+const guarded = (response, answering) => (...args) => {
+  try {
+    answering(...args);
+  } catch {
+    refused(response);
+  }
+};
+
 // Sends `file` when it is a regular file whose real place, links followed,
 // is inside `root` (itself a real path).
 function answer(request, response, root, file) {
-  fs.realpath(file, (linkError, real) => {
+  fs.realpath(file, guarded(response, (linkError, real) => {
     if (linkError || !real.startsWith(root + path.sep)) {
       notFound(response);
       return;
     }
-    fs.stat(real, (statError, stat) => {
+    fs.stat(real, guarded(response, (statError, stat) => {
       if (statError || !stat.isFile()) {
         notFound(response);
         return;
       }
-      fs.readFile(real, (error, body) => {
+      fs.readFile(real, guarded(response, (error, body) => {
         if (error) {
           notFound(response);
           return;
@@ -125,9 +139,9 @@ function answer(request, response, root, file) {
         headers['Content-Length'] = sent.length;
         response.writeHead(200, headers);
         response.end(request.method === 'HEAD' ? undefined : sent);
-      });
-    });
-  });
+      }));
+    }));
+  }));
 }
 
 // The file a request names under `root`, or a status to answer instead.
@@ -147,8 +161,7 @@ function fileFor(request, root) {
 }
 
 // A server for `folder`; `listening(url)` once it listens on `port` (0: any),
-// `failed(error)` if it cannot. No request ends it: whatever goes wrong in
-// answering one is that request's 400.
+// `failed(error)` if it cannot. No request ends it.
 function serve(folder, port, listening, failed = (error) => { throw error; }) {
   const root = fs.realpathSync(folder);
   const server = http.createServer((request, response) => {
@@ -160,8 +173,7 @@ function serve(folder, port, listening, failed = (error) => { throw error; }) {
       }
       answer(request, response, root, file);
     } catch {
-      if (!response.headersSent) response.writeHead(400);
-      response.end();
+      refused(response);
     }
   });
   server.on('error', failed);
