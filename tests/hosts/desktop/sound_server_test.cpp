@@ -116,6 +116,7 @@ TEST_P(SoundServers, TheChosenOutputPlaysTheTonesNearTheirTime) {
   if (std::strcmp(c.expected, "sdl") != 0) {
     EXPECT_GE(wakes, 2) << description << " never rested between the tones";
   }
+  EXPECT_FALSE(output->lost()) << description << " said its server went away";
   output.reset();
   for (const Nanoseconds at : tones) {
     const Clock::time_point when = epoch + std::chrono::nanoseconds(at);
