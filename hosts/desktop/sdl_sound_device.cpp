@@ -7,8 +7,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 #include "hosts/desktop/quiet_standard_error.h"
 #include "hosts/desktop/sound_device.h"
@@ -93,7 +93,29 @@ struct Opening {
   bool opened = false;
   std::string error;
   std::unique_ptr<SdlSoundDevice> device;
+  int rate = 0;
+  int buffer_samples = 0;
+  std::shared_ptr<Opening> kept_by_thread;  // itself, let go when the thread ends
 };
+
+int open_on_its_thread(void* data) {
+  const std::shared_ptr<Opening> kept = std::move(static_cast<Opening*>(data)->kept_by_thread);
+  Opening& opening = *kept;
+  std::string problem;
+  const bool opened = opening.device->open(opening.rate, opening.buffer_samples, problem);
+  std::unique_lock lock(opening.mutex);
+  opening.done = true;
+  opening.opened = opened;
+  opening.error = std::move(problem);
+  if (opening.abandoned) {
+    lock.unlock();
+    opening.device.reset();  // closed before it ever asked for sound
+  } else {
+    opening.done_changed.notify_all();
+  }
+  opening_under_way.store(false);
+  return 0;
+}
 
 }  // namespace
 
@@ -105,21 +127,18 @@ std::unique_ptr<SoundDevice> open_sdl_device(int rate, int buffer_samples, Sound
   }
   auto opening = std::make_shared<Opening>();
   opening->device = std::make_unique<SdlSoundDevice>(std::move(fill));
-  std::thread([opening, rate, buffer_samples] {
-    std::string problem;
-    const bool opened = opening->device->open(rate, buffer_samples, problem);
-    std::unique_lock lock(opening->mutex);
-    opening->done = true;
-    opening->opened = opened;
-    opening->error = std::move(problem);
-    if (opening->abandoned) {
-      lock.unlock();
-      opening->device.reset();  // closed before it ever asked for sound
-    } else {
-      opening->done_changed.notify_all();
-    }
+  opening->rate = rate;
+  opening->buffer_samples = buffer_samples;
+  // A thread of SDL's, which frees what SDL keeps for a thread when it ends.
+  opening->kept_by_thread = opening;
+  SDL_Thread* thread = SDL_CreateThread(&open_on_its_thread, "velota-sdl-open", opening.get());
+  if (!thread) {
+    opening->kept_by_thread.reset();
     opening_under_way.store(false);
-  }).detach();
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_DetachThread(thread);
   std::unique_lock lock(opening->mutex);
   if (!opening->done_changed.wait_until(lock, give_up, [&] { return opening->done; })) {
     opening->abandoned = true;

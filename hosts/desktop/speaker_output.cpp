@@ -32,15 +32,16 @@ std::unique_ptr<SpeakerOutput> SpeakerOutput::open(std::function<Nanoseconds()> 
   if (!choice.problem.empty()) std::cerr << "velota: " << choice.problem << std::endl;
   auto output = std::make_unique<SpeakerOutput>(std::move(now));
   output->order_ = std::move(choice.order);
-  if (!output->connect(error)) return nullptr;
+  if (!output->connect(true, error)) return nullptr;
   return output;
 }
 
-bool SpeakerOutput::connect(std::string& error) {
+bool SpeakerOutput::connect(bool with_sdl, std::string& error) {
   const char* buffer = std::getenv("VELOTA_SOUND_BUFFER");
   const SoundDeadline give_up = std::chrono::steady_clock::now() + kSoundStartLimit;
   error.clear();
   for (const SoundOutputKind kind : order_) {
+    if (kind == SoundOutputKind::sdl && !with_sdl) continue;
     // A server that did not answer in time is not asked again through SDL.
     if (std::chrono::steady_clock::now() >= give_up) {
       error.append("; the others not tried after that wait");
@@ -71,12 +72,16 @@ bool SpeakerOutput::lost() const {
 
 bool SpeakerOutput::reopen(std::string& error) {
   std::unique_ptr<SoundDevice> gone;
+  bool was_sdl = false;
   {
     const std::scoped_lock lock(device_mutex_);
     gone = std::move(device_);
+    was_sdl = kind_ == SoundOutputKind::sdl;
   }
   gone.reset();  // its thread ends here, with no lock held that it takes
-  return connect(error);
+  // SDL's output only where it was what played: its drivers start over at
+  // every try, each keeping a little of SDL's memory for good.
+  return connect(was_sdl, error);
 }
 
 bool SpeakerOutput::start(SoundOutputKind kind, int buffer_samples, Nanoseconds margin,

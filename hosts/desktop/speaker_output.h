@@ -33,9 +33,10 @@ class SpeakerOutput {
   explicit SpeakerOutput(std::function<Nanoseconds()> now);
   // Whether the output's server went away (any thread).
   bool lost() const;
-  // Lets go of the output and opens one again as open() does (not on the
-  // game's thread, which never waits for the sound): false, with the
-  // reasons, while none answers. Sound scheduled meanwhile is kept.
+  // Lets go of the output and opens one again as open() does, SDL's only
+  // where it was SDL's (not on the game's thread, which never waits for
+  // the sound): false, with the reasons, while none answers. Sound
+  // scheduled meanwhile is kept.
   bool reopen(std::string& error);
   ~SpeakerOutput();
   SpeakerOutput(const SpeakerOutput&) = delete;
@@ -68,7 +69,7 @@ class SpeakerOutput {
   bool silent() const;
 
  private:
-  bool connect(std::string& error);
+  bool connect(bool with_sdl, std::string& error);
   bool start(SoundOutputKind kind, int buffer_samples, Nanoseconds margin, SoundDeadline give_up,
              std::string& error);
 

@@ -19,12 +19,12 @@
 #include "bench/desktop/sound_recording.h"
 #include "hosts/desktop/speaker_output.h"
 
-// SDL's PulseAudio driver asks for the sinks on its hot-plug thread and
-// never frees one answer's operation: SDL's, not the program's. (Read by
+// SDL's PulseAudio driver asks for the sinks and sources on its hot-plug
+// thread and never frees one answer's operation: SDL's, not the program's. (Read by
 // the sanitiser build's leak checker, which needs the slow unwinder to see
 // through the library's frames.)
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:pa_context_get_sink_info_by_index\n";
+  return "leak:pa_context_get_sink_info_by_index\nleak:pa_context_get_source_info_by_index\n";
 }
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
