@@ -41,7 +41,7 @@ class PulseSoundDevice final : public SoundDevice {
   PulseSoundDevice(const PulseSoundDevice&) = delete;
   PulseSoundDevice& operator=(const PulseSoundDevice&) = delete;
 
-  bool open(int rate, SoundDeadline give_up_at, std::string& error) {
+  bool open(int rate, SoundDeadline give_up_at, std::string* error) {
     loop_ = pa_threaded_mainloop_new();
     if (!loop_) return fail(error, "cannot make PulseAudio's main loop");
     pa_threaded_mainloop_set_name(loop_, "velota-sound");
@@ -104,7 +104,7 @@ class PulseSoundDevice final : public SoundDevice {
   };
 
   // With the main loop's lock held.
-  bool connect_stream(int rate, std::string& error) {
+  bool connect_stream(int rate, std::string* error) {
     if (!wait_for([this] {
           const pa_context_state_t state = pa_context_get_state(context_);
           return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
@@ -154,8 +154,8 @@ class PulseSoundDevice final : public SoundDevice {
     return true;
   }
 
-  bool fail(std::string& error, const char* why) {
-    error = gave_up_ ? "the PulseAudio server did not answer in time" : why;
+  bool fail(std::string* error, const char* why) {
+    if (error) *error = gave_up_ ? "the PulseAudio server did not answer in time" : why;
     return false;
   }
 
@@ -244,7 +244,7 @@ class PulseSoundDevice final : public SoundDevice {
 
 std::unique_ptr<SoundDevice> open_pulse_device(int rate, int buffer_samples, SoundDevice::Fill fill,
                                                SoundDevice::Silent silent, SoundDeadline give_up,
-                                               std::string& error) {
+                                               std::string* error) {
   auto device =
       std::make_unique<PulseSoundDevice>(buffer_samples, std::move(fill), std::move(silent));
   if (!device->open(rate, give_up, error)) return nullptr;
@@ -258,8 +258,8 @@ std::unique_ptr<SoundDevice> open_pulse_device(int rate, int buffer_samples, Sou
 namespace velota {
 
 std::unique_ptr<SoundDevice> open_pulse_device(int, int, SoundDevice::Fill, SoundDevice::Silent,
-                                               SoundDeadline, std::string& error) {
-  error = "this build has no PulseAudio output";
+                                               SoundDeadline, std::string* error) {
+  if (error) *error = "this build has no PulseAudio output";
   return nullptr;
 }
 

@@ -192,7 +192,7 @@ void SdlMachine::note_end_request() {
   // through here, so the game cannot end for them before this has run.
   if (end_noted_ || !end_requested_.load(std::memory_order_relaxed)) return;
   end_noted_ = true;
-  record_end({EndReason::closed});
+  if (ends_) ends_->record({EndReason::closed});
 }
 
 bool SdlMachine::can_show(int /*width*/, int /*height*/) { return presenter_ != nullptr; }

@@ -30,10 +30,10 @@ class SdlSoundDevice final : public SoundDevice {
   SdlSoundDevice& operator=(const SdlSoundDevice&) = delete;
 
   // Opened paused: it asks for nothing until play().
-  bool open(int rate, int buffer_samples, std::string& error) {
+  bool open(int rate, int buffer_samples, std::string* error) {
     const QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      error = SDL_GetError();
+      if (error) *error = SDL_GetError();
       return false;
     }
     SDL_AudioSpec want{};
@@ -47,7 +47,7 @@ class SdlSoundDevice final : public SoundDevice {
     // No changes allowed: SDL converts to whatever the device wants.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
-      error = SDL_GetError();
+      if (error) *error = SDL_GetError();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return false;
     }
@@ -102,7 +102,7 @@ int open_on_its_thread(void* data) {
   const std::shared_ptr<Opening> kept = std::move(static_cast<Opening*>(data)->kept_by_thread);
   Opening& opening = *kept;
   std::string problem;
-  const bool opened = opening.device->open(opening.rate, opening.buffer_samples, problem);
+  const bool opened = opening.device->open(opening.rate, opening.buffer_samples, &problem);
   std::unique_lock lock(opening.mutex);
   opening.done = true;
   opening.opened = opened;
@@ -120,11 +120,13 @@ int open_on_its_thread(void* data) {
 }  // namespace
 
 std::unique_ptr<SoundDevice> open_sdl_device(int rate, int buffer_samples, SoundDevice::Fill fill,
-                                             SoundDeadline give_up, std::string& error) {
-  if (opening_under_way.exchange(true)) {
-    error = "SDL's output is still opening since the last try";
+                                             SoundDeadline give_up, std::string* error) {
+  const auto refuse = [error](std::string why) {
+    if (error) *error = std::move(why);
     return nullptr;
-  }
+  };
+  if (opening_under_way.exchange(true))
+    return refuse("SDL's output is still opening since the last try");
   auto opening = std::make_shared<Opening>();
   opening->device = std::make_unique<SdlSoundDevice>(std::move(fill));
   opening->rate = rate;
@@ -135,20 +137,15 @@ std::unique_ptr<SoundDevice> open_sdl_device(int rate, int buffer_samples, Sound
   if (!thread) {
     opening->kept_by_thread.reset();
     opening_under_way.store(false);
-    error = SDL_GetError();
-    return nullptr;
+    return refuse(SDL_GetError());
   }
   SDL_DetachThread(thread);
   std::unique_lock lock(opening->mutex);
   if (!opening->done_changed.wait_until(lock, give_up, [&] { return opening->done; })) {
     opening->abandoned = true;
-    error = "SDL's output did not open in time";
-    return nullptr;
+    return refuse("SDL's output did not open in time");
   }
-  if (!opening->opened) {
-    error = opening->error;
-    return nullptr;
-  }
+  if (!opening->opened) return refuse(opening->error);
   opening->device->play();
   return std::move(opening->device);
 }

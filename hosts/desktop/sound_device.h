@@ -55,11 +55,11 @@ using SoundDeadline = std::chrono::steady_clock::time_point;
 std::unique_ptr<SoundDevice> open_pipewire_device(int rate, int buffer_samples,
                                                   SoundDevice::Fill fill,
                                                   SoundDevice::Silent silent, SoundDeadline give_up,
-                                                  std::string& error);
+                                                  std::string* error = nullptr);
 std::unique_ptr<SoundDevice> open_pulse_device(int rate, int buffer_samples, SoundDevice::Fill fill,
                                                SoundDevice::Silent silent, SoundDeadline give_up,
-                                               std::string& error);
+                                               std::string* error = nullptr);
 std::unique_ptr<SoundDevice> open_sdl_device(int rate, int buffer_samples, SoundDevice::Fill fill,
-                                             SoundDeadline give_up, std::string& error);
+                                             SoundDeadline give_up, std::string* error = nullptr);
 
 }  // namespace velota

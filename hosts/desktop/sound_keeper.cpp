@@ -64,7 +64,7 @@ bool SoundKeeper::rest(std::chrono::milliseconds wait) {
 
 void SoundKeeper::keep() {
   std::string problem;
-  output_ = SpeakerOutput::open(now_, problem);
+  output_ = SpeakerOutput::open(now_, &problem);
   if (output_) {
     output_->set_volume(volume_);
   } else {
@@ -83,7 +83,7 @@ void SoundKeeper::keep() {
   while (rest(kLookEvery)) {
     if (!output_->lost()) continue;
     std::cerr << "velota: the sound stopped: its server went away" << std::endl;
-    while (!output_->reopen(problem)) {
+    while (!output_->reopen(&problem)) {
       if (!rest(kAgainEvery)) return;
     }
     std::cerr << "velota: sound again through " << output_->description() << std::endl;

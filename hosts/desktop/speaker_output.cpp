@@ -25,7 +25,7 @@ Nanoseconds default_delay() {
 }  // namespace
 
 std::unique_ptr<SpeakerOutput> SpeakerOutput::open(std::function<Nanoseconds()> now,
-                                                   std::string& error) {
+                                                   std::string* error) {
   SoundChoice choice =
       choose_sound_outputs(std::getenv("VELOTA_SOUND"), std::getenv("SDL_AUDIODRIVER") != nullptr,
                            built_sound_outputs());
@@ -36,32 +36,33 @@ std::unique_ptr<SpeakerOutput> SpeakerOutput::open(std::function<Nanoseconds()> 
   return output;
 }
 
-bool SpeakerOutput::connect(bool with_sdl, std::string& error) {
+bool SpeakerOutput::connect(bool with_sdl, std::string* error) {
   const char* buffer = std::getenv("VELOTA_SOUND_BUFFER");
   const SoundDeadline give_up = std::chrono::steady_clock::now() + kSoundStartLimit;
-  error.clear();
+  std::string reasons;
   for (const SoundOutputKind kind : order_) {
     if (kind == SoundOutputKind::sdl && !with_sdl) continue;
     // A server that did not answer in time is not asked again through SDL.
     if (std::chrono::steady_clock::now() >= give_up) {
-      error.append("; the others not tried after that wait");
-      return false;
+      reasons.append("; the others not tried after that wait");
+      break;
     }
     std::string problem;
     const SoundTiming timing = sound_timing(kind);
     if (start(kind, sound_buffer_samples(buffer, timing.buffer_samples), timing.margin_ns, give_up,
-              problem)) {
+              &problem)) {
       // Asked for an output, the player hears which one plays.
       if (std::getenv("VELOTA_SOUND")) {
         std::cerr << "velota: sound through " << description() << std::endl;
       }
       return true;
     }
-    if (!error.empty()) error.append("; ");
-    error.append(sound_output_name(kind));
-    error.append(": ");
-    error.append(problem);
+    if (!reasons.empty()) reasons.append("; ");
+    reasons.append(sound_output_name(kind));
+    reasons.append(": ");
+    reasons.append(problem);
   }
+  if (error) *error = reasons;
   return false;
 }
 
@@ -70,7 +71,7 @@ bool SpeakerOutput::lost() const {
   return device_ && device_->lost();
 }
 
-bool SpeakerOutput::reopen(std::string& error) {
+bool SpeakerOutput::reopen(std::string* error) {
   std::unique_ptr<SoundDevice> gone;
   bool was_sdl = false;
   {
@@ -85,7 +86,7 @@ bool SpeakerOutput::reopen(std::string& error) {
 }
 
 bool SpeakerOutput::start(SoundOutputKind kind, int buffer_samples, Nanoseconds margin,
-                          SoundDeadline give_up, std::string& error) {
+                          SoundDeadline give_up, std::string* error) {
   SoundDevice::Fill fill = [this](std::span<std::int16_t> out) { return this->fill(out); };
   SoundDevice::Silent silent = [this] { return this->silent(); };
   std::unique_ptr<SoundDevice> device;

@@ -29,7 +29,8 @@ class SpeakerOutput {
   // SDL_AUDIODRIVER) that plays, with VELOTA_SOUND_BUFFER's buffer, within
   // kSoundStartLimit; null, with the reasons in `error`, when none does.
   // `now` is the machine clock (any thread).
-  static std::unique_ptr<SpeakerOutput> open(std::function<Nanoseconds()> now, std::string& error);
+  static std::unique_ptr<SpeakerOutput> open(std::function<Nanoseconds()> now,
+                                             std::string* error = nullptr);
   explicit SpeakerOutput(std::function<Nanoseconds()> now);
   // Whether the output's server went away (any thread).
   bool lost() const;
@@ -37,7 +38,7 @@ class SpeakerOutput {
   // where it was SDL's (not on the game's thread, which never waits for
   // the sound): false, with the reasons, while none answers. Sound
   // scheduled meanwhile is kept.
-  bool reopen(std::string& error);
+  bool reopen(std::string* error = nullptr);
   ~SpeakerOutput();
   SpeakerOutput(const SpeakerOutput&) = delete;
   SpeakerOutput& operator=(const SpeakerOutput&) = delete;
@@ -69,9 +70,9 @@ class SpeakerOutput {
   bool silent() const;
 
  private:
-  bool connect(bool with_sdl, std::string& error);
+  bool connect(bool with_sdl, std::string* error);
   bool start(SoundOutputKind kind, int buffer_samples, Nanoseconds margin, SoundDeadline give_up,
-             std::string& error);
+             std::string* error = nullptr);
 
   std::function<Nanoseconds()> now_;
   SoundOutputKind kind_ = SoundOutputKind::sdl;

@@ -94,7 +94,7 @@ TEST_P(SoundServers, TheChosenOutputPlaysTheTonesNearTheirTime) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - epoch).count();
   };
   std::string error;
-  std::unique_ptr<SpeakerOutput> output = SpeakerOutput::open(now, error);
+  std::unique_ptr<SpeakerOutput> output = SpeakerOutput::open(now, &error);
   ASSERT_NE(output, nullptr) << error;
   const std::string description = output->description();
   std::string expected = c.expected;
@@ -181,7 +181,7 @@ TEST_P(SoundServerFaults, AFrozenServerCostsTheStartNoMoreThanItsLimit) {
     if (asked.sound) setenv("VELOTA_SOUND", asked.sound, 1);
     const Clock::time_point from = Clock::now();
     std::string error;
-    const std::unique_ptr<SpeakerOutput> output = SpeakerOutput::open(clock_from(from), error);
+    const std::unique_ptr<SpeakerOutput> output = SpeakerOutput::open(clock_from(from), &error);
     const auto took = Clock::now() - from;
     EXPECT_EQ(output, nullptr) << output->description();
     EXPECT_NE(error.find(asked.said), std::string::npos) << error;
@@ -200,7 +200,7 @@ TEST_P(SoundServerFaults, AServerStartedAgainIsHeardAgain) {
   if (!start_server()) GTEST_SKIP() << "no sound server of this kind here";
   const Clock::time_point epoch = Clock::now();
   std::string error;
-  const std::unique_ptr<SpeakerOutput> output = SpeakerOutput::open(clock_from(epoch), error);
+  const std::unique_ptr<SpeakerOutput> output = SpeakerOutput::open(clock_from(epoch), &error);
   ASSERT_NE(output, nullptr) << error;
   ASSERT_TRUE(tone_heard(*output, epoch)) << output->description();
   EXPECT_FALSE(output->lost());
@@ -210,7 +210,7 @@ TEST_P(SoundServerFaults, AServerStartedAgainIsHeardAgain) {
   ASSERT_TRUE(start_server()) << "the server did not start again";
   bool again = false;
   for (int i = 0; i < 10 && !again; ++i) {
-    again = output->reopen(error);
+    again = output->reopen(&error);
     if (!again) std::this_thread::sleep_for(500ms);
   }
   ASSERT_TRUE(again) << error;
