@@ -23,8 +23,9 @@ web_packages=(cmake ninja-build g++ pkgconf libpng-dev zlib1g-dev console-setup-
 # run private sound servers: PulseAudio, and PipeWire with its session
 # manager, its PulseAudio layer and a session bus; parec records the sink.
 sound_server_packages=(pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon)
+# weston: the window on Wayland, weston on its X11 backend inside Xvfb.
 test_packages=("${play_packages[@]}" clang clang-format libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb openbox xdotool x11-utils x11-apps imagemagick libx11-dev libxtst-dev "${install_packages[@]}"
+  xvfb openbox xdotool x11-utils x11-apps imagemagick libx11-dev libxtst-dev weston "${install_packages[@]}"
   "${web_packages[@]}" "${sound_server_packages[@]}")
 # bench/desktop/latency.sh: the sound servers (plain PulseAudio, PipeWire),
 # the recorder, and the emulator it compares with; perf for profiling
