@@ -61,7 +61,68 @@ set(VELOTA_REFUSED_HEADERS
     "^<(chrono|ctime|time\\.h|sys/time\\.h)> => the clock: Clock (platform/clock.h), fed by Machine::now"
     "^<(thread|mutex|shared_mutex|condition_variable|future|atomic|pthread\\.h)> => one thread: the game waits through Machine::wait"
     "^<(filesystem|fstream|fcntl\\.h|unistd\\.h|dirent\\.h|sys/stat\\.h|termios\\.h)> => data files: platform/data_files.h (InputFiles, assets/input_file.h, for the game)"
-    "^<iostream> => the console: Machine::write_output, through Text (platform/text.h) or Failures")
+    "^<iostream> => the console: Machine::write_output, through Text (platform/text.h) or Failures"
+    "^<random> => random numbers: Random (platform/random.h)"
+    "^<(csignal|signal\\.h|csetjmp|setjmp\\.h)> => signals and jumps belong to a host: the game ends through Failures")
+
+# The headers of the C and C++ standard library (C++20, and C's own): the
+# only ones outside the tree that code every host compiles (below the hosts
+# and hosts/common) may include, less those refused above.
+set(VELOTA_STANDARD_HEADERS
+    algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv
+    chrono cinttypes climits clocale cmath codecvt compare complex concepts condition_variable
+    coroutine csetjmp csignal cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar
+    cwctype deque exception execution filesystem format forward_list fstream functional future
+    initializer_list iomanip ios iosfwd iostream istream iterator latch limits list locale map
+    memory memory_resource mutex new numbers numeric optional ostream queue random ranges ratio
+    regex scoped_allocator semaphore set shared_mutex source_location span sstream stack
+    stdexcept stop_token streambuf string string_view syncstream system_error thread tuple
+    type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant vector
+    version
+    assert.h complex.h ctype.h errno.h fenv.h float.h inttypes.h iso646.h limits.h locale.h
+    math.h setjmp.h signal.h stdalign.h stdarg.h stdbool.h stddef.h stdint.h stdio.h stdlib.h
+    string.h time.h uchar.h wchar.h wctype.h)
+
+# A system's own headers: "system regex", matched against the include's
+# name in its brackets. They stand only in a folder of that system
+# (VELOTA_SYSTEM_FOLDERS_<system>: a folder of the path so named, e.g.
+# hosts/desktop/linux/), so that a new system adds a folder beside the
+# others and the code every system shares names none of them. Tests and
+# benchmarks are exempt.
+set(VELOTA_SYSTEM_HEADERS
+    "posix ^<(unistd|fcntl|poll|termios|dirent|pthread|spawn|dlfcn|pwd|grp|syslog)\\.h>"
+    "posix ^<(sys|arpa|netinet)/"
+    "linux ^<(X11|pipewire|spa|pulse|linux|xkbcommon|wayland-[a-z-]+)[/.]"
+    "windows ^<(windows|winbase|winuser|wincon|winnls|shlobj|shellapi|knownfolders|objbase|combaseapi|io|direct|process|versionhelpers|xinput|mmsystem|dbghelp)\\.h>"
+    "web ^<emscripten[/.]")
+# Linux is a POSIX system; the web page is a system of its own.
+set(VELOTA_SYSTEM_FOLDERS_posix posix linux)
+set(VELOTA_SYSTEM_FOLDERS_linux linux)
+set(VELOTA_SYSTEM_FOLDERS_windows windows)
+set(VELOTA_SYSTEM_FOLDERS_web web)
+
+# The files whose system's part has not yet moved into its system's
+# folder: they may include its headers where they are, until it does.
+set(VELOTA_SYSTEM_PARTS_TO_MOVE
+    hosts/common/posix_data_files.cpp
+    hosts/desktop/console.cpp
+    hosts/desktop/desktop_app.cpp
+    hosts/desktop/end_signals.cpp
+    hosts/desktop/key_queue.cpp
+    hosts/desktop/pipewire_sound_device.cpp
+    hosts/desktop/pulse_sound_device.cpp
+    hosts/desktop/quiet_standard_error.h
+    hosts/desktop/replay_window.cpp
+    hosts/desktop/screenshots.cpp
+    hosts/desktop/start_environment.cpp
+    hosts/desktop/start_trace.cpp
+    hosts/desktop/window_area.cpp
+    hosts/desktop/x11_window_loss.cpp
+    hosts/sim/key_script.cpp
+    lib/files/output_file.cpp
+    lib/files/standard_streams.cpp
+    lib/files/unfinished_files.cpp
+    tools/img/data_file.cpp)
 
 # hosts/common is compiled by every host, the web page's too: no SDL, and
 # one thread.
@@ -72,4 +133,5 @@ set(VELOTA_REFUSED_HEADERS_hosts/common
 # The exceptions, each with its reason: "file header-or-name => why".
 set(VELOTA_LAYER_EXCEPTIONS
     "platform/display.cpp <atomic> => picture numbers stay unique whichever thread makes a display"
+    "platform/image_buffer.cpp <emmintrin.h> => the processor's own blends where the compiler has them (SSE2), with a portable loop beside"
     "platform/speaker_renderer.cpp <mutex> => the desktop's audio thread renders while the game schedules")
