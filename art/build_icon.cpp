@@ -14,6 +14,7 @@
 
 #include "art/built_icon.h"
 #include "art/icon.h"
+#include "lib/files/open_file.h"
 #include "lib/png/png_io.h"
 
 namespace {
@@ -83,7 +84,7 @@ int icon_source(const std::filesystem::path& file) {
   // half way never leaves half a source behind.
   std::filesystem::path temporary = file;
   temporary += ".part";
-  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  std::FILE* out = velota::open_file(temporary, "wb");
   const bool written =
       out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
   const bool closed = out != nullptr && std::fclose(out) == 0;

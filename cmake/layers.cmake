@@ -11,7 +11,7 @@
 
 set(VELOTA_LAYERS
     platform input assets game hosts/common hosts/desktop hosts/sim hosts/web
-    lib tools art tests bench)
+    lib lib/files tools art tests bench)
 
 # The folders each may include ("*": any). Below the hosts each layer
 # stands only on those before it: platform < input, assets < game <
@@ -20,19 +20,23 @@ set(VELOTA_MAY_INCLUDE_platform platform)
 set(VELOTA_MAY_INCLUDE_input input platform)
 set(VELOTA_MAY_INCLUDE_assets assets platform)
 set(VELOTA_MAY_INCLUDE_game game assets input platform)
-set(VELOTA_MAY_INCLUDE_hosts/common hosts/common game assets input platform)
+# A directory's data files and the replays kept are opened through lib/files,
+# by their paths as each system names them.
+set(VELOTA_MAY_INCLUDE_hosts/common hosts/common game assets input platform lib/files)
 # The desktop sets the window icon the artwork's painter made at build time
 # and writes screenshots through lib/png; the simulator writes its files
 # through lib/.
-set(VELOTA_MAY_INCLUDE_hosts/desktop hosts/desktop hosts/common game assets input platform lib art)
-set(VELOTA_MAY_INCLUDE_hosts/sim hosts/sim hosts/common game assets input platform lib)
+set(VELOTA_MAY_INCLUDE_hosts/desktop hosts/desktop hosts/common game assets input platform lib
+    lib/files art)
+set(VELOTA_MAY_INCLUDE_hosts/sim hosts/sim hosts/common game assets input platform lib lib/files)
 set(VELOTA_MAY_INCLUDE_hosts/web hosts/web hosts/common game assets input platform)
 # The libraries programs share stand on nothing of the game.
-set(VELOTA_MAY_INCLUDE_lib lib)
+set(VELOTA_MAY_INCLUDE_lib lib lib/files)
+set(VELOTA_MAY_INCLUDE_lib/files lib/files)
 # The picture tool reads and writes the game's data files with its readers
 # and its display's palette; the artwork is painted with the tool's codec.
-set(VELOTA_MAY_INCLUDE_tools tools lib assets platform)
-set(VELOTA_MAY_INCLUDE_art art tools lib platform)
+set(VELOTA_MAY_INCLUDE_tools tools lib lib/files assets platform)
+set(VELOTA_MAY_INCLUDE_art art tools lib lib/files platform)
 # Tests and benchmarks reach every part they measure.
 set(VELOTA_MAY_INCLUDE_tests *)
 set(VELOTA_MAY_INCLUDE_bench *)
@@ -90,12 +94,15 @@ set(VELOTA_STANDARD_HEADERS
 # others and the code every system shares names none of them. Tests and
 # benchmarks are exempt.
 set(VELOTA_SYSTEM_HEADERS
+    "crt ^<(fcntl|sys/stat|sys/types)\\.h>"
     "posix ^<(unistd|fcntl|poll|termios|dirent|pthread|spawn|dlfcn|pwd|grp|syslog)\\.h>"
     "posix ^<(sys|arpa|netinet)/"
     "linux ^<(X11|pipewire|spa|pulse|linux|xkbcommon|wayland-[a-z-]+)[/.]"
     "windows ^<(windows|winbase|winuser|wincon|winnls|shlobj|shellapi|knownfolders|objbase|combaseapi|io|direct|process|versionhelpers|xinput|mmsystem|dbghelp)\\.h>"
     "web ^<emscripten[/.]")
-# Linux is a POSIX system; the web page is a system of its own.
+# Linux is a POSIX system; the web page is a system of its own; Windows' C
+# runtime has a few of POSIX's headers too.
+set(VELOTA_SYSTEM_FOLDERS_crt posix linux windows)
 set(VELOTA_SYSTEM_FOLDERS_posix posix linux)
 set(VELOTA_SYSTEM_FOLDERS_linux linux)
 set(VELOTA_SYSTEM_FOLDERS_windows windows)
@@ -104,7 +111,6 @@ set(VELOTA_SYSTEM_FOLDERS_web web)
 # The files whose system's part has not yet moved into its system's
 # folder: they may include its headers where they are, until it does.
 set(VELOTA_SYSTEM_PARTS_TO_MOVE
-    hosts/common/posix_data_files.cpp
     hosts/desktop/console.cpp
     hosts/desktop/desktop_app.cpp
     hosts/desktop/end_signals.cpp
@@ -117,12 +123,7 @@ set(VELOTA_SYSTEM_PARTS_TO_MOVE
     hosts/desktop/start_environment.cpp
     hosts/desktop/start_trace.cpp
     hosts/desktop/window_area.cpp
-    hosts/desktop/x11_window_loss.cpp
-    hosts/sim/key_script.cpp
-    lib/files/output_file.cpp
-    lib/files/standard_streams.cpp
-    lib/files/unfinished_files.cpp
-    tools/img/data_file.cpp)
+    hosts/desktop/x11_window_loss.cpp)
 
 # hosts/common is compiled by every host, the web page's too: no SDL, and
 # one thread.

@@ -6,14 +6,13 @@
 #include <memory>
 #include <system_error>
 
+#include "lib/files/open_file.h"
+
 namespace velota {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = FilePtr;
 
 // How many names a file is tried under before giving up.
 constexpr int kMostNames = 10000;
@@ -31,7 +30,7 @@ std::optional<std::filesystem::path> write_beside(const std::filesystem::path& p
     std::filesystem::path temporary = path;
     temporary += suffix;
     errno = 0;
-    File file(std::fopen(temporary.c_str(), "wbx"));
+    File file(open_file(temporary, "wbx"));
     if (!file && errno == EEXIST) continue;
     if (!file) {
       if (error) *error = "cannot write " + path.string() + ": " + std::strerror(errno);
@@ -56,7 +55,7 @@ Replay read_replay_file(const std::filesystem::path& path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) throw ReplayError(named + "is a directory");
   errno = 0;
-  File file(std::fopen(path.c_str(), "rb"));
+  File file(open_file(path, "rb"));
   if (!file) throw ReplayError(named + "cannot read it: " + std::strerror(errno));
   std::string text;
   char block[1 << 14];
