@@ -117,7 +117,6 @@ set(VELOTA_SYSTEM_PARTS_TO_MOVE
     hosts/desktop/key_queue.cpp
     hosts/desktop/pipewire_sound_device.cpp
     hosts/desktop/pulse_sound_device.cpp
-    hosts/desktop/quiet_standard_error.h
     hosts/desktop/replay_window.cpp
     hosts/desktop/screenshots.cpp
     hosts/desktop/start_environment.cpp

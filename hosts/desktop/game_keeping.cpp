@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "hosts/common/replay_file.h"
+#include "hosts/desktop/user_folders.h"
 
 namespace velota {
 
@@ -16,8 +17,7 @@ namespace fs = std::filesystem;
 // "2026-12-26T00-05-12": sorts as the time does and is a valid file name.
 std::string stamp(std::chrono::system_clock::time_point when) {
   const std::time_t whole = std::chrono::system_clock::to_time_t(when);
-  std::tm local{};
-  localtime_r(&whole, &local);
+  const std::tm local = local_time(whole);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H-%M-%S", &local);
   return text;
