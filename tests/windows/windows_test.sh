@@ -7,8 +7,9 @@
 # runs beside LINUX_BUILD's velota-sim: the state and tone logs, the WAV,
 # standard output and the exit status byte for byte, the screens as
 # pixels, standard error too once Windows' form of a path (Z:\tmp\x) is
-# read as the Linux path it names. A fresh Wine prefix in the build folder;
-# its server is ended however the script ends.
+# read as the Linux path it names; and velota.exe played under Wine in a
+# window (desktop_test.sh). A fresh Wine prefix in the build folder; its
+# server is ended however the script ends.
 # Usage: tests/windows/windows_test.sh BUILD_DIR LINUX_BUILD
 # Exits 0 with a line on standard error, running nothing, where the cross
 # compiler or Wine is not installed.
@@ -65,4 +66,9 @@ while read -r _ _ output; do
   echo "windows-test: velota-sim.exe's $output differs from Linux's" >&2
   failed=1
 done < <(grep '^compare-sim: differs: ' "$work/said")
-exit "$failed"
+[ "$failed" -eq 0 ] || exit 1
+
+# velota.exe played in a window (tests/windows/desktop_test.sh), with a
+# Wine prefix of its own.
+end_wine
+tests/windows/desktop_test.sh "$build" "$linux"
