@@ -89,7 +89,7 @@ std::string save_screenshot(const Frame& frame) {
   const std::vector<std::uint8_t> png =
       encode_png_indexed(picture.width, picture.height, picture.indices, picture.palette, &error);
   if (png.empty()) return "velota: no screenshot: " + error;
-  const std::optional<fs::path> path = save_under_free_name(folder, local, png, error);
+  const std::optional<fs::path> path = save_under_free_name(folder, local, png, &error);
   if (!path) return "velota: no screenshot: " + error;
   return "velota: screenshot saved to " + path->string();
 }

@@ -36,9 +36,9 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes) {
 
 std::optional<fs::path> save_under_free_name(const fs::path& folder, const std::tm& local,
                                              std::span<const std::uint8_t> png,
-                                             std::string& error) {
+                                             std::string* error) {
   const auto failed = [&](const fs::path& where) {
-    error = "cannot write " + where.string() + ": " + std::strerror(errno);
+    if (error) *error = "cannot write " + where.string() + ": " + std::strerror(errno);
     return std::nullopt;
   };
   // Where the system allows, the picture is written into a file without a
@@ -74,7 +74,7 @@ std::optional<fs::path> save_under_free_name(const fs::path& folder, const std::
     }
     if (errno != EEXIST) return failed(path);
   }
-  error = "every name of this second is taken in " + folder.string();
+  if (error) *error = "every name of this second is taken in " + folder.string();
   return std::nullopt;
 }
 

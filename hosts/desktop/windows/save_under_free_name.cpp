@@ -14,14 +14,14 @@ namespace fs = std::filesystem;
 // picture cut short by a failed write goes again.
 std::optional<fs::path> save_under_free_name(const fs::path& folder, const std::tm& local,
                                              std::span<const std::uint8_t> png,
-                                             std::string& error) {
+                                             std::string* error) {
   for (int number = 1; number <= kMostScreenshotNames; ++number) {
     const fs::path path = screenshot_name(folder, local, number);
     errno = 0;
     std::FILE* file = open_file(path, "wbx");
     if (file == nullptr && errno == EEXIST) continue;
     if (file == nullptr) {
-      error = "cannot write " + path.string() + ": " + std::strerror(errno);
+      if (error) *error = "cannot write " + path.string() + ": " + std::strerror(errno);
       return std::nullopt;
     }
     const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
@@ -29,10 +29,11 @@ std::optional<fs::path> save_under_free_name(const fs::path& folder, const std::
     if (std::fclose(file) == 0 && written) return path;
     std::error_code ignored;
     fs::remove(path, ignored);
-    error = "cannot write " + path.string() + ": " + std::strerror(written ? EIO : reason);
+    if (error)
+      *error = "cannot write " + path.string() + ": " + std::strerror(written ? EIO : reason);
     return std::nullopt;
   }
-  error = "every name of this second is taken in " + folder.string();
+  if (error) *error = "every name of this second is taken in " + folder.string();
   return std::nullopt;
 }
 
