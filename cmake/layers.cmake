@@ -111,16 +111,11 @@ set(VELOTA_SYSTEM_FOLDERS_web web)
 # The files whose system's part has not yet moved into its system's
 # folder: they may include its headers where they are, until it does.
 set(VELOTA_SYSTEM_PARTS_TO_MOVE
-    hosts/desktop/console.cpp
     hosts/desktop/desktop_app.cpp
-    hosts/desktop/end_signals.cpp
     hosts/desktop/key_queue.cpp
     hosts/desktop/pipewire_sound_device.cpp
     hosts/desktop/pulse_sound_device.cpp
     hosts/desktop/replay_window.cpp
-    hosts/desktop/screenshots.cpp
-    hosts/desktop/start_environment.cpp
-    hosts/desktop/start_trace.cpp
     hosts/desktop/window_area.cpp
     hosts/desktop/x11_window_loss.cpp)
 
