@@ -163,11 +163,6 @@ OutputFile::~OutputFile() {
   discard_temporary();
 }
 
-void OutputFile::fail(int error_number) {
-  if (!error_.empty()) return;
-  error_ = "cannot write " + path_.string() + ": " + std::strerror(error_number);
-}
-
 void OutputFile::discard_temporary() {
   if (!temporary_.empty() && !committed_) unlink(temporary_.c_str());
   unfinished_.reset();
@@ -188,10 +183,6 @@ bool OutputFile::write(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-bool OutputFile::write(std::string_view text) {
-  return write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
-
 bool OutputFile::commit() {
   if (!ok() || committed_) return false;
   const int fd = std::exchange(fd_, -1);
@@ -206,14 +197,6 @@ bool OutputFile::commit() {
   unfinished_.reset();
   committed_ = true;
   return true;
-}
-
-bool write_whole_file(const fs::path& path, std::span<const std::uint8_t> bytes,
-                      std::string* error) {
-  OutputFile file(path);
-  if (file.write(bytes) && file.commit()) return true;
-  if (error) *error = file.error();
-  return false;
 }
 
 }  // namespace velota

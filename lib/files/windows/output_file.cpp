@@ -131,11 +131,6 @@ OutputFile::~OutputFile() {
   discard_temporary();
 }
 
-void OutputFile::fail(int error_number) {
-  if (!error_.empty()) return;
-  error_ = "cannot write " + path_.string() + ": " + std::strerror(error_number);
-}
-
 void OutputFile::discard_temporary() {
   unfinished_.reset();
   temporary_.clear();
@@ -153,10 +148,6 @@ bool OutputFile::write(std::span<const std::uint8_t> bytes) {
     bytes = bytes.subspan(static_cast<std::size_t>(done));
   }
   return true;
-}
-
-bool OutputFile::write(std::string_view text) {
-  return write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 bool OutputFile::commit() {
@@ -185,14 +176,6 @@ bool OutputFile::commit() {
   }
   committed_ = true;
   return true;
-}
-
-bool write_whole_file(const fs::path& path, std::span<const std::uint8_t> bytes,
-                      std::string* error) {
-  OutputFile file(path);
-  if (file.write(bytes) && file.commit()) return true;
-  if (error) *error = file.error();
-  return false;
 }
 
 }  // namespace velota

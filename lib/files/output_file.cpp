@@ -1,0 +1,26 @@
+#include "lib/files/output_file.h"
+
+#include <cstring>
+
+// What every system's output file does alike; the rest is in posix/ and
+// windows/.
+namespace velota {
+
+void OutputFile::fail(int error_number) {
+  if (!error_.empty()) return;
+  error_ = "cannot write " + path_.string() + ": " + std::strerror(error_number);
+}
+
+bool OutputFile::write(std::string_view text) {
+  return write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+bool write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                      std::string* error) {
+  OutputFile file(path);
+  if (file.write(bytes) && file.commit()) return true;
+  if (error) *error = file.error();
+  return false;
+}
+
+}  // namespace velota
