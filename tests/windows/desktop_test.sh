@@ -2,14 +2,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # velota.exe as a player on Windows meets it, under Wine in an Xvfb of the
 # test's own (a display number Xvfb finds free itself), in a Wine prefix of
-# the test's own whose home is the test's too: a settings file in
-# %APPDATA%\Velota asks for the sharp picture, and the picture held still by
-# the game's pause is, sampled at the pixel centres, velota-sim's picture
-# of the same frame of the same game; keys from xdotool walk, jump, throw,
-# save a screenshot (F12) into the Pictures folder and end the game
+# the test's own whose home is the test's too, its sound through Wine's
+# PulseAudio driver into a sink of a server of the test's own: a settings
+# file in %APPDATA%\Velota asks for the sharp picture, and the picture held
+# still by the game's pause is, sampled at the pixel centres, velota-sim's
+# picture of the same frame of the same game; keys from xdotool walk, jump,
+# throw, save a screenshot (F12) into the Pictures folder and end the game
 # (Escape) with status 0; the game kept in %LOCALAPPDATA%\Velota\last
-# replays with Linux's velota-sim to the same end. Every child ends with a
-# bounded wait, Wine's server with the test.
+# replays with Linux's velota-sim to the same end; its footsteps reach the
+# sink. Every child ends with a bounded wait, Wine's server with the test.
 # Usage: tests/windows/desktop_test.sh WINDOWS_BUILD LINUX_BUILD
 set -euo pipefail
 build=$(realpath "${1:?usage: $0 WINDOWS_BUILD LINUX_BUILD}")
@@ -44,13 +45,28 @@ for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=:$(head -n 1 "$work/display")
 
+# A PulseAudio server of the test's own with a sink that plays to nothing,
+# recorded at its monitor: Wine's sound driver plays into it.
+export XDG_RUNTIME_DIR=$work/run PULSE_SERVER=unix:$work/run/native
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset PIPEWIRE_REMOTE DBUS_SESSION_BUS_ADDRESS SDL_AUDIODRIVER
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+  -L "module-null-sink rate=48000 sink_name=velota_null" \
+  -L "module-native-protocol-unix auth-anonymous=1 socket=$work/run/native" \
+  >"$work/pulseaudio.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do [ -S "$work/run/native" ] && break; sleep 0.05; done
+[ -S "$work/run/native" ] || fail "PulseAudio did not start"
+parec -d velota_null.monitor --raw --format=s16le --rate=48000 --channels=1 >"$work/sink.raw" &
+pids+=($!)
+
 # The prefix made first, so that its folders are there to write into.
 timeout 120 "$run" cmd /c exit >/dev/null 2>&1 || true
 user_dir=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
 mkdir -p "$user_dir/AppData/Roaming/Velota"
 printf 'sharp = yes\n' >"$user_dir/AppData/Roaming/Velota/velota.conf"
 
-(cd "$work" && VELOTA_TRACE_START=1 SDL_AUDIODRIVER=dummy \
+(cd "$work" && VELOTA_TRACE_START=1 \
   exec timeout 120 "$run" "$build/bin/velota.exe" --data "$build/data" --window 1280x960 \
   >"$work/velota.out" 2>"$work/velota.err") &
 velota=$!
@@ -94,6 +110,10 @@ for frame in "$work/screens"/frame-*.png; do
 done
 [ -n "$shown" ] || fail "the paused window shows none of velota-sim's frames of its game"
 echo "desktop-test: the paused window is velota-sim's $(basename "$shown")" >&2
+
+# The footsteps' tones reached the sink: some of its samples are not silence.
+[ "$(tr -d '\0' <"$work/sink.raw" | head -c 1000 | wc -c)" -gt 0 ] ||
+  fail "no tone reached PulseAudio's sink"
 
 pictures=("$user_dir"/Pictures/velota-*.png)
 [ -f "${pictures[0]}" ] || fail "F12 saved nothing into the Pictures folder"

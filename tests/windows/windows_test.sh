@@ -35,6 +35,8 @@ rm -rf "$VELOTA_WINEPREFIX"
 # it with the server.
 end_wine() { WINEPREFIX=$VELOTA_WINEPREFIX timeout 20 wineserver -k 2>/dev/null || true; }
 trap end_wine EXIT
+# The prefix made before the build's programs and its test lists need it.
+"$PWD/cmake/toolchains/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
 nice cmake --build "$build" -j "$jobs"
 nice ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 
