@@ -27,7 +27,7 @@ jobs=$(($(nproc) < 4 ? $(nproc) : 4))
 
 scripts/windows-libraries.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DVELOTA_WERROR=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DVELOTA_TESTS=ON -DVELOTA_WERROR=ON >/dev/null
 
 export VELOTA_WINEPREFIX=$build/wine
 rm -rf "$VELOTA_WINEPREFIX"
