@@ -116,6 +116,7 @@ set(VELOTA_SYSTEM_PARTS_TO_MOVE
     hosts/desktop/pipewire_sound_device.cpp
     hosts/desktop/pulse_sound_device.cpp
     hosts/desktop/replay_window.cpp
+    hosts/desktop/sound_keeper.cpp
     hosts/desktop/window_area.cpp
     hosts/desktop/x11_window_loss.cpp)
 
