@@ -10,7 +10,8 @@
 # throw, save a screenshot (F12) into the Pictures folder and end the game
 # (Escape) with status 0; the game kept in %LOCALAPPDATA%\Velota\last
 # replays with Linux's velota-sim to the same end; its footsteps reach the
-# sink. Every child ends with a bounded wait, Wine's server with the test.
+# sink; a failure at start waits in a message box and ends with 1. Every
+# child ends with a bounded wait, Wine's server with the test.
 # Usage: tests/windows/desktop_test.sh WINDOWS_BUILD LINUX_BUILD
 set -euo pipefail
 build=$(realpath "${1:?usage: $0 WINDOWS_BUILD LINUX_BUILD}")
@@ -118,4 +119,19 @@ echo "desktop-test: the paused window is velota-sim's $(basename "$shown")" >&2
 pictures=("$user_dir"/Pictures/velota-*.png)
 [ -f "${pictures[0]}" ] || fail "F12 saved nothing into the Pictures folder"
 grep -q "screenshot saved to" "$work/velota.err" || fail "F12's screenshot was not announced"
+# A failure at start, with no console: the report waits in a message box
+# until it is dismissed, then the program ends with 1.
+mkdir -p "$work/no-data"
+(cd "$work" && exec timeout 60 "$run" "$build/bin/velota.exe" --data "$work/no-data" \
+  >"$work/failed.out" 2>"$work/failed.err") &
+failed=$!
+pids+=($failed)
+sleep 3
+kill -0 "$failed" 2>/dev/null || fail "the failure's report did not wait in a message box"
+key key Return
+status=0
+for _ in $(seq 100); do kill -0 "$failed" 2>/dev/null || break; sleep 0.1; done
+wait "$failed" || status=$?
+[ "$status" -eq 1 ] || fail "velota.exe ended with $status after its failure's box"
+grep -q 'cannot read "spri"' "$work/failed.err" || fail "the failure's line is not on standard error"
 echo "desktop-test: velota.exe played under Wine" >&2
