@@ -22,7 +22,11 @@ struct UserFolders {
 
 UserFolders user_folders();
 
-// The local time of day of a moment of the system clock.
+// The local time of day of a moment of the system clock, and the same
+// moment in UTC.
 std::tm local_time(std::time_t when);
+std::tm utc_time(std::time_t when);
+// The moment a time of day in UTC names (-1 for none).
+std::time_t time_of_utc(std::tm utc);
 
 }  // namespace velota

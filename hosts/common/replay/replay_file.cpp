@@ -1,11 +1,13 @@
 #include "hosts/common/replay/replay_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <system_error>
 
+#include "hosts/common/replay/replay_file_reading.h"
 #include "lib/files/open_file.h"
 
 namespace velota {
@@ -36,12 +38,16 @@ std::optional<std::filesystem::path> write_beside(const std::filesystem::path& p
       if (error) *error = "cannot write " + path.string() + ": " + std::strerror(errno);
       return std::nullopt;
     }
+    errno = 0;
     const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+    int why = written ? 0 : errno;
     const bool closed = std::fclose(file.release()) == 0;
+    if (why == 0 && !closed) why = errno;
     if (written && closed) return temporary;
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    if (error) *error = "cannot write " + path.string();
+    if (error)
+      *error = "cannot write " + path.string() + ": " + std::strerror(why != 0 ? why : EIO);
     return std::nullopt;
   }
   if (error) *error = "cannot write " + path.string() + ": no free temporary name beside it";
@@ -50,65 +56,74 @@ std::optional<std::filesystem::path> write_beside(const std::filesystem::path& p
 
 }  // namespace
 
-std::optional<Replay> read_replay_file(const std::filesystem::path& path, std::string* error) {
+std::optional<Replay> read_replay_file(const std::filesystem::path& path, std::string* error,
+                                       ReplaySource source) {
   const std::string named = path.string() + ": ";
   const auto refuse = [&](const std::string& why) {
     if (error) *error = named + why;
     return std::nullopt;
   };
-  std::error_code look;
-  if (std::filesystem::is_directory(path, look)) return refuse("is a directory");
-  errno = 0;
-  File file(open_file(path, "rb"));
-  if (!file) return refuse(std::string("cannot read it: ") + std::strerror(errno));
+  std::string problem;
+  const std::optional<ReplayFileReading> input = open_replay_input(path, source, &problem);
+  if (!input) return refuse(problem);
   std::string text;
-  char block[1 << 14];
-  for (;;) {
-    const std::size_t got = std::fread(block, 1, sizeof block, file.get());
-    text.append(block, got);
-    // One byte past the limit is enough to refuse it.
-    if (text.size() > kMostReplayBytes) break;
-    if (got < sizeof block) break;
+  // A regular file's size is known before a byte is read.
+  if (input->size && *input->size > kMostReplayBytes) {
+    return refuse("the replay is too large: " + std::to_string(*input->size) + " bytes, at most " +
+                  std::to_string(kMostReplayBytes));
   }
-  if (std::ferror(file.get()) != 0) return refuse("cannot read it");
+  char block[1 << 14];
+  int read_error = 0;
+  for (;;) {
+    errno = 0;
+    const std::size_t got = std::fread(block, 1, sizeof block, input->file.get());
+    text.append(block, got);
+    if (got < sizeof block && std::ferror(input->file.get())) read_error = errno != 0 ? errno : EIO;
+    // One byte past the limit is enough to refuse it.
+    if (got < sizeof block || text.size() > kMostReplayBytes) break;
+  }
+  if (read_error != 0) return refuse(std::string("cannot read it: ") + std::strerror(read_error));
   std::string why;
   std::optional<Replay> replay = read_replay(text, &why);
   if (!replay) return refuse(why);
   return replay;
 }
 
-std::optional<std::string> write_replay_file(const std::filesystem::path& path,
-                                             const Replay& replay) {
-  std::string problem;
-  const std::optional<std::filesystem::path> temporary = write_beside(path, replay, &problem);
-  if (!temporary) return problem;
-  std::error_code error;
-  std::filesystem::rename(*temporary, path, error);
-  if (!error) return std::nullopt;
-  std::error_code ignored;
-  std::filesystem::remove(*temporary, ignored);
-  return "cannot write " + path.string() + ": " + error.message();
+bool is_kept_replay_file(const std::filesystem::path& path) {
+  const std::optional<ReplayFileReading> input = open_replay_input(path, ReplaySource::kept);
+  if (!input) return false;
+  const std::string magic = std::string(kReplayMagic) + ' ';
+  std::string first(magic.size(), '\0');
+  const std::size_t got = std::fread(first.data(), 1, first.size(), input->file.get());
+  return got == magic.size() && first == magic;
 }
 
-std::optional<std::string> add_replay_file(const std::filesystem::path& dir,
-                                           const std::string& base, const Replay& replay) {
+std::optional<std::filesystem::path> add_replay_file(const std::filesystem::path& dir,
+                                                     const std::string& base, const Replay& replay,
+                                                     std::string* error) {
   const std::filesystem::path first = dir / (base + ".vrec");
   std::string problem;
   const std::optional<std::filesystem::path> temporary = write_beside(first, replay, &problem);
-  if (!temporary) return problem;
-  std::error_code error;
+  if (!temporary) {
+    if (error) *error = problem;
+    return std::nullopt;
+  }
+  std::error_code link_error;
+  std::filesystem::path name;
   for (int n = 1; n <= kMostNames; ++n) {
-    const std::filesystem::path name =
-        n == 1 ? first : dir / (base + '-' + std::to_string(n) + ".vrec");
+    name = n == 1 ? first : dir / (base + '-' + std::to_string(n) + ".vrec");
     // A link is made only under a free name: a file of the same name is
     // never replaced, whoever made it a moment before.
-    std::filesystem::create_hard_link(*temporary, name, error);
-    if (error != std::errc::file_exists) break;
+    std::filesystem::create_hard_link(*temporary, name, link_error);
+    if (link_error != std::errc::file_exists) break;
   }
   std::error_code ignored;
   std::filesystem::remove(*temporary, ignored);
-  if (error) return "cannot write " + first.string() + ": " + error.message();
-  return std::nullopt;
+  if (link_error) {
+    if (error) *error = "cannot write " + first.string() + ": " + link_error.message();
+    return std::nullopt;
+  }
+  return name;
 }
 
 }  // namespace velota

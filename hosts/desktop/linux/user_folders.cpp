@@ -26,4 +26,12 @@ std::tm local_time(std::time_t when) {
   return local;
 }
 
+std::time_t time_of_utc(std::tm utc) { return timegm(&utc); }
+
+std::tm utc_time(std::time_t when) {
+  std::tm utc{};
+  gmtime_r(&when, &utc);
+  return utc;
+}
+
 }  // namespace velota

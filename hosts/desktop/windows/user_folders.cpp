@@ -42,4 +42,12 @@ std::tm local_time(std::time_t when) {
   return local;
 }
 
+std::time_t time_of_utc(std::tm utc) { return _mkgmtime(&utc); }
+
+std::tm utc_time(std::time_t when) {
+  std::tm utc{};
+  gmtime_s(&utc, &when);
+  return utc;
+}
+
 }  // namespace velota
