@@ -35,8 +35,11 @@ rm -rf "$VELOTA_WINEPREFIX"
 # it with the server.
 end_wine() { WINEPREFIX=$VELOTA_WINEPREFIX timeout 20 wineserver -k 2>/dev/null || true; }
 trap end_wine EXIT
-# The prefix made before the build's programs and its test lists need it.
+# The prefix made before the build's programs and its test lists need it,
+# and its server kept running (until end_wine), so that the many programs
+# the build and CTest start at once all find it up, none starting it.
 "$PWD/cmake/toolchains/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
+WINEPREFIX=$VELOTA_WINEPREFIX wineserver -p
 nice cmake --build "$build" -j "$jobs"
 nice ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 
