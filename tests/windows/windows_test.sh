@@ -39,6 +39,7 @@ trap end_wine EXIT
 # and its server kept running (until end_wine), so that the many programs
 # the build and CTest start at once all find it up, none starting it.
 "$PWD/cmake/toolchains/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
+WINEPREFIX=$VELOTA_WINEPREFIX wineserver -w
 WINEPREFIX=$VELOTA_WINEPREFIX wineserver -p
 nice cmake --build "$build" -j "$jobs"
 nice ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
