@@ -36,11 +36,14 @@ rm -rf "$VELOTA_WINEPREFIX"
 end_wine() { WINEPREFIX=$VELOTA_WINEPREFIX timeout 20 wineserver -k 2>/dev/null || true; }
 trap end_wine EXIT
 # The prefix made before the build's programs and its test lists need it,
-# and its server kept running (until end_wine), so that the many programs
-# the build and CTest start at once all find it up, none starting it.
-"$PWD/cmake/toolchains/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
+# and its server kept running (until end_wine) with Wine's own services,
+# started here on no terminal or pipe of ours: so the many programs the
+# build and CTest start at once all find them up, and no test's output is
+# held open by a service it started.
+"$PWD/cmake/toolchains/wine-run.sh" cmd /c exit >/dev/null 2>&1 </dev/null || true
 WINEPREFIX=$VELOTA_WINEPREFIX wineserver -w
 WINEPREFIX=$VELOTA_WINEPREFIX wineserver -p
+"$PWD/cmake/toolchains/wine-run.sh" cmd /c exit >/dev/null 2>&1 </dev/null || true
 nice cmake --build "$build" -j "$jobs"
 nice ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 
