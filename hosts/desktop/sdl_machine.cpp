@@ -301,8 +301,8 @@ void SdlMachine::run_window() {
 void SdlMachine::stamp_end() const {
   char line[160];
   std::snprintf(line, sizeof line,
-                "window: %llu pictures made, %llu presented (%llu of them again); keys %d pressed, "
-                "%d released, %llu repeats dropped",
+                "window: %llu pictures made, %llu presented, %llu again; keys %d down, %d up, "
+                "%llu repeats dropped",
                 static_cast<unsigned long long>(frames_.published()),
                 static_cast<unsigned long long>(presenter_ ? presenter_->presents() : 0),
                 static_cast<unsigned long long>(presenter_ ? presenter_->presents_again() : 0),
