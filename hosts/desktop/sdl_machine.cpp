@@ -13,6 +13,7 @@
 #include "hosts/desktop/start_environment.h"
 #include "hosts/desktop/start_trace.h"
 #include "hosts/desktop/window_area.h"
+#include "hosts/desktop/x11_key_repeats.h"
 #include "hosts/desktop/x11_window_loss.h"
 #include "platform/failure.h"
 
@@ -125,6 +126,7 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
   if (presenter_) {
     SDL_SetEventFilter(keep_event, this);
     watch_x11_window(presenter_->window());
+    drop_x11_key_repeats(presenter_->window());
     SDL_StopTextInput();
     // Never more pictures than the display shows: with vsync that costs no
     // delay, and where vsync is missing or not kept (a virtual display) it
@@ -307,7 +309,8 @@ void SdlMachine::stamp_end() const {
                 static_cast<unsigned long long>(presenter_ ? presenter_->presents() : 0),
                 static_cast<unsigned long long>(presenter_ ? presenter_->presents_again() : 0),
                 keys_pressed_, keys_released_,
-                static_cast<unsigned long long>(repeats_dropped_.load(std::memory_order_relaxed)));
+                static_cast<unsigned long long>(x11_key_repeats_dropped() +
+                                                repeats_dropped_.load(std::memory_order_relaxed)));
   start_stamp(line);
 }
 
