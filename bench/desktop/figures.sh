@@ -81,40 +81,31 @@ play_beside_dosbox() {
   done
   [ -z "$wm_pid" ] || stop_child "$wm_pid"
   wm_pid=""
-  awk -v machine="$(nproc)-core $(uname -m)" '
+  awk -v machine="$(nproc)-core $(uname -m)" "$rounds_awk"'
     { for (i = 2; i + 1 <= NF; i += 2) { key = $1 " " $i; v[key, ++n[key]] = $(i + 1); if (!(key in seen)) { seen[key]; order[++keys] = key } } }
-    function sorted(key,   m, i, j, t) {
-      m = n[key]
-      for (i = 1; i <= m; ++i) s[i] = v[key, i]
-      for (i = 1; i <= m; ++i) for (j = i + 1; j <= m; ++j) if (s[j] < s[i]) { t = s[i]; s[i] = s[j]; s[j] = t }
-      return m
-    }
-    function med(key,   m) { m = sorted(key); return m ? s[int((m + 1) / 2)] : "" }
-    function cell(key,   m) { m = sorted(key); return m ? sprintf("%.2f%% (%.2f-%.2f)", s[int((m + 1) / 2)], s[1], s[m]) : "-" }
-    function ratio(a, b) { return (med(a) != "" && med(b) > 0) ? sprintf("%.2f", med(a) / med(b)) : "-" }
     END {
       for (k = 1; k <= keys; ++k) {
         split(order[k], part, " ")
-        if (part[2] ~ /_percent$/) printf "%-10s %-40s %s\n", part[1], part[2], cell(order[k])
+        if (part[2] ~ /_percent$/) printf "%-10s %-40s %s\n", part[1], part[2], cell(order[k], "%")
       }
       print ""
       print "| What (" machine ", " n["velota playing_cpu_percent"] " rounds) | velota | dosbox idle | ratio |"
       print "|---|---|---|---|"
       printf "| CPU standing at level 1 / with its X server'"'"'s added CPU | %s / %s | %s / %s | %s / %s |\n",
-        cell("velota standing_cpu_percent"), cell("velota standing_with_x_percent"),
-        cell("dosbox standing_cpu_percent"), cell("dosbox standing_with_x_percent"),
+        cell("velota standing_cpu_percent", "%"), cell("velota standing_with_x_percent", "%"),
+        cell("dosbox standing_cpu_percent", "%"), cell("dosbox standing_with_x_percent", "%"),
         ratio("velota standing_cpu_percent", "dosbox standing_cpu_percent"),
         ratio("velota standing_with_x_percent", "dosbox standing_with_x_percent")
       printf "| CPU playing, keys held with auto-repeat / with its X server'"'"'s added CPU | %s / %s | | %s / %s |\n",
-        cell("velota playing_cpu_percent"), cell("velota playing_with_x_percent"),
+        cell("velota playing_cpu_percent", "%"), cell("velota playing_with_x_percent", "%"),
         ratio("velota playing_cpu_percent", "dosbox standing_cpu_percent"),
         ratio("velota playing_with_x_percent", "dosbox standing_with_x_percent")
       printf "| playing: the window thread / the game thread / the X server'"'"'s added CPU | %s / %s / %s | | |\n",
-        cell("velota playing_thread_velota_percent"), cell("velota playing_thread_velota_game_percent"),
-        cell("velota playing_x_added_percent")
+        cell("velota playing_thread_velota_percent", "%"), cell("velota playing_thread_velota_game_percent", "%"),
+        cell("velota playing_x_added_percent", "%")
       if (n["compared playing_cpu_percent"]) {
         printf "| the compared build: standing / playing, with its X server'"'"'s added CPU | %s / %s | | %s / %s |\n",
-          cell("compared standing_with_x_percent"), cell("compared playing_with_x_percent"),
+          cell("compared standing_with_x_percent", "%"), cell("compared playing_with_x_percent", "%"),
           ratio("compared standing_with_x_percent", "dosbox standing_with_x_percent"),
           ratio("compared playing_with_x_percent", "dosbox standing_with_x_percent")
       }

@@ -181,20 +181,7 @@ done
 
 # Median and spread over the rounds of every figure (of a latency: of the
 # rounds' medians), then the rows for the README.
-awk '
-  function sorted(key,   m, i, j, t) {
-    m = n[key]
-    for (i = 1; i <= m; ++i) s[i] = v[key, i]
-    for (i = 1; i <= m; ++i) for (j = i + 1; j <= m; ++j) if (s[j] < s[i]) { t = s[i]; s[i] = s[j]; s[j] = t }
-    return m
-  }
-  function med(key,   m) { m = sorted(key); return m ? s[int((m + 1) / 2)] : "" }
-  function cell(key, unit,   m) {
-    m = sorted(key)
-    if (!m) return "-"
-    return sprintf("%.2f%s (%.2f-%.2f)", s[int((m + 1) / 2)], unit, s[1], s[m])
-  }
-  function ratio(a, b) { return (med(a) != "" && med(b) > 0) ? sprintf("%.2f", med(a) / med(b)) : "-" }
+awk "$rounds_awk"'
   function chosen(label,   k, out) {
     out = ""
     for (k = 1; k <= keys; ++k) if (index(order[k], label " chose_") == 1) {
