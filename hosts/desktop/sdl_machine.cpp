@@ -262,9 +262,9 @@ void SdlMachine::request_end() {
 // ---- The thread that owns SDL ----
 
 int SDLCALL SdlMachine::keep_event(void* machine, SDL_Event* event) {
-  // Anything in the queue wakes the window's loop, and SDL on X makes a
-  // round trip to the X server to wake it: a held key's repeats, some
-  // thirty a second, would cost more than the game they play.
+  // Anything queued wakes the window's loop, and SDL on X wakes it with a
+  // message sent through the X server: a held key's repeats, some 25 a
+  // second, would cost more than the game they play.
   if (event->type == SDL_KEYDOWN && event->key.repeat != 0) {
     static_cast<SdlMachine*>(machine)->repeats_dropped_.fetch_add(1, std::memory_order_relaxed);
     return 0;

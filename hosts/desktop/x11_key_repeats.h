@@ -1,4 +1,4 @@
-// A key held down on X comes again some thirty times a second, as a press
+// A key held down on X comes again some 25 times a second, as a press
 // of a key that is already down (the server's auto-repeat, which SDL asks
 // to be sent without the releases between). SDL works for every one: it
 // tells the window manager of the user's latest action (a property change,

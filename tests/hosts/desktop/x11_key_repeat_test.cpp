@@ -1,6 +1,6 @@
 // A key held down as a player holds one, under Xvfb with openbox and the X
-// server's auto-repeat on, as on every desktop: the repeats it sends some
-// thirty times a second are neither keys for the game nor work for the
+// server's auto-repeat on, as on every desktop: the repeats it sends some 25
+// times a second are neither keys for the game nor work for the
 // window. What the window did is read from the line it writes at its end
 // under VELOTA_TRACE_START.
 #include <gtest/gtest.h>
