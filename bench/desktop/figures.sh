@@ -112,7 +112,7 @@ play_beside_dosbox() {
     }' "$results"
   if [ -s "$work/errors" ]; then
     echo "--- standard error of the runs:" >&2
-    grep -v -E 'ALSA|^(DOSBox|Copyright|---|CONFIG|MIXER|MIDI)' "$work/errors" | sort | uniq -c | head -20 >&2
+    grep -v -E 'ALSA|^(DOSBox|Copyright|---|CONFIG|MIXER|MIDI)' "$work/errors" | sort | uniq -c | head -20 >&2 || true
   fi
   rm -rf "$work"
 }
