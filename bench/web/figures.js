@@ -253,7 +253,7 @@ async function main() {
     console.log(`sleeps: ${end.timers.wakes} wakes of the game, ${end.timers.count} timers, ` +
                 `${end.timers.yields} rounds of the event loop`);
     console.log(`sound, the whole run with both pauses: ${end.sound.underruns - before.sound.underruns} underruns, ` +
-                `${end.sound.cuts - before.sound.cuts} cuts of a grown queue`);
+                `${end.sound.anchors - before.sound.anchors} times the sound was tied to the output again`);
     // What waking a resting sound device costs a tone's start: resume()
     // on a context of the same kind, after a rest.
     const resumes = await page.evaluate(`(async () => {

@@ -41,7 +41,7 @@ const velotaPage = (() => {
     startedAt: null, // performance.now() of the key or tap that started the game
     firstFrameAt: null,
     end: null, // {how, report} once the game has ended
-    sound: {reports: [], underruns: 0, cuts: 0, muted: remembered('muted'), state: 'off'},
+    sound: {reports: [], underruns: 0, anchors: 0, muted: remembered('muted'), state: 'off'},
     sharp: params.has('sharp') || remembered('sharp'),
     held: false, // the page holds the game: a hidden tab, a window without the focus
     heldMs: 0, // how long, in all
@@ -74,13 +74,12 @@ const velotaPage = (() => {
 
   // How the sleeps went, for the figures: how late the timers came back, by
   // whole ms; how late the game was woken past its deadline, by tenths of a
-  // ms; and how many rounds of the event loop the last stretches took.
+  // ms; and how many single rounds of the event loop the sleeps took.
   page.timers = {count: 0, lateByMs: [], wokenLateByTenthMs: [], yields: 0, wakes: 0, sleepsThrough: 0};
   let sleeper = null; // the game's wake-up, while it sleeps
   let sleepTimer = 0;
   let sleepDue = 0; // the machine time the game sleeps to
-  let sleepAtDeadline = false; // whether that is the wait's own deadline, to keep closely
-  let timerLateness = 0.5; // ms, how late timers usually come back
+  let sleepAtDeadline = false; // whether that is the wait's own deadline
   // Each sleep is numbered: a round of the loop or a timer left over from
   // a sleep that a key ended early must not run on into the next one.
   let sleepNumber = 0;
@@ -98,63 +97,53 @@ const velotaPage = (() => {
     }
     wakeUp();
   };
-  // The last stretch to a deadline: rounds of the page's own event loop,
-  // without waking the game, until the deadline has come.
+  // One timer, aimed at the deadline; a timer that comes back late is
+  // taken as it comes (the game finds its clock where it is), one that
+  // comes back early sleeps the rest once more.
   const finishSleep = (number) => {
     if (!sleeper || page.held || number !== sleepNumber) return;
-    const now = page.machineNow();
-    if (now >= sleepDue) {
-      if (sleepAtDeadline) {
-        const tenths = Math.floor((now - sleepDue) * 10);
-        page.timers.wokenLateByTenthMs[tenths] = (page.timers.wokenLateByTenthMs[tenths] || 0) + 1;
-      }
-      endSleep();
+    const late = page.machineNow() - sleepDue;
+    if (late >= 0 && sleepAtDeadline) {
+      const tenths = Math.floor(late * 10);
+      page.timers.wokenLateByTenthMs[tenths] = (page.timers.wokenLateByTenthMs[tenths] || 0) + 1;
+    }
+    if (late < 0) {
+      armSleep();
       return;
     }
-    page.timers.yields += 1;
-    loop.port2.postMessage(number);
+    endSleep();
   };
   loop.port1.onmessage = (message) => finishSleep(message.data);
 
   const armSleep = () => {
     const left = sleepDue - page.machineNow();
-    const spare = sleepAtDeadline ? timerLateness + 0.25 : 0;
-    if (left <= spare) {
+    const number = sleepNumber;
+    if (left <= 0) {
       // Never at once: the game's stack is still being put away.
       page.timers.yields += 1;
-      loop.port2.postMessage(sleepNumber);
+      loop.port2.postMessage(number);
       return;
     }
-    const asked = left - spare;
-    const due = performance.now() + asked;
-    const number = sleepNumber;
+    const due = performance.now() + left;
     sleepTimer = setTimeout(() => {
       const late = performance.now() - due;
       page.timers.count += 1;
       const whole = Math.max(0, Math.floor(late));
       page.timers.lateByMs[whole] = (page.timers.lateByMs[whole] || 0) + 1;
-      // The usual lateness, a sixteenth of the way to each new one. Not the
-      // worst: a timer comes back very late only behind other work the
-      // browser does on this thread, which the last stretch would wait
-      // behind as well; spending longer on it in every wait only costs
-      // processor time.
-      const seen = Math.min(2, Math.max(0, late));
-      timerLateness = Math.min(1, Math.max(0.05, timerLateness + (seen - timerLateness) / 16));
-      page.timers.lateness = timerLateness;
       readPads();
       // On in a task of the loop, not in the timer's: the next timer the
       // game sets is then not nested in this one, which browsers would hold
       // to 4 ms at least.
-      finishSleep(number);
-    }, asked);
+      loop.port2.postMessage(number);
+    }, Math.ceil(left));
   };
 
-  page.sleepUntil = (dueMs, longestMs, precise, wakeUp) => {
+  page.sleepUntil = (dueMs, longestMs, wakeUp) => {
     sleeper = wakeUp;
     sleepNumber += 1;
     sleepingThrough = false;
     const now = page.machineNow();
-    sleepAtDeadline = precise && dueMs - now <= longestMs;
+    sleepAtDeadline = dueMs - now <= longestMs;
     sleepDue = Math.min(dueMs, now + longestMs);
     if (!page.held) armSleep();
   };
@@ -353,44 +342,46 @@ const velotaPage = (() => {
 
   // ---- Sound ----
 
-  // Silence is not sent on to the sound node once the last tone has had
-  // time to pass through it: every message to the node costs processor
-  // time on two threads, and a node run dry plays silence anyway. After
-  // longer without a sound (longer than the gap between two footsteps at
+  // Only what sounds goes to the sound node, each stretch with its place in
+  // the speaker's stream: the node plays silence between them. After a
+  // while without a sound (longer than the gap between two footsteps at
   // the slowest frame rate: the game has stopped for a pause or a key) the
   // device itself is put to rest, since it costs processor time even when
   // idle, and woken by the next tone.
   const sendSilenceMs = 100;
   const restAfterMs = 600;
-  let lastLoudAt = 0;
+  let lastLoudAt = 0; // performance.now() when the last sample sent sounds
   page.sampleRate = () => (audio ? audio.context.sampleRate : 0);
   // Nothing to render for a while: the game need not wake for the sound.
   page.soundAtRest = () => !audio || audio.resting || page.held ||
       performance.now() - lastLoudAt > sendSilenceMs;
-  page.playSamples = (samples) => {
+  page.playSamples = (first, samples, present) => {
     if (!audio) return;
     const now = performance.now();
-    let loud = false;
-    for (let i = 0; i < samples.length; i += 1) {
-      if (samples[i] !== 0) {
-        loud = true;
-        break;
-      }
-    }
-    if (loud) {
-      lastLoudAt = now;
+    if (samples) {
+      lastLoudAt = Math.max(lastLoudAt,
+                            now + (1000 * (first + samples.length - present)) / audio.context.sampleRate);
       if (audio.resting) {
         audio.resting = false;
         audio.context.resume();
       }
+      audio.node.port.postMessage({first, samples, present}, [samples.buffer]);
     } else if (!audio.resting && now - lastLoudAt > restAfterMs) {
       audio.resting = true;
       audio.context.suspend();
     }
-    if (!audio.resting && now - lastLoudAt <= sendSilenceMs) {
-      audio.node.port.postMessage(samples, [samples.buffer]);
-    }
   };
+  // For the page's tests: what the sound node played, block by block, when
+  // asked before the game started (velotaPage.sound.recording = true).
+  page.soundRecord = () => new Promise((resolve) => {
+    if (!audio) {
+      resolve(null);
+      return;
+    }
+    recordWanted = resolve;
+    audio.node.port.postMessage({giveRecord: true});
+  });
+  let recordWanted = null;
   // No samples come while the game sleeps through: the rest is the page's.
   let restTimer = 0;
   const restSoundSoon = () => {
@@ -430,14 +421,20 @@ const velotaPage = (() => {
       await context.audioWorklet.addModule('speaker-worklet.js');
       const node = new AudioWorkletNode(context, 'velota-speaker', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
+        processorOptions: {record: page.sound.recording === true},
       });
       const gain = context.createGain();
       gain.gain.value = page.sound.muted ? 0 : 1;
       node.connect(gain).connect(context.destination);
       node.port.onmessage = (message) => {
         const report = message.data;
+        if (report.record !== undefined) {
+          if (recordWanted) recordWanted(report);
+          recordWanted = null;
+          return;
+        }
         page.sound.underruns = report.underruns;
-        page.sound.cuts = report.cuts;
+        page.sound.anchors = report.anchors;
         page.sound.reports.push(report);
         if (page.sound.reports.length > 600) page.sound.reports.shift();
       };

@@ -2,8 +2,8 @@
 // waits give the thread back to the browser (the build unwinds and rewinds
 // the game's stack around each sleep), so keys, timers and drawing run
 // between them; the page wakes the game once per wait, at its deadline,
-// and in between only as often as the sound needs rendering (WebSpeaker)
-// or a key comes. The page may hold the game (a hidden tab): the machine's
+// and in between only where the sound needs rendering (WebSpeaker) or a key
+// comes. The page may hold the game (a hidden tab): the machine's
 // clock then stands still. The picture goes to the page's canvas as it is
 // shown. Keys come in from the page by their KeyboardEvent.code, gamepads
 // through the desktop's mapping (GamepadKeys).
@@ -85,10 +85,11 @@ class WebMachine : public Machine {
   void end_walk();
   // The sound device came up after the game started: the speaker joins.
   void join_sound();
-  // The thread back to the browser until `until` at the latest; kept to
-  // within a fraction of a millisecond when `precise`. `first`: the wait's
-  // first sleep.
-  void sleep_until(Nanoseconds until, bool precise);
+  // The speaker rendered as far as it can be in this wait.
+  void pump_sound(Nanoseconds deadline, WaitFor why);
+  // The thread back to the browser until `until` at the latest, on one
+  // timer; sooner where the sound or a pad needs it.
+  void sleep_until(Nanoseconds until, WaitFor why);
   void open_speaker(int sample_rate);
   void watch_page_events();
   GamepadKeys* pad(int index);

@@ -19,6 +19,7 @@ const path = require('path');
 const zlib = require('zlib');
 const {Chromium} = require('./chromium');
 const {DesktopWindow} = require('./desktop_window');
+const {replaySoundAgrees} = require('./replay_sound');
 const {serve} = require('../../hosts/web/serve');
 
 const [siteDir, hostBuild] = process.argv.slice(2);
@@ -420,6 +421,15 @@ async function main() {
     const played = await watched.evaluate("Module.ccall('velota_web_replay_verdict', 'number', [], [])");
     check(how === 'escape' && played === 0, `the replay ended ${how}, verdict ${played}`);
     console.log('ok - a game recorded by velota-sim plays on the page to the same end');
+
+    // The same replay's tones, from the sound node's output, against
+    // velota-sim's WAV at the page's rate.
+    const heard = await browser.open(url);
+    await heard.until('velotaPage.state === "ready"', 'the cover');
+    heard.start = () => heard.tap(20, 20);
+    const sound = await replaySoundAgrees(heard, hostBuild, scratch);
+    console.log(`ok - a replay's tones on the page equal velota-sim's WAV sample for sample ` +
+                `(${sound.tones} tones, ${sound.samples} samples at ${sound.rate} Hz, offset ${sound.offset})`);
     await acrossHosts(browser, url, scratch, text);
     await pageReplays(browser, scratch);
   } finally {
