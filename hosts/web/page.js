@@ -54,17 +54,26 @@ const velotaPage = (() => {
 
   // ---- Notes: one line in the free space beside the picture ----
 
+  // A note shows for 8 s; one that comes meanwhile goes under it, the two
+  // last ones showing, so that neither is gone before it can be read.
   let noteTimer = 0;
+  let showing = [];
   const note = (text) => {
     page.notes.push(text);
     const element = byId('note');
-    element.textContent = text;
+    showing = [...showing.slice(-1), text];
+    element.textContent = showing.join('\n');
     element.hidden = false;
+    placeNotes();
     clearTimeout(noteTimer);
     noteTimer = setTimeout(() => {
       element.hidden = true;
+      showing = [];
+      placeNotes();
     }, 8000);
   };
+  // Words from outside (a link's parameter) quoted at most this long.
+  const quoted = (text, most = 24) => JSON.stringify(text.length > most ? `${text.slice(0, most)}…` : text);
 
   // ---- The machine's clock: the page's, less the time it held the game ----
 
@@ -182,6 +191,7 @@ const velotaPage = (() => {
     page.heldMs += performance.now() - heldSince;
     page.held = false;
     byId('held').hidden = true;
+    placeNotes();
     if (audio && !audio.resting) audio.context.resume();
     watchPadsAsNeeded();
     // The game looks at its clock again, which has not moved.
@@ -270,45 +280,64 @@ const velotaPage = (() => {
   const touchShown = () => touchSeen && !padInUse;
   const controlElements = () => document.querySelectorAll('[data-place]');
 
+  // The "Paused" mark and a note showing at once share the box, one above
+  // the other.
   const placeNotes = () => {
     if (!placed) return;
     const free = placed.free;
+    // A line across, or a few lines in a narrow bar.
+    page.marksBeside = (free.w >= 120 && free.h >= 24) || (free.w >= 60 && free.h >= 72);
+    const both = !byId('held').hidden && !byId('note').hidden;
+    const area = page.marksBeside ? free
+        : {x: 0, y: window.innerHeight - (both ? 64 : 32), w: window.innerWidth, h: both ? 64 : 32};
+    const half = both ? Math.floor(area.h / 2) : area.h;
     for (const id of ['held', 'note']) {
-      const element = byId(id);
-      const s = element.style;
-      // A line across, or a few lines in a narrow bar.
-      page.marksBeside = (free.w >= 120 && free.h >= 24) || (free.w >= 60 && free.h >= 72);
-      if (page.marksBeside) {
-        s.left = `${free.x}px`;
-        s.top = `${free.y}px`;
-        s.width = `${free.w}px`;
-        s.height = `${Math.min(free.h, id === 'held' ? free.h : 64)}px`;
-      } else {
-        // No letterbox at all: the bottom edge.
-        s.left = '0px';
-        s.top = `${window.innerHeight - 32}px`;
-        s.width = `${window.innerWidth}px`;
-        s.height = '32px';
-      }
+      const s = byId(id).style;
+      const top = both && id === 'note' ? area.y + half : area.y;
+      s.left = `${area.x}px`;
+      s.top = `${top}px`;
+      s.width = `${area.w}px`;
+      s.height = `${Math.min(half, id === 'held' || both ? half : 64)}px`;
+    }
+  };
+
+  // A button's label whole: the largest size up to 18 px (a third of its
+  // height) at which it fits.
+  const fitLabel = (element, h) => {
+    let size = Math.max(12, Math.min(18, Math.round(h / 3)));
+    element.style.fontSize = `${size}px`;
+    while (size > 9 && element.scrollWidth > element.clientWidth) {
+      size -= 1;
+      element.style.fontSize = `${size}px`;
     }
   };
 
   const place = () => {
     const touch = touchShown();
-    placed = velotaLayout(window.innerWidth, window.innerHeight, touch);
+    const playing = page.state === 'playing';
+    placed = velotaLayout(window.innerWidth, window.innerHeight, touch, !playing);
     document.body.classList.toggle('touch', touch);
     document.body.classList.toggle('floating', placed.floating);
     for (const element of controlElements()) {
       const where = placed.controls[element.dataset.place];
-      element.hidden = !where || (element.dataset.touch !== undefined && page.state !== 'playing');
+      element.hidden = !where || (element.dataset.touch !== undefined && !playing);
       if (!where) continue;
       const s = element.style;
       s.left = `${where.x}px`;
       s.top = `${where.y}px`;
       s.width = `${where.w}px`;
       s.height = `${where.h}px`;
-      s.fontSize = `${Math.max(12, Math.min(18, Math.round(where.h / 3)))}px`;
       if (element.id === 'fullscreen') element.textContent = where.w < 96 ? 'Full' : 'Full screen';
+      if (!element.hidden) fitLabel(element, where.h);
+    }
+    for (const id of ['cover', 'ending']) {
+      const s = byId(id).style;
+      const p = placed.panel;
+      s.inset = 'auto';
+      s.left = `${p.x}px`;
+      s.top = `${p.y}px`;
+      s.width = `${p.w}px`;
+      s.height = `${p.h}px`;
     }
     placeNotes();
     requestDraw();
@@ -465,7 +494,7 @@ const velotaPage = (() => {
       const text = params.get('start-time');
       const asked = Number(text);
       if (text.trim() !== '' && Number.isFinite(asked) && asked >= 0 && asked < 86400) return asked;
-      note(`start-time "${text}" is not a time of day (0 to 86399 seconds): the local time is used`);
+      note(`start-time ${quoted(text)} is not a time of day (0 to 86399 seconds): the local time is used`);
     }
     const now = new Date();
     return (now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds() +
@@ -617,6 +646,9 @@ const velotaPage = (() => {
   const fingers = new Map(); // pointerId -> code
   const holders = new Map(); // code -> fingers on it
   const touchKey = (code, down) => {
+    // Pressed as long as a finger holds it.
+    const control = document.querySelector(`[data-code="${code}"]`);
+    if (control) control.setAttribute('aria-pressed', String(down));
     if (machine && page.state === 'playing' && !page.held) {
       Module.ccall('velota_web_touch_key', null, ['number', 'string', 'number'],
                    [machine, code, down ? 1 : 0]);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "hosts/web/key_codes.h"
 #include "hosts/web/page_bridge.h"
@@ -172,16 +173,17 @@ void WebMachine::push(const std::vector<std::uint8_t>& bytes) {
 
 void WebMachine::wait(Nanoseconds deadline, WaitFor why, int /*key*/) {
   if (woke_at_) {
-    // Walking through the polls slept past: each ends at its deadline
-    // with nothing come, at once, until the one the event came in.
-    if (why == WaitFor::key && !busy_since_wait_ && deadline <= *woke_at_) {
+    // Walking through the polls or ticks slept past: each ends at its
+    // deadline with nothing come, at once, until the one the event came in.
+    if ((why == WaitFor::key || why == WaitFor::clock) && why == last_wait_ && !busy_since_wait_ &&
+        deadline <= *woke_at_) {
       walked_to_ = deadline;
       keys_.reset_idle(deadline);
       return;
     }
     end_walk();
   }
-  wait_for(deadline, why);
+  wait_for(deadline, why, std::exchange(quiet_until_, std::nullopt));
   last_wait_ = why;
   busy_since_wait_ = false;
 }
@@ -206,9 +208,22 @@ bool WebMachine::may_sleep_through(WaitFor why) const {
          !speaker_news_ && (!sound_ || (sound_->still() && page::sound_at_rest()));
 }
 
-bool WebMachine::sleep_through(Nanoseconds deadline) {
+bool WebMachine::may_sleep_to(WaitFor why, Nanoseconds deadline,
+                              std::optional<Nanoseconds> quiet) const {
+  const bool pad =
+      std::any_of(std::begin(pads_), std::end(pads_), [](const auto& p) { return p != nullptr; });
+  return why == WaitFor::clock && quiet && *quiet > deadline && !pad &&
+         (!sound_ || !sound_->sounding());
+}
+
+bool WebMachine::sleep_through(Nanoseconds deadline, std::optional<Nanoseconds> until) {
   sleeping_through_ = true;
-  page::sleep_until_woken();
+  if (until) {
+    page::sleep_until(epoch_ms_ + static_cast<double>(*until) / 1e6,
+                      static_cast<double>(kLongestSleep) / 1e6);
+  } else {
+    page::sleep_until_woken();
+  }
   sleeping_through_ = false;
   const Nanoseconds t = now();
   if (t < deadline) {
@@ -221,13 +236,13 @@ bool WebMachine::sleep_through(Nanoseconds deadline) {
   return true;
 }
 
-void WebMachine::wait_for(Nanoseconds deadline, WaitFor why) {
+void WebMachine::wait_for(Nanoseconds deadline, WaitFor why, std::optional<Nanoseconds> quiet) {
   keys_.reset_idle(now());
   bool slept = false;
   for (;;) {
     keys_.throw_if_ending(why);
     join_sound();
-    pump_sound(deadline, why);
+    pump_sound(quiet && why == WaitFor::clock ? std::max(deadline, *quiet) : deadline, why);
     if (keys_.ends_wait(why)) return;
     const Nanoseconds t = now();
     if (t >= deadline) {
@@ -235,7 +250,12 @@ void WebMachine::wait_for(Nanoseconds deadline, WaitFor why) {
       return;
     }
     if (may_sleep_through(why)) {
-      if (sleep_through(deadline)) return;
+      if (sleep_through(deadline, std::nullopt)) return;
+      continue;
+    }
+    // Nothing but ticks and key reads before `quiet`: one sleep to it.
+    if (may_sleep_to(why, deadline, quiet)) {
+      if (sleep_through(deadline, quiet)) return;
       continue;
     }
     sleep_until(deadline, why);

@@ -82,13 +82,19 @@ async function replaySoundAgrees(page, hostBuild, scratch) {
   const last = played.blocks[played.blocks.length - 1];
   const page_ = new Int16Array(last.frame + last.samples.length - from);
   for (const block of played.blocks) page_.set(block.samples, block.frame - from);
-  const firstLoud = page_.findIndex((s) => s !== 0);
+  // From the page's second tone on: the first may have begun before the
+  // sound device was up, and be heard only in part.
+  const heard = toneStarts(page_);
+  check(heard.length >= 3, `the page sounded ${heard.length} tones`);
+  const compared = page_.subarray(heard[1]);
   let best = {differing: Infinity};
   for (const start of toneStarts(sim)) {
-    const offset = start - firstLoud; // sim sample = page sample + offset
+    const offset = start - heard[1]; // sim sample = page sample + offset
     if (offset < 0 || offset + page_.length > sim.length) continue;
     let differing = 0;
-    for (let i = 0; i < page_.length; i += 1) if (page_[i] !== sim[i + offset]) differing += 1;
+    for (let i = 0; i < compared.length; i += 1) {
+      if (compared[i] !== sim[heard[1] + i + offset]) differing += 1;
+    }
     if (differing < best.differing) best = {differing, offset};
     if (differing === 0) break;
   }
@@ -96,13 +102,15 @@ async function replaySoundAgrees(page, hostBuild, scratch) {
     fs.writeFileSync(`${process.env.VELOTA_SOUND_DUMP}.page`, Buffer.from(page_.buffer));
     fs.writeFileSync(`${process.env.VELOTA_SOUND_DUMP}.sim`, Buffer.from(sim.buffer));
   }
-  const loud = page_.reduce((n, s) => n + (s !== 0 ? 1 : 0), 0);
   check(best.differing === 0,
-        `the page's sound differs from velota-sim's in ${best.differing} of ${page_.length} samples`);
+        `the page's sound differs from velota-sim's in ${best.differing} of ${compared.length} samples ` +
+        `(${played.underruns} underruns, tied to the output ${played.anchors} times)`);
+  check(best.differing === 0,
+        `the page's sound differs from velota-sim's in ${best.differing} of ${page_.length} samples ` +
+        `(${played.underruns} underruns, tied to the output ${played.anchors} times)`);
   check(played.underruns === 0 && played.anchors === 1,
         `${played.underruns} underruns, the sound tied to the output ${played.anchors} times`);
-  return {rate: played.rate, samples: page_.length, loud, offset: best.offset,
-          tones: toneStarts(page_).length};
+  return {rate: played.rate, samples: compared.length, offset: best.offset, tones: heard.length - 1};
 }
 
 // A PulseAudio server with one null sink, in a runtime directory of its
