@@ -363,7 +363,10 @@ const velotaPage = (() => {
 
   page.frameShown = (news) => {
     page.lastFrame = news;
-    if (page.firstFrameAt === null) page.firstFrameAt = performance.now();
+    if (page.firstFrameAt === null) {
+      page.firstFrameAt = performance.now();
+      soundAfterFirstFrame();
+    }
     for (const watcher of frameWatchers.slice()) watcher(news);
   };
   // watcher(news) is called at every frame, with the canvas holding it.
@@ -515,13 +518,32 @@ const velotaPage = (() => {
     place();
     if (typeof velotaReplays !== 'undefined') velotaReplays.started();
     watchPadsAsNeeded();
+    soundWanted = true;
     Module.callMain([]);
-    // Still in the gesture's handler, as the browsers' rule for sound asks,
-    // but after the game has had its start: opening a sound device may
-    // take a while.
-    startSound();
+  };
+  // The sound device opens once the first frame is on the screen: making
+  // it takes the page's thread for tens of milliseconds, which the first
+  // frame need not wait for. The gesture that started the game lets the
+  // page start sound from then on.
+  let soundWanted = false;
+  const soundAfterFirstFrame = () => {
+    if (!soundWanted) return;
+    soundWanted = false;
+    requestAnimationFrame(() => setTimeout(() => {
+      if (page.state === 'playing') startSound();
+    }, 0));
   };
 
+  // On the cover, the keys with a job of the browser's (Tab to the next
+  // button, F5, Ctrl or Meta with a key, Alt with another) keep it, as do
+  // Enter and Space on a button Tab reached; every other key starts.
+  const keepsItsJob = (event) => {
+    if (event.ctrlKey || event.metaKey) return true;
+    if (event.altKey && !event.code.startsWith('Alt')) return true;
+    if (event.code === 'Tab' || /^F\d+$/.test(event.code) || event.code === 'ContextMenu') return true;
+    const control = event.target && event.target.closest && event.target.closest('button, input, a');
+    return Boolean(control) && ['Enter', 'NumpadEnter', 'Space'].includes(event.code);
+  };
   // The keys no page of a game should let scroll it, nor its host's page.
   const scrollKeys = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space',
                               'PageUp', 'PageDown', 'Home', 'End']);
@@ -529,9 +551,12 @@ const velotaPage = (() => {
   // window): the key that starts the game or ends the page's pause is the
   // page's, not the game's.
   window.addEventListener('keydown', (event) => {
-    if (scrollKeys.has(event.code) && page.state !== 'ended') event.preventDefault();
+    // On the end screen Space still presses the button it is on.
+    const onControl = event.target && event.target.closest && event.target.closest('button, input');
+    if (scrollKeys.has(event.code) && !(page.state === 'ended' && onControl)) event.preventDefault();
     if (page.state === 'ready' || page.state === 'playing') otherInput();
     if (page.state === 'ready') {
+      if (keepsItsJob(event)) return;
       event.preventDefault();
       event.stopImmediatePropagation();
       start();
@@ -546,6 +571,13 @@ const velotaPage = (() => {
       touchSeen = true;
       padInUse = false;
       place();
+    }
+    if (page.state === 'playing' && !event.target.closest('[data-tool]')) {
+      // Inside a portal's frame a click brings the frame the focus, but a
+      // pointer event whose default is refused does not: the keyboard is
+      // taken back here, at every click.
+      window.focus();
+      view.focus({preventScroll: true});
     }
     if (page.held) {
       // The page's, as a key is: the tap presses no game control under it
@@ -671,11 +703,26 @@ const velotaPage = (() => {
       if (now === 1) touchKey(code, true);
     }
   };
+  // The control under a finger, or in a gap between controls the nearest
+  // one: a finger slid across the gap reaches the next control at once.
+  const reach = 12; // CSS px, more than half the widest gap
   const controlAt = (x, y) => {
-    const element = document.elementFromPoint(x, y);
-    const control = element && element.closest('[data-code]');
-    return control ? control.dataset.code : null;
+    let best = null;
+    let bestDistance = reach;
+    for (const control of document.querySelectorAll('[data-code]')) {
+      if (control.hidden) continue;
+      const r = control.getBoundingClientRect();
+      const dx = Math.max(r.left - x, 0, x - r.right);
+      const dy = Math.max(r.top - y, 0, y - r.bottom);
+      const distance = Math.hypot(dx, dy);
+      if (distance <= bestDistance) {
+        best = control;
+        bestDistance = distance;
+      }
+    }
+    return best ? best.dataset.code : null;
   };
+  const tracked = new Set(); // fingers down on a control, until they lift
   for (const button of document.querySelectorAll('[data-code]')) {
     button.addEventListener('pointerdown', (event) => {
       event.preventDefault();
@@ -686,17 +733,22 @@ const velotaPage = (() => {
           // a pointer already gone
         }
       }
+      tracked.add(event.pointerId);
       fingerOn(event.pointerId, button.dataset.code);
     });
     button.addEventListener('pointermove', (event) => {
-      if (fingers.has(event.pointerId)) fingerOn(event.pointerId, controlAt(event.clientX, event.clientY));
+      if (tracked.has(event.pointerId)) fingerOn(event.pointerId, controlAt(event.clientX, event.clientY));
     });
     for (const up of ['pointerup', 'pointercancel', 'lostpointercapture']) {
-      button.addEventListener(up, (event) => fingerOn(event.pointerId, null));
+      button.addEventListener(up, (event) => {
+        tracked.delete(event.pointerId);
+        fingerOn(event.pointerId, null);
+      });
     }
     button.addEventListener('contextmenu', (event) => event.preventDefault());
   }
   const releaseFingers = () => {
+    tracked.clear();
     for (const pointerId of [...fingers.keys()]) fingerOn(pointerId, null);
   };
   window.addEventListener('blur', releaseFingers);
@@ -745,6 +797,7 @@ const velotaPage = (() => {
   page.readPads = readPads;
   const padConnected = (event) => {
     pads.set(event.gamepad.index, {buttons: [], axes: []});
+    if (onPanel()) pollPanelPads();
     // The machine learns of the pad (a button of no meaning let go) and
     // sleeps short enough from now on for the pad to be read.
     padCall(event.gamepad.index, 0, -1, 0);
@@ -770,8 +823,45 @@ const velotaPage = (() => {
   let otherInputAt = -Infinity;
   let padLookTimer = 0;
   const padLookDue = () => otherInputAt + padLookAfterMs - performance.now();
-  const watchPadsAsNeeded = () => watchPads(page.state === 'playing' &&
-      (pads.size > 0 || (!page.held && !sleepingThrough && padLookDue() <= 0)));
+  const onPanel = () => page.state === 'ready' || page.state === 'ended';
+  const watchPadsAsNeeded = () => {
+    watchPads(onPanel() || (page.state === 'playing' &&
+        (pads.size > 0 || (!page.held && !sleepingThrough && padLookDue() <= 0))));
+    if (onPanel() && pads.size > 0) pollPanelPads();
+  };
+  // On the cover and the end screen nothing else reads the pads: a timer
+  // of their own while one is there. South (A) or Start starts a game,
+  // on the end screen by "Play again".
+  let panelPadTimer = 0;
+  const pollPanelPads = () => {
+    if (panelPadTimer) return;
+    const poll = () => {
+      panelPadTimer = 0;
+      if (!onPanel() || pads.size === 0 || !navigator.getGamepads) return;
+      const now = navigator.getGamepads();
+      for (const [index, last] of pads) {
+        const pad = now[index];
+        if (!pad || !pad.connected) continue;
+        const pressed = [0, 9].some((i) => pad.buttons[i] && pad.buttons[i].pressed);
+        if (pressed && !last.panelPressed) {
+          // The press is the page's: the game meets the button once it is
+          // let go and pressed again.
+          last.panelPressed = true;
+          for (const i of [0, 9]) last.buttons[i] = pad.buttons[i] && pad.buttons[i].pressed ? 1 : 0;
+          if (page.state === 'ready') {
+            padInUse = true;
+            start();
+          } else {
+            byId('again').click();
+          }
+          return;
+        }
+        last.panelPressed = pressed;
+      }
+      panelPadTimer = setTimeout(poll, 50);
+    };
+    panelPadTimer = setTimeout(poll, 50);
+  };
   const lookForPadsLater = () => {
     padLookTimer = 0;
     if (padLookDue() > 0) {
@@ -803,7 +893,10 @@ const velotaPage = (() => {
     if (typeof velotaReplays !== 'undefined') await velotaReplays.prepare();
     page.readyAt = performance.now();
     page.state = 'ready';
-    byId('cover-text').textContent = 'Press a key or tap to play';
+    const watching = typeof velotaReplays !== 'undefined' && velotaReplays.watching !== null;
+    byId('cover-text').textContent =
+        watching ? 'Press a key or tap to watch the replay' : 'Press a key or tap to play';
+    watchPadsAsNeeded();
   };
   page.progress = (text) => {
     // "Downloading data... (loaded/total)" from the loader.

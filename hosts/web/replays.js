@@ -244,6 +244,8 @@ const velotaReplays = (() => {
       } catch {
         say('The link holds no replay this page can read.');
       }
+    } else if (!text && location.hash.startsWith('#replay=')) {
+      say('The link holds no replay this page can read.');
     }
     await showTable();
     if (text) choose(text);
