@@ -20,6 +20,7 @@ const path = require('path');
 const zlib = require('zlib');
 const {Chromium} = require('../../tests/web/chromium');
 const {serve} = require('../../hosts/web/serve');
+const {treeCpuSeconds} = require('./process_cpu');
 
 const [siteDir, secondsText, query] = process.argv.slice(2);
 if (!siteDir) {
@@ -39,70 +40,6 @@ function download() {
     packed += zlib.gzipSync(body, {level: 9}).length;
   }
   return {raw, packed};
-}
-
-// Processor time (user + system, in seconds) of a process and all its
-// descendants, in all and by Chromium's process type (renderer, gpu-process,
-// utility for the sound, the browser itself).
-function treeCpuSeconds(root) {
-  const parents = new Map();
-  const times = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    let stat;
-    try {
-      stat = fs.readFileSync(`/proc/${entry}/stat`, 'latin1');
-    } catch {
-      continue;
-    }
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    parents.set(Number(entry), Number(fields[1]));
-    times.set(Number(entry), Number(fields[11]) + Number(fields[12]));
-  }
-  const byType = {};
-  const byThread = {}; // "type/thread name" -> seconds
-  let all = 0;
-  for (const [pid, time] of times) {
-    for (let p = pid; p > 1; p = parents.get(p)) {
-      if (p === root) {
-        let type = 'browser';
-        try {
-          const line = fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1');
-          const found = /--type=([a-z-]+)/.exec(line);
-          if (found) type = found[1];
-        } catch {
-          // gone meanwhile
-        }
-        byType[type] = (byType[type] || 0) + time / 100; // USER_HZ
-        all += time / 100;
-        addThreads(pid, type, byThread);
-        break;
-      }
-      if (!parents.has(p)) break;
-    }
-  }
-  return {all, byType, byThread};
-}
-
-// Where a process's time goes, by the names of its threads.
-function addThreads(pid, type, byThread) {
-  let tasks;
-  try {
-    tasks = fs.readdirSync(`/proc/${pid}/task`);
-  } catch {
-    return;
-  }
-  for (const tid of tasks) {
-    try {
-      const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'latin1');
-      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const key = `${type}/${name}`;
-      byThread[key] = (byThread[key] || 0) + (Number(fields[11]) + Number(fields[12])) / 100;
-    } catch {
-      // gone meanwhile
-    }
-  }
 }
 
 async function startedPage(browser, url) {
@@ -280,6 +217,27 @@ async function main() {
     const empty = await cpuOver(browser, pauseSeconds, (seconds) => pause(seconds * 1000));
     console.log(`processor, an empty tab: ${empty.text}`);
     await blank.close();
+    // The floor under the page playing: a tab that only runs a sound
+    // context as the page's, and one that also runs a silent worklet.
+    for (const [what, worklet] of [['a running AudioContext', false], ['a silent AudioWorklet', true]]) {
+      const tab = await browser.open(server.url + '/manifest.webmanifest');
+      await tab.tap(10, 10); // the gesture a sound context needs
+      await tab.evaluate(`(async () => {
+        window.context = new AudioContext({latencyHint: 'interactive'});
+        if (${worklet}) {
+          const code = "registerProcessor('silent', class extends AudioWorkletProcessor " +
+                       "{ process() { return true; } });";
+          await context.audioWorklet.addModule(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
+          new AudioWorkletNode(context, 'silent', {numberOfInputs: 0, numberOfOutputs: 1})
+            .connect(context.destination);
+        }
+        await context.resume();
+        return context.state;
+      })()`);
+      const floor = await cpuOver(browser, pauseSeconds, (seconds) => pause(seconds * 1000));
+      console.log(`processor, a tab with ${what}: ${floor.text}`);
+      await tab.close();
+    }
   } finally {
     await browser.close();
     server.s.close();

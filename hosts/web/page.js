@@ -449,6 +449,7 @@ const velotaPage = (() => {
       return;
     }
     page.sound.state = 'starting';
+    page.sound.openedAt = performance.now();
     const opened = (async () => {
       await context.audioWorklet.addModule('speaker-worklet.js');
       const node = new AudioWorkletNode(context, 'velota-speaker', {
@@ -835,6 +836,12 @@ const velotaPage = (() => {
   let panelPadTimer = 0;
   const pollPanelPads = () => {
     if (panelPadTimer) return;
+    // A button held on from play into the end screen presses nothing.
+    const now = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (const [index, last] of pads) {
+      const pad = now[index];
+      last.panelPressed = Boolean(pad && [0, 9].some((i) => pad.buttons[i] && pad.buttons[i].pressed));
+    }
     const poll = () => {
       panelPadTimer = 0;
       if (!onPanel() || pads.size === 0 || !navigator.getGamepads) return;

@@ -136,7 +136,7 @@ async function startSoundServer(scratch) {
     }
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
-  return {env, stop: () => stopChild(server)};
+  return {env, pid: server.pid, stop: () => stopChild(server)};
 }
 
 module.exports = {replaySoundAgrees, startSoundServer};

@@ -93,6 +93,24 @@ async function pageReplays(browser, scratch) {
                           {encoding: 'utf8'});
     check(sim.status === 0, `velota-sim --replay: ${sim.status} ${sim.stderr}`);
     const packed = zlib.deflateRawSync(Buffer.from(text)).toString('base64url');
+    // The cover says what a link holds: a replay to watch, or none (a
+    // normal game then plays).
+    const cover = async (hash) => {
+      const tab = await browser.open(`${url}#replay=${hash}`);
+      await tab.until('velotaPage.state === "ready"', `the cover of #replay=${hash}`);
+      const seen = await tab.evaluate(`({invites: document.getElementById('cover-text').textContent,
+        note: [...document.querySelectorAll('#cover .replay-note')].filter((e) => !e.hidden)
+          .map((e) => e.textContent).join(' ')})`);
+      await tab.close();
+      return seen;
+    };
+    const good = await cover(packed);
+    check(good.invites === 'Press a key or tap to watch the replay', `a replay's link invites: ${good.invites}`);
+    for (const bad of ['', 'abc!def', 'ab%20cd', `${packed}&x=1`]) {
+      const seen = await cover(bad);
+      check(seen.invites === 'Press a key or tap to play' && /holds no replay/.test(seen.note),
+            `#replay=${bad.slice(0, 20)}: ${JSON.stringify(seen)}`);
+    }
     const linked = await browser.open(`${url}#replay=${packed}`);
     const verdict = await watch(linked, 'the linked replay');
     const how = await linked.evaluate('velotaPage.end.how');
@@ -112,7 +130,8 @@ async function pageReplays(browser, scratch) {
       return velotaReplays.share();
     })()`);
     check(long === 'file', `a replay too long for a link was ${long}`);
-    console.log(`ok - a #replay= link plays to velota-sim's end, Share gives it back or a file (${packed.length} characters ` +
+    console.log(`ok - a #replay= link invites to watch and plays to velota-sim's end, one that holds none says so, ` +
+                `Share gives it back or a file (${packed.length} characters ` +
                 `for ${endLine(text).split(' ')[5]} frames)`);
 
     // A file dropped on the cover plays.
@@ -304,6 +323,24 @@ async function acrossHosts(browser, url, scratch, pageGame) {
     check(/\nend escape failure 0 frames [1-9]/.test(text), `the window's end: ${endLine(text)}`);
     const course = simCourse(recorded, scratch);
     const packed = zlib.deflateRawSync(Buffer.from(text)).toString('base64url');
+    // The cover says what a link holds: a replay to watch, or none (a
+    // normal game then plays).
+    const cover = async (hash) => {
+      const tab = await browser.open(`${url}#replay=${hash}`);
+      await tab.until('velotaPage.state === "ready"', `the cover of #replay=${hash}`);
+      const seen = await tab.evaluate(`({invites: document.getElementById('cover-text').textContent,
+        note: [...document.querySelectorAll('#cover .replay-note')].filter((e) => !e.hidden)
+          .map((e) => e.textContent).join(' ')})`);
+      await tab.close();
+      return seen;
+    };
+    const good = await cover(packed);
+    check(good.invites === 'Press a key or tap to watch the replay', `a replay's link invites: ${good.invites}`);
+    for (const bad of ['', 'abc!def', 'ab%20cd', `${packed}&x=1`]) {
+      const seen = await cover(bad);
+      check(seen.invites === 'Press a key or tap to play' && /holds no replay/.test(seen.note),
+            `#replay=${bad.slice(0, 20)}: ${JSON.stringify(seen)}`);
+    }
     const linked = await browser.open(`${url}#replay=${packed}`);
     const verdict = await watch(linked, "the window's game on the page");
     const how = await linked.evaluate('velotaPage.end.how');

@@ -152,4 +152,53 @@ module.exports = [
         fs.rmSync(folder, {recursive: true, force: true});
       }
     }],
+
+  ['inside another origin\'s frame, a click outside holds the game and a click back gives it the keys',
+    async (browser, url, servers) => {
+      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velota-portal-'));
+      try {
+        fs.writeFileSync(path.join(folder, 'index.html'), `<!doctype html>
+<html><body style="margin:0">
+<iframe id="game" src="${url}?start-time=43200" width="800" height="600" style="border:0"
+        allow="autoplay; fullscreen; gamepad"></iframe>
+<p style="margin:0;height:300px">the portal's own words</p>
+<div style="height:4000px">the portal's page goes on below</div>
+</body></html>`);
+        const portal = await servers.start(folder);
+        const worldOf = watchContexts(browser);
+        const page = await browser.open(portal);
+        const {frameTree} = await page.send('Page.getFrameTree');
+        const frameId = frameTree.childFrames[0].frame.id;
+        const inFrame = async (expression) => {
+          for (let i = 0; i < 200 && !worldOf(frameId); i += 1) await pause(50);
+          return evaluateIn(page, worldOf(frameId), expression);
+        };
+        const untilInFrame = async (expression, what) => {
+          for (let i = 0; i < 200; i += 1) {
+            if (await inFrame(expression)) return;
+            await pause(50);
+          }
+          throw new Error(`gave up waiting for ${what}`);
+        };
+        await untilInFrame('typeof velotaPage !== "undefined" && velotaPage.state === "ready"', 'the cover');
+        await page.tap(400, 300);
+        await untilInFrame('velotaPage.lastFrame !== null', 'frame 1');
+        await page.tap(400, 700); // the portal's words: the frame loses the focus
+        await untilInFrame('velotaPage.held', 'the game held');
+        await page.tap(400, 300);
+        await untilInFrame('!velotaPage.held', 'the game going on');
+        const before = await inFrame('velotaPage.lastFrame');
+        await page.key('down', 'ArrowRight');
+        await pause(1000);
+        await page.key('up', 'ArrowRight');
+        const after = await inFrame('velotaPage.lastFrame');
+        const scrolled = await page.evaluate('window.scrollY');
+        check(after.playerX >= before.playerX + 40,
+              `ArrowRight after the click back did not walk (${before.playerX}, ${after.playerX})`);
+        check(scrolled === 0, `the portal's page scrolled by ${scrolled} px`);
+        await page.close();
+      } finally {
+        fs.rmSync(folder, {recursive: true, force: true});
+      }
+    }],
 ];
