@@ -301,14 +301,20 @@ const velotaPage = (() => {
     }
   };
 
-  // A button's label whole: the largest size up to 18 px (a third of its
-  // height) at which it fits.
-  const fitLabel = (element, h) => {
-    let size = Math.max(12, Math.min(18, Math.round(h / 3)));
-    element.style.fontSize = `${size}px`;
-    while (size > 9 && element.scrollWidth > element.clientWidth) {
-      size -= 1;
+  // The buttons' labels whole: each at the largest size up to 18 px (a
+  // third of its height) at which it fits. Set all, then measure all at
+  // once (one layout), and only the few that do not fit again.
+  const fitLabels = (buttons) => {
+    const sized = buttons.map(({element, h}) => {
+      const size = Math.max(12, Math.min(18, Math.round(h / 3)));
       element.style.fontSize = `${size}px`;
+      return {element, size};
+    });
+    for (const item of sized.filter(({element}) => element.scrollWidth > element.clientWidth)) {
+      while (item.size > 9 && item.element.scrollWidth > item.element.clientWidth) {
+        item.size -= 1;
+        item.element.style.fontSize = `${item.size}px`;
+      }
     }
   };
 
@@ -318,6 +324,7 @@ const velotaPage = (() => {
     placed = velotaLayout(window.innerWidth, window.innerHeight, touch, !playing);
     document.body.classList.toggle('touch', touch);
     document.body.classList.toggle('floating', placed.floating);
+    const shown = [];
     for (const element of controlElements()) {
       const where = placed.controls[element.dataset.place];
       element.hidden = !where || (element.dataset.touch !== undefined && !playing);
@@ -328,8 +335,9 @@ const velotaPage = (() => {
       s.width = `${where.w}px`;
       s.height = `${where.h}px`;
       if (element.id === 'fullscreen') element.textContent = where.w < 96 ? 'Full' : 'Full screen';
-      if (!element.hidden) fitLabel(element, where.h);
+      if (!element.hidden) shown.push({element, h: where.h});
     }
+    fitLabels(shown);
     for (const id of ['cover', 'ending']) {
       const s = byId(id).style;
       const p = placed.panel;
@@ -516,11 +524,13 @@ const velotaPage = (() => {
     // Inside a portal's frame the game takes the keyboard from its host.
     window.focus();
     view.focus({preventScroll: true});
-    place();
     if (typeof velotaReplays !== 'undefined') velotaReplays.started();
     watchPadsAsNeeded();
     soundWanted = true;
     Module.callMain([]);
+    // After the game's start, which gives the first frame at once: the
+    // picture is drawn at the next animation frame, in the place made here.
+    place();
   };
   // The sound device opens once the first frame is on the screen: making
   // it takes the page's thread for tens of milliseconds, which the first
