@@ -23,9 +23,10 @@ if (!siteDir) {
 const seconds = Number(secondsText || 30);
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// The Chromium figures' player, by WebDriver BiDi's key names.
 async function play(page, forSeconds) {
-  const steps = [['ArrowRight', 900], ['AltLeft', 150], ['ArrowUp', 300], ['ArrowLeft', 700],
-                 ['AltLeft', 150], ['ArrowRight', 400], ['ArrowUp', 300], ['Space', 300]];
+  const steps = [['ArrowRight', 900], ['Alt', 150], ['ArrowUp', 300], ['ArrowLeft', 700],
+                 ['Alt', 150], ['ArrowRight', 400], ['ArrowUp', 300], [' ', 300]];
   const end = Date.now() + forSeconds * 1000;
   for (let i = 0; Date.now() < end; i = (i + 1) % steps.length) {
     const [code, ms] = steps[i];
@@ -75,9 +76,9 @@ async function main() {
     const sound_ = await page.evaluate('JSON.stringify({state: velotaPage.sound.state, ' +
                                        'underruns: velotaPage.sound.underruns, anchors: velotaPage.sound.anchors})');
     console.log(`the sound: ${sound_}`);
-    await page.keyboard.down('KeyP');
+    await page.keyboard.down('p');
     await pause(300);
-    await page.keyboard.up('KeyP');
+    await page.keyboard.up('p');
     await measure("the game's pause", () => pause(seconds * 1000));
     await page.close();
     const blank = await browser.newPage();

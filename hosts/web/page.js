@@ -482,7 +482,9 @@ const velotaPage = (() => {
       await context.resume();
       return {context, node, gain, resting: false};
     })();
-    const givenUp = new Promise((resolve) => setTimeout(() => resolve(null), 1000));
+    // Firefox may take over a second to load a young profile's first
+    // worklet; past three the page gives up.
+    const givenUp = new Promise((resolve) => setTimeout(() => resolve(null), 3000));
     Promise.race([opened, givenUp]).then((ready) => {
       if (ready && page.state === 'playing') {
         audio = ready;
@@ -491,7 +493,7 @@ const velotaPage = (() => {
         if (page.held) audio.context.suspend();
       } else {
         context.close().catch(() => {});
-        if (page.state === 'playing') noSound('the sound device did not start within a second');
+        if (page.state === 'playing') noSound('the sound device did not start within three seconds');
       }
     }, (problem) => {
       context.close().catch(() => {});

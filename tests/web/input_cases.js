@@ -68,7 +68,8 @@ module.exports = [
   ['on the cover Tab reaches "Open a replay" and starts nothing; a key then starts', async (browser, url) => {
     const page = await browser.open(`${url}?start-time=43200`);
     await page.until('velotaPage.state === "ready"', 'the cover');
-    for (let i = 0; i < 8; i += 1) {
+    // Past the page's buttons and the table's (the games kept before).
+    for (let i = 0; i < 40; i += 1) {
       await page.key('down', 'Tab');
       await page.key('up', 'Tab');
       if (await page.evaluate('document.activeElement.matches(".open-replay")')) break;
