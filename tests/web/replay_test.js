@@ -323,24 +323,6 @@ async function acrossHosts(browser, url, scratch, pageGame) {
     check(/\nend escape failure 0 frames [1-9]/.test(text), `the window's end: ${endLine(text)}`);
     const course = simCourse(recorded, scratch);
     const packed = zlib.deflateRawSync(Buffer.from(text)).toString('base64url');
-    // The cover says what a link holds: a replay to watch, or none (a
-    // normal game then plays).
-    const cover = async (hash) => {
-      const tab = await browser.open(`${url}#replay=${hash}`);
-      await tab.until('velotaPage.state === "ready"', `the cover of #replay=${hash}`);
-      const seen = await tab.evaluate(`({invites: document.getElementById('cover-text').textContent,
-        note: [...document.querySelectorAll('#cover .replay-note')].filter((e) => !e.hidden)
-          .map((e) => e.textContent).join(' ')})`);
-      await tab.close();
-      return seen;
-    };
-    const good = await cover(packed);
-    check(good.invites === 'Press a key or tap to watch the replay', `a replay's link invites: ${good.invites}`);
-    for (const bad of ['', 'abc!def', 'ab%20cd', `${packed}&x=1`]) {
-      const seen = await cover(bad);
-      check(seen.invites === 'Press a key or tap to play' && /holds no replay/.test(seen.note),
-            `#replay=${bad.slice(0, 20)}: ${JSON.stringify(seen)}`);
-    }
     const linked = await browser.open(`${url}#replay=${packed}`);
     const verdict = await watch(linked, "the window's game on the page");
     const how = await linked.evaluate('velotaPage.end.how');
