@@ -35,7 +35,7 @@ function treeCpuSeconds(root) {
           const found = /--type=([a-z-]+)/.exec(line);
           if (found) type = found[1];
           // Firefox's: "-contentproc ... tab" (or rdd, socket, utility, gpu).
-          if (line.includes('-contentproc')) type = line.trim().split(/[\0 ]+/).pop();
+          if (line.includes('-contentproc')) type = line.split(/[\0 ]+/).filter(Boolean).pop();
         } catch {
           // gone meanwhile
         }

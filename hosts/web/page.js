@@ -302,16 +302,25 @@ const velotaPage = (() => {
   };
 
   // The buttons' labels whole: each at the largest size up to 18 px (a
-  // third of its height) at which it fits. Set all, then measure all at
-  // once (one layout), and only the few that do not fit again.
+  // third of its height) at which its text fits inside its padding (to the
+  // fraction of a pixel: the element's own widths are rounded). Set all,
+  // then measure all at once (one layout), and only the few that do not
+  // fit again.
+  const labelFits = (element) => {
+    const range = document.createRange();
+    range.selectNodeContents(element);
+    const style = getComputedStyle(element);
+    const room = element.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    return range.getBoundingClientRect().width <= room;
+  };
   const fitLabels = (buttons) => {
     const sized = buttons.map(({element, h}) => {
       const size = Math.max(12, Math.min(18, Math.round(h / 3)));
       element.style.fontSize = `${size}px`;
       return {element, size};
     });
-    for (const item of sized.filter(({element}) => element.scrollWidth > element.clientWidth)) {
-      while (item.size > 9 && item.element.scrollWidth > item.element.clientWidth) {
+    for (const item of sized.filter(({element}) => !labelFits(element))) {
+      while (item.size > 9 && !labelFits(item.element)) {
         item.size -= 1;
         item.element.style.fontSize = `${item.size}px`;
       }

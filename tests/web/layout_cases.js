@@ -56,6 +56,16 @@ const shownOnScreen = `(() => {
   const shown = (e) => !e.hidden && e.getClientRects().length > 0 &&
       getComputedStyle(e).visibility !== 'hidden';
   const box = (e) => { const r = e.getBoundingClientRect(); return {x: r.x, y: r.y, w: r.width, h: r.height}; };
+  // A label is cut when its text is wider than the room inside the
+  // button's padding (the element's own widths are rounded to pixels: a
+  // button as wide as its text may come half a pixel short).
+  const cut = (e) => {
+    const range = document.createRange();
+    range.selectNodeContents(e);
+    const style = getComputedStyle(e);
+    return range.getBoundingClientRect().width >
+        e.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) + 0.5;
+  };
   const panel = [...document.querySelectorAll('.panel')].find(shown);
   const parts = [...document.querySelectorAll('[data-place], .mark')].filter(shown);
   if (panel) {
@@ -68,7 +78,7 @@ const shownOnScreen = `(() => {
   return {panel: panelBox, scrolls: panel ? panel.scrollHeight > panel.clientHeight + 1 : false,
     parts: parts.filter(shown).map((e) => ({
       name: e.id || e.dataset.place || e.className || e.tagName, button: e.tagName === 'BUTTON',
-      inTable: Boolean(e.closest('.best')), inPanel: Boolean(e.closest('.panel')), cut: e.scrollWidth > e.clientWidth + 1 && e.tagName === 'BUTTON',
+      inTable: Boolean(e.closest('.best')), inPanel: Boolean(e.closest('.panel')), cut: e.tagName === 'BUTTON' && cut(e),
       ...box(e)}))};
 })()`;
 
