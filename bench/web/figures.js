@@ -1,3 +1,4 @@
+#!/usr/bin/env node
 // The page's figures in headless Chromium (a software-drawn canvas, as the
 // desktop's figures are taken without a graphics card):
 // - the download: every file of the site, gzip-compressed;
@@ -19,8 +20,8 @@ const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 const {Chromium} = require('../../tests/web/chromium');
+const {treeCpuSeconds, spentBetween} = require('./cpu_time');
 const {serve} = require('../../hosts/web/serve');
-const {treeCpuSeconds} = require('./process_cpu');
 
 const [siteDir, secondsText, query] = process.argv.slice(2);
 if (!siteDir) {
@@ -113,13 +114,12 @@ async function cpuOver(browser, seconds, work, page) {
   const rates = countsAfter ? '\n    per second: ' + Object.keys(countsAfter).map((name) =>
     `${((countsAfter[name] - countsBefore[name]) / wall).toFixed(1)} ${name}`).join(', ') : '';
   const share = (cpu) => `${((100 * cpu) / wall).toFixed(1)}%`;
-  const parts = Object.keys(after.byType).map((type) =>
-    `${type} ${share(after.byType[type] - (before.byType[type] || 0))}`);
-  const threads = Object.keys(after.byThread)
-      .map((key) => [key, after.byThread[key] - (before.byThread[key] || 0)])
+  const spent = spentBetween(before, after);
+  const parts = Object.keys(spent.byType).map((type) => `${type} ${share(spent.byType[type])}`);
+  const threads = Object.entries(spent.byThread)
       .filter(([, cpu]) => cpu > 0).sort((a, b) => b[1] - a[1]).slice(0, 8)
       .map(([key, cpu]) => `${key} ${share(cpu)}`);
-  return {wall, text: `${share(after.all - before.all)} of a core (${parts.join(', ')})\n    threads: ${threads.join(', ')}${rates}`};
+  return {wall, text: `${share(spent.all)} of a core (${parts.join(', ')})\n    threads: ${threads.join(', ')}${rates}`};
 }
 
 async function main() {

@@ -13,7 +13,7 @@ const path = require('path');
 const puppeteer = require('../../tests/web/node_modules/puppeteer-core');
 const {startSoundServer} = require('../../tests/web/replay_sound');
 const {serve} = require('../../hosts/web/serve');
-const {treeCpuSeconds} = require('./process_cpu');
+const {treeCpuSeconds, spentBetween} = require('./cpu_time');
 
 const [siteDir, secondsText] = process.argv.slice(2);
 if (!siteDir) {
@@ -56,12 +56,11 @@ async function main() {
     const start = Date.now();
     await work();
     const wall = (Date.now() - start) / 1000;
-    const after = treeCpuSeconds(pid);
-    const serverAfter = treeCpuSeconds(sound.pid);
-    const parts = Object.keys(after.byType).map((type) =>
-      `${type} ${share(after.byType[type] - (before.byType[type] || 0), wall)}`);
-    console.log(`processor, ${what}: ${share(after.all - before.all, wall)} of a core (${parts.join(', ')}); ` +
-                `with the sound server ${share(after.all - before.all + serverAfter.all - serverBefore.all, wall)}`);
+    const spent = spentBetween(before, treeCpuSeconds(pid));
+    const server = spentBetween(serverBefore, treeCpuSeconds(sound.pid));
+    const parts = Object.keys(spent.byType).map((type) => `${type} ${share(spent.byType[type], wall)}`);
+    console.log(`processor, ${what}: ${share(spent.all, wall)} of a core (${parts.join(', ')}); ` +
+                `with the sound server ${share(spent.all + server.all, wall)}`);
   };
   try {
     console.log(`${await browser.version()}, ${seconds} s each`);
