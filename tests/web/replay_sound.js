@@ -61,9 +61,9 @@ async function replaySoundAgrees(page, hostBuild, scratch) {
   const text = fs.readFileSync(replay, 'utf8');
   const set = await page.evaluate(`(() => {
     velotaPage.sound.recording = true;
-    return Module.ccall('velota_web_set_replay', 'number', ['string'], [${JSON.stringify(text)}]);
+    return velotaReplays.choose(${JSON.stringify(text)});
   })()`);
-  check(set === 0, `velota_web_set_replay said ${set}`);
+  check(set === true, `the page did not take the replay (${set})`);
   await page.start();
   await page.until('velotaPage.state === "ended"', 'the replay to end', 60);
   const played = await page.evaluate(`(async () => {
