@@ -42,6 +42,7 @@ std::string usage() {
          "       velota-sim (--replay FILE | --verify FILE) [--ignore-data-mismatch]\n"
          "                  [--data DIR] [--state FILE] [--tones FILE] [--screens DIR] [--wav "
          "FILE]\n"
+         "                  [--max-wait S]\n"
          "Plays the game on a simulated machine in virtual time, driven by a key script\n"
          "or by a recorded game.\n"
          "\n"
@@ -58,7 +59,8 @@ std::string usage() {
          "  --wav-rate HZ        at this rate instead, 8000 to 192000 (as a page's sound\n"
          "                       device has it)\n"
          "  --max-wait S         give up on a wait longer than S virtual seconds (default\n"
-         "                       600, at most 1e9)\n"
+         "                       600, at most 1e9; --verify waits as recorded unless\n"
+         "                       given)\n"
          "  --record FILE        write the run as a replay (.vrec), however it ends\n"
          "  --replay FILE        play a recorded game and check it against its recording\n"
          "  --verify FILE        replay a game and say whether its score stands\n"
@@ -146,6 +148,7 @@ SimOptions parse_options(std::span<const std::string_view> args) {
       options.wav_rate = rate;
     } else if (option == "--max-wait") {
       options.max_wait = parse_seconds(option, value());
+      options.max_wait_given = true;
       if (options.max_wait <= 0.0 || options.max_wait > 1e9) {
         throw BadInput(name + ": give a positive number of seconds");
       }
