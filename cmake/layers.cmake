@@ -118,6 +118,7 @@ set(VELOTA_SYSTEM_PARTS_TO_MOVE
     hosts/desktop/replay_window.cpp
     hosts/desktop/sound_keeper.cpp
     hosts/desktop/window_area.cpp
+    hosts/desktop/x11_key_repeats.cpp
     hosts/desktop/x11_window_loss.cpp)
 
 # hosts/common is compiled by every host, the web page's too: no SDL, and
