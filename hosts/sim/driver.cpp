@@ -13,15 +13,16 @@
 #include "hosts/sim/screens.h"
 #include "hosts/sim/wav.h"
 #include "input/scancodes.h"
+#include "lib/files/open_file.h"
 #include "platform/speaker_renderer.h"
 
 namespace velota::sim {
 
 namespace {
 
-constexpr int kSampleRate = 48000;
-// Sound past the end of the run, so a tone cut off at the end fades out.
-constexpr std::int64_t kSoundTailSamples = kSampleRate / 100;
+// Sound past the end of the run, so a tone cut off at the end fades out: a
+// hundredth of a second.
+constexpr int kSoundTailPerSecond = 100;
 constexpr std::size_t kFileBuffer = 1 << 16;
 
 // The shortest decimal that reads back to the same double.
@@ -68,7 +69,7 @@ void SimDriver::make_screens_directory(const std::filesystem::path& dir) {
 SimDriver::File SimDriver::open_for_writing(std::string_view option,
                                             const std::filesystem::path& path) {
   errno = 0;
-  File file(std::fopen(path.c_str(), "wb"));
+  File file(open_file(path, "wb"));
   if (!file) {
     throw FileFailure(std::string(option) + ": cannot write " + path.string() + ": " +
                       std::strerror(errno));
@@ -175,13 +176,14 @@ void SimDriver::tone_stopped(std::int64_t period) {
 }
 
 std::optional<std::string> SimDriver::write_sound() {
-  SpeakerRenderer renderer(kSampleRate, 0);
+  const int rate = options_.wav_rate;
+  SpeakerRenderer renderer(rate, 0);
   const std::vector<SpeakerChange>& schedule = machine_.speaker_schedule();
   if (!schedule.empty()) renderer.schedule(schedule);
-  const std::int64_t samples = samples_until(machine_.now(), kSampleRate) + kSoundTailSamples;
+  const std::int64_t samples = samples_until(machine_.now(), rate) + rate / kSoundTailPerSecond;
   std::string error;
   if (!write_wav(
-          *options_.wav_file, kSampleRate, samples,
+          *options_.wav_file, rate, samples,
           [&](std::span<std::int16_t> block) { renderer.render(block); }, &error)) {
     return error;
   }
