@@ -27,7 +27,8 @@ set(VELOTA_MAY_INCLUDE_hosts/common hosts/common game assets input platform)
 set(VELOTA_MAY_INCLUDE_hosts/desktop hosts/desktop hosts/common game assets input platform lib art)
 set(VELOTA_MAY_INCLUDE_hosts/sim hosts/sim hosts/common game assets input platform lib)
 set(VELOTA_MAY_INCLUDE_hosts/web hosts/web hosts/common game assets input platform)
-# The libraries programs share stand on nothing of the game.
+# The libraries programs share (output files, PNG, video) stand on nothing
+# of the game.
 set(VELOTA_MAY_INCLUDE_lib lib)
 # The picture tool reads and writes the game's data files with its readers
 # and its display's palette; the artwork is painted with the tool's codec.

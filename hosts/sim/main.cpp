@@ -183,7 +183,7 @@ int run(const SimOptions& options, const DataDirectory& data, const KeyScript& s
     player->begin(system.random);
   }
   if (recorder) recorder->begin(VELOTA_VERSION, system.random);
-  SimDriver driver(machine, system, options, script);
+  SimDriver driver(machine, system, options, script, replay ? &*replay : nullptr);
   system.tone.set_observer(&driver);
   GameHooks* hooks = &driver;
   if (player) {

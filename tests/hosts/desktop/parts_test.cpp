@@ -21,7 +21,7 @@
 #include "hosts/desktop/frame_exchange.h"
 #include "hosts/desktop/key_queue.h"
 #include "hosts/desktop/key_translation.h"
-#include "hosts/desktop/sharp_scaler.h"
+#include "hosts/common/sharp_scaler.h"
 #include "hosts/desktop/speaker_output.h"
 #include "platform/failure.h"
 
