@@ -22,9 +22,10 @@ set(VELOTA_MAY_INCLUDE_assets assets platform)
 set(VELOTA_MAY_INCLUDE_game game assets input platform)
 set(VELOTA_MAY_INCLUDE_hosts/common hosts/common game assets input platform)
 # The desktop sets the window icon the artwork's painter made at build time
-# and writes screenshots through lib/png; the simulator writes its files
-# through lib/.
-set(VELOTA_MAY_INCLUDE_hosts/desktop hosts/desktop hosts/common game assets input platform lib art)
+# and writes screenshots through lib/png; it makes a replay's video on the
+# simulated machine, through the simulator's own driver; the simulator
+# writes its files (and videos) through lib/.
+set(VELOTA_MAY_INCLUDE_hosts/desktop hosts/desktop hosts/sim hosts/common game assets input platform lib art)
 set(VELOTA_MAY_INCLUDE_hosts/sim hosts/sim hosts/common game assets input platform lib)
 set(VELOTA_MAY_INCLUDE_hosts/web hosts/web hosts/common game assets input platform)
 # The libraries programs share (output files, PNG, video) stand on nothing

@@ -184,6 +184,8 @@ std::int64_t FfmpegVideoFile::seek_to(void* opaque, std::int64_t offset, int whe
 }
 
 bool FfmpegVideoFile::start(const VideoFormat& format) {
+  // What goes wrong is said in the file's error, once; not in the libraries' log.
+  av_log_set_level(AV_LOG_QUIET);
   if (!out_.ok()) {
     error_ = out_.error();
     return false;
@@ -247,7 +249,7 @@ bool FfmpegVideoFile::open_video(const VideoFormat& format) {
     av_dict_set(&options, "lag-in-frames", "0", 0);
   } else if (name == "libaom-av1") {
     av_dict_set(&options, "usage", "realtime", 0);
-    av_dict_set(&options, "cpu-used", "9", 0);
+    av_dict_set(&options, "cpu-used", "8", 0);
     av_dict_set(&options, "crf", "24", 0);
     av_dict_set(&options, "row-mt", "1", 0);
   } else {

@@ -16,6 +16,7 @@
 
 #include "hosts/sim/screens.h"
 #include "tests/hosts/sim/harness.h"
+#include "tests/hosts/sim/video_frames.h"
 
 namespace velota::testing {
 namespace {
@@ -23,122 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kStartTime = 43200.0;
-constexpr int kWidth = 1280, kHeight = 960;  // the default frame
-constexpr int kSampleRate = 48000;
+constexpr FrameSize kFrame{1280, 960};  // the default
 constexpr double kClosingSeconds = 2;
-constexpr double kTick = 65536.0 / 1193182.0;  // the game's clock steps by this
-
-bool ffmpeg_here() { return run_child({"ffprobe", "-version"}).exit_code == 0; }
-
-// One value of ffprobe's "-of default=nw=1:nk=1" output per line.
-std::vector<std::string> probe(const fs::path& file, const std::vector<std::string>& what) {
-  std::vector<std::string> argv{"ffprobe", "-v", "error"};
-  argv.insert(argv.end(), what.begin(), what.end());
-  argv.insert(argv.end(), {"-of", "default=nw=1:nk=1", file.string()});
-  const ChildRun run = run_child(argv);
-  EXPECT_EQ(run.exit_code, 0) << run.err;
-  std::vector<std::string> lines;
-  std::istringstream in(run.out);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
-
-// The moments the video's pictures begin at, in seconds.
-std::vector<double> picture_times(const fs::path& video) {
-  std::vector<double> times;
-  for (const std::string& line :
-       probe(video, {"-select_streams", "v", "-show_entries", "frame=pts_time"})) {
-    times.push_back(std::stod(line));
-  }
-  return times;
-}
-
-// The picture the video shows at `seconds` (the last of `times` to begin
-// by then, as a player shows it), as 8-bit RGB.
-std::vector<std::uint8_t> frame_at(const fs::path& video, const std::vector<double>& times,
-                                   double seconds, const fs::path& out) {
-  const auto after = std::upper_bound(times.begin(), times.end(), seconds);
-  EXPECT_NE(after, times.begin()) << "no picture by " << seconds << " s";
-  if (after != times.begin()) seconds = *(after - 1);
-  // ffmpeg's -ss gives the first picture that begins at or after it.
-  const ChildRun run =
-      run_child({"ffmpeg", "-v", "error", "-y", "-ss", seconds_text(seconds), "-i", video.string(),
-                 "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", out.string()});
-  EXPECT_EQ(run.exit_code, 0) << run.err;
-  const std::string bytes = file_text(out);
-  return {bytes.begin(), bytes.end()};
-}
-
-// The sound of a file (the video's or the WAV's) as 16-bit mono samples at 48 kHz.
-std::vector<std::int16_t> sound_of(const fs::path& file, const fs::path& out) {
-  const ChildRun run =
-      run_child({"ffmpeg", "-v", "error", "-y", "-i", file.string(), "-map", "0:a", "-f", "s16le",
-                 "-ac", "1", "-ar", std::to_string(kSampleRate), out.string()});
-  EXPECT_EQ(run.exit_code, 0) << run.err;
-  const std::string bytes = file_text(out);
-  std::vector<std::int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  return samples;
-}
-
-// The screen's pixel under each pixel of the frame: columns by whole
-// factors, rows repeated whole, as a monitor's 4:3 shape asks.
-int source(int at, int out, int picture) {
-  return static_cast<int>((2 * static_cast<long long>(at) + 1) * picture / (2 * out));
-}
-
-struct Comparison {
-  double psnr = 0;
-  // Over the frame's pixels where `other` differs from `screen`: the
-  // squared error against each.
-  double error_here = 0, error_other = 0;
-  long differing = 0;
-};
-
-Comparison compare(const std::vector<std::uint8_t>& frame, const RgbaImage& screen,
-                   const RgbaImage* other = nullptr) {
-  Comparison result;
-  double total = 0;
-  for (int y = 0; y < kHeight; ++y) {
-    const int sy = source(y, kHeight, screen.height);
-    for (int x = 0; x < kWidth; ++x) {
-      const int sx = source(x, kWidth, screen.width);
-      const std::uint8_t* got = frame.data() + (static_cast<std::size_t>(y) * kWidth + x) * 3;
-      const std::uint8_t* want =
-          screen.rgba.data() + (static_cast<std::size_t>(sy) * screen.width + sx) * 4;
-      const std::uint8_t* was =
-          other ? other->rgba.data() + (static_cast<std::size_t>(sy) * other->width + sx) * 4
-                : nullptr;
-      double here = 0, there = 0;
-      for (int c = 0; c < 3; ++c) {
-        here += std::pow(got[c] - want[c], 2);
-        if (was) there += std::pow(got[c] - was[c], 2);
-      }
-      total += here;
-      if (was && !std::equal(want, want + 3, was)) {
-        result.error_here += here;
-        result.error_other += there;
-        ++result.differing;
-      }
-    }
-  }
-  const double mse = total / (3.0 * kWidth * kHeight);
-  result.psnr = mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-  return result;
-}
-
-// When the sound first stands out of silence: the first sample above a
-// tenth of the loudest, in seconds.
-double first_sound(const std::vector<std::int16_t>& samples) {
-  int loudest = 0;
-  for (std::int16_t s : samples) loudest = std::max(loudest, std::abs(int{s}));
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    if (std::abs(int{samples[i]}) > loudest / 10) return static_cast<double>(i) / kSampleRate;
-  }
-  return -1;
-}
 
 // One won game through every scene, run once for all the tests: its video,
 // screens, WAV file, state and tones, and the closing picture standing at
@@ -180,15 +67,6 @@ class VideoTest : public ::testing::Test {
   static RgbaImage screen(int frame) {
     return read_screen(screens() / sim::screen_file_name(frame));
   }
-  // A moment frame n's picture surely stands: after the tick frame n
-  // began at, before frame n + 1 is due.
-  static double moment_of(const StateLog& state, int n) {
-    const double due = state.real(n, "next_frame_time") - kStartTime;
-    const double began =
-        n > 1 ? state.real(n - 1, "next_frame_time") - kStartTime + kTick : due - 0.1;
-    return (began + due) / 2;
-  }
-
   static inline std::unique_ptr<SimWorkspace> workspace_;
   static inline SimRun run_;
   static inline int won_ = 0, mid_ = 0;
@@ -205,7 +83,7 @@ TEST_F(VideoTest, OneVideoAndOneSoundStreamAsLongAsTheWavAtTheMonitorsShape) {
   const std::vector<std::string> duration = probe(video(), {"-show_entries", "format=duration"});
   ASSERT_EQ(duration.size(), 1u);
   const double wav_seconds =
-      static_cast<double>(fs::file_size(workspace_->file("run.wav")) - 44) / 2 / kSampleRate;
+      static_cast<double>(fs::file_size(workspace_->file("run.wav")) - 44) / 2 / kVideoSampleRate;
   EXPECT_NEAR(std::stod(duration[0]), wav_seconds, 0.020) << "one Opus frame is 20 ms";
 }
 
@@ -220,13 +98,14 @@ TEST_F(VideoTest, EachPictureIsTheSimulatorsScreenOfItsMoment) {
   for (const Moment& m :
        {Moment{"the first scene", 1}, Moment{"the first scene", 2}, Moment{"mid-play", mid_}}) {
     SCOPED_TRACE(std::string(m.what) + ", frame " + std::to_string(m.frame));
-    const double at = moment_of(state, m.frame);
+    const double at = picture_moment(state, m.frame, kStartTime);
     const std::vector<std::uint8_t> frame =
         frame_at(video(), times, at, workspace_->file("frame.rgb"));
-    ASSERT_EQ(frame.size(), static_cast<std::size_t>(kWidth * kHeight * 3)) << "at " << at;
+    ASSERT_EQ(frame.size(), static_cast<std::size_t>(kFrame.width * kFrame.height * 3))
+        << "at " << at;
     const RgbaImage here = screen(m.frame);
     const RgbaImage before = screen(m.frame > 1 ? m.frame - 1 : m.frame + 1);
-    const Comparison c = compare(frame, here, &before);
+    const Comparison c = compare(frame, kFrame, here, &before);
     EXPECT_GE(c.psnr, 35.0) << "at " << at << " s";
     std::cout << m.what << ", frame " << m.frame << ": PSNR " << c.psnr << " dB\n";
     // Where this frame's screen and its neighbour's differ, the video
@@ -245,7 +124,7 @@ TEST_F(VideoTest, EachPictureIsTheSimulatorsScreenOfItsMoment) {
     EXPECT_GT(std::stod(duration[0]) - times.back(), kClosingSeconds - kTick);
     const double at = (times.back() + std::stod(duration[0])) / 2;
     const Comparison c =
-        compare(frame_at(video(), times, at, workspace_->file("end.rgb")), closing);
+        compare(frame_at(video(), times, at, workspace_->file("end.rgb")), kFrame, closing);
     EXPECT_GE(c.psnr, 35.0) << "at " << at << " s";
     std::cout << "the closing picture: PSNR " << c.psnr << " dB\n";
   }
