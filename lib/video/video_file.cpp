@@ -237,20 +237,22 @@ bool FfmpegVideoFile::open_video(const VideoFormat& format) {
   video_->color_trc = AVCOL_TRC_BT709;
   video_->color_range = AVCOL_RANGE_MPEG;
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  // Speed over the last bit of size: the pictures change little from one
-  // to the next, and a fast setting keeps the encoding well ahead of play.
+  // Measured on a won game (the README's figures): VP9's realtime mode
+  // encodes four times faster but makes files twice as large; its "good"
+  // mode at its fastest speed still encodes twice as fast as the game plays
+  // on one core. libaom's realtime mode is as small and faster. At these
+  // qualities the pictures stand above 36 dB against the simulator's.
   AVDictionary* options = nullptr;
   const std::string name = encoder.codec->name;
   if (name == "libvpx-vp9") {
-    av_dict_set(&options, "deadline", "realtime", 0);
-    av_dict_set(&options, "cpu-used", "7", 0);
-    av_dict_set(&options, "crf", "20", 0);
+    av_dict_set(&options, "deadline", "good", 0);
+    av_dict_set(&options, "cpu-used", "5", 0);
+    av_dict_set(&options, "crf", "30", 0);
     av_dict_set(&options, "row-mt", "1", 0);
-    av_dict_set(&options, "lag-in-frames", "0", 0);
   } else if (name == "libaom-av1") {
     av_dict_set(&options, "usage", "realtime", 0);
     av_dict_set(&options, "cpu-used", "8", 0);
-    av_dict_set(&options, "crf", "24", 0);
+    av_dict_set(&options, "crf", "30", 0);
     av_dict_set(&options, "row-mt", "1", 0);
   } else {
     av_dict_set(&options, "preset", "10", 0);
