@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "game/main_program.h"
-#include "hosts/common/replay_format.h"
+#include "hosts/common/replay/replay_format.h"
 #include "hosts/common/system.h"
 #include "hosts/sim/key_script.h"
 #include "hosts/sim/options.h"
@@ -39,7 +39,7 @@ class SimDriver : public GameHooks, public ToneObserver {
   void tone_queued(int frequency, int periods, std::int64_t start_period) override;
   void tone_stopped(std::int64_t period) override;
 
-  // The run is over, as the machine's ending says (gave_up or none: it
+  // The run is over, as its ending says (gave_up or none: it
   // could not go on): the end line, end.png and the sound. Returns what went
   // wrong with an output, if anything.
   std::optional<std::string> finish(const std::optional<Ending>& end);

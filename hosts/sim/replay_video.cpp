@@ -1,9 +1,11 @@
 #include "hosts/sim/replay_video.h"
 
 #include <limits>
+#include <memory>
 
-#include "hosts/common/replay_check.h"
-#include "hosts/common/replay_player.h"
+#include "hosts/common/game_session.h"
+#include "hosts/common/posix_data_files.h"
+#include "hosts/common/replay/replay_check.h"
 #include "hosts/common/system.h"
 #include "hosts/sim/bad_input.h"
 #include "hosts/sim/driver.h"
@@ -24,9 +26,9 @@ std::optional<std::string> make_replay_video(const Replay& replay,
   machine_choice.max_wait = std::numeric_limits<Nanoseconds>::max() / 4;
   machine_choice.start_time_of_day = seconds_of(replay.start_ns);
   SimMachine machine(machine_choice);
-  ReplayPlayer player(machine, replay);
-  System system(player, data_dir);
-  player.begin(system.random);
+  GameSession session(
+      machine, GameSession::replay(replay, std::make_unique<PosixDataFiles>(data_dir), data_dir));
+  System& system = session.system();
   const KeyScript no_keys;
   std::optional<SimDriver> driver;
   try {
@@ -35,17 +37,11 @@ std::optional<std::string> make_replay_video(const Replay& replay,
     return failure.what();
   }
   system.tone.set_observer(&*driver);
-  player.set_next(&*driver);
-  try {
-    system.run(&player);
-  } catch (const ReplayGaveUp&) {
-    // As the recorded run did, where it did.
-  } catch (const SimGaveUp&) {
-  }
-  std::optional<std::string> problem = driver->finish(player.ending());
+  const GameSession::Result result = session.run(&*driver);
   system.tone.set_observer(nullptr);
-  if (problem) return problem;
-  if (const std::optional<ReplayDifference> difference = player.difference()) {
+  if (result.broken) return "internal error: " + *result.broken;
+  if (std::optional<std::string> problem = driver->finish(session.ending())) return problem;
+  if (const std::optional<ReplayDifference> difference = session.player()->difference()) {
     return replay_file.string() + ": " + describe(*difference);
   }
   return std::nullopt;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "hosts/common/replay_format.h"
+#include "hosts/common/replay/replay_format.h"
 #include "hosts/sim/video_recording.h"
 
 namespace velota::sim {
