@@ -15,13 +15,13 @@
 
 #include "hosts/common/held_keys.h"
 #include "hosts/common/picture_geometry.h"
+#include "hosts/common/sharp_scaler.h"
 #include "hosts/desktop/audio_pacing.h"
 #include "hosts/desktop/command_line.h"
 #include "hosts/desktop/console.h"
 #include "hosts/desktop/frame_exchange.h"
 #include "hosts/desktop/key_queue.h"
 #include "hosts/desktop/key_translation.h"
-#include "hosts/common/sharp_scaler.h"
 #include "hosts/desktop/speaker_output.h"
 #include "platform/failure.h"
 
