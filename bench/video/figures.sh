@@ -39,10 +39,10 @@ for codec in vp9 av1; do
     end=$(date +%s.%N)
     file="$work/$codec.webm"
     awk -v t0="$start" -v t1="$end" -v n="$(pictures "$file")" -v size="$(stat -c %s "$file")" \
-        -v length="$(seconds "$file")" -v codec="$codec" -v cores="$cores" \
+        -v play="$(seconds "$file")" -v codec="$codec" -v cores="$cores" \
         -v psnr="$("$psnr" "$file" "$work/screens" "$work/state.jsonl" 43200 "${frames[@]}" |
                    awk '{ printf "%s%s", sep, $2; sep = " / " }')" \
         'BEGIN { printf "| %s | %s | %.1f | %.0f | %.1f | %s |\n", codec, cores, t1 - t0,
-                 n / (t1 - t0), size / 1e6 / length * 60, psnr }'
+                 n / (t1 - t0), size / 1e6 / play * 60, psnr }'
   done
 done

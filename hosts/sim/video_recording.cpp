@@ -68,13 +68,15 @@ void VideoRecording::note(const std::string& problem) {
   if (!problem_) problem_ = problem;
 }
 
+bool VideoRecording::too_long(Nanoseconds at) {
+  if (at <= kMostVideoSeconds * 1'000'000'000) return false;
+  note("the run is longer than " + std::to_string(kMostVideoSeconds / 3600) +
+       " hours of play: no video");
+  return true;
+}
+
 void VideoRecording::show(const ShownPicture& picture, Nanoseconds at) {
-  if (problem_) return;
-  if (at > kMostVideoSeconds * 1'000'000'000) {
-    note("the run is longer than " + std::to_string(kMostVideoSeconds / 3600) +
-         " hours of play: no video");
-    return;
-  }
+  if (problem_ || too_long(at)) return;
   const int w = picture.width, h = picture.height;
   const auto size =
       static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0));
@@ -137,7 +139,7 @@ void VideoRecording::render_to(std::int64_t samples) {
 }
 
 void VideoRecording::sound_until(const std::vector<SpeakerChange>& schedule, Nanoseconds now) {
-  if (problem_ || now <= kSoundLag) return;
+  if (problem_ || now <= kSoundLag || too_long(now)) return;
   schedule_from(schedule);
   render_to(samples_until(now - kSoundLag, kSampleRate));
 }
@@ -170,7 +172,8 @@ void VideoRecording::clear_progress() {
 std::optional<std::string> VideoRecording::finish(const std::vector<SpeakerChange>& schedule,
                                                   std::int64_t samples) {
   clear_progress();
-  if (!problem_) {
+  // A long wait shows no picture: the sound's length is checked too.
+  if (!problem_ && !too_long(samples / kSampleRate * 1'000'000'000)) {
     schedule_from(schedule);
     render_to(samples);
   }

@@ -77,6 +77,8 @@ class VideoRecording {
 
  private:
   void note(const std::string& problem);
+  // Past the most a video may hold (and noted so); `at` in machine time.
+  bool too_long(Nanoseconds at);
   void render_to(std::int64_t samples);
   void schedule_from(const std::vector<SpeakerChange>& schedule);
   void clear_progress();
