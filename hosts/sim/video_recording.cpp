@@ -46,6 +46,9 @@ std::unique_ptr<VideoRecording> VideoRecording::open(
   format.tags = std::move(tags);
   std::unique_ptr<VideoFile> file = VideoFile::open(choice.file, format, error);
   if (!file) return nullptr;
+  if (const std::string note = video_codec_note(choice.codec); !note.empty()) {
+    std::fprintf(stderr, "%s: note: %s\n", choice.program.c_str(), note.c_str());
+  }
   if (!isatty(STDERR_FILENO)) progress.name.clear();
   return std::make_unique<VideoRecording>(std::move(file), format.width, format.height,
                                           std::move(progress));
