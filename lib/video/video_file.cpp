@@ -13,6 +13,7 @@ extern "C" {
 #include <map>
 
 #include "lib/files/output_file.h"
+#include "lib/video/yuv_converter.h"
 
 namespace velota {
 
@@ -65,21 +66,6 @@ std::string av_message(const char* what, int code) {
   return std::string(what) + ": " + text;
 }
 
-// BT.709 in the studio range, as a player expects an HD video to be.
-struct Yuv {
-  std::uint8_t y, u, v;
-};
-Yuv yuv_of(std::uint32_t argb) {
-  const int r = static_cast<int>((argb >> 16) & 0xFF);
-  const int g = static_cast<int>((argb >> 8) & 0xFF);
-  const int b = static_cast<int>(argb & 0xFF);
-  // Fixed point, 16 fraction bits: 219/255 and 224/255 of the weights.
-  const int y = (11966 * r + 40254 * g + 4064 * b + (16 << 16) + (1 << 15)) >> 16;
-  const int u = (-6596 * r - 22189 * g + 28784 * b + (128 << 16) + (1 << 15)) >> 16;
-  const int v = (28784 * r - 26145 * g - 2639 * b + (128 << 16) + (1 << 15)) >> 16;
-  return {static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(v)};
-}
-
 #if LIBAVFORMAT_VERSION_MAJOR >= 61
 using WrittenBytes = const std::uint8_t*;
 #else
@@ -103,7 +89,6 @@ class FfmpegVideoFile final : public VideoFile {
   bool fail(std::string why);
   bool open_video(const VideoFormat& format);
   bool open_sound(const VideoFormat& format);
-  void convert(std::span<const std::uint32_t> argb);
   bool send_picture(std::int64_t duration_ms);
   bool send_sound(int samples);
   // Sends `frame` (null: the end) and writes every packet it gives back.
@@ -125,8 +110,8 @@ class FfmpegVideoFile final : public VideoFile {
   AVFrame* samples_frame_ = nullptr;
   AVPacket* packet_ = nullptr;
   bool header_written_ = false;
-  std::vector<std::uint32_t> last_argb_;  // what picture_ holds, to convert only changed rows
-  bool pending_ = false;                  // picture_ waits for the next moment to know its length
+  YuvConverter converter_;  // knows what picture_ holds
+  bool pending_ = false;    // picture_ waits for the next moment to know its length
   std::int64_t pending_ms_ = 0;
   std::map<std::int64_t, std::int64_t> durations_;  // of pictures sent, by moment
   std::vector<std::int16_t> samples_;               // less than a sound frame
@@ -276,7 +261,6 @@ bool FfmpegVideoFile::open_video(const VideoFormat& format) {
   picture_->width = width_;
   picture_->height = height_;
   if (av_frame_get_buffer(picture_, 0) < 0) return fail("out of memory");
-  last_argb_.clear();
   return true;
 }
 
@@ -312,51 +296,6 @@ bool FfmpegVideoFile::open_sound(const VideoFormat& format) {
   return true;
 }
 
-void FfmpegVideoFile::convert(std::span<const std::uint32_t> argb) {
-  const auto width = static_cast<std::size_t>(width_);
-  const bool whole = last_argb_.size() != argb.size();
-  const auto differs = [&](int y) {
-    return whole || std::memcmp(argb.data() + y * width, last_argb_.data() + y * width,
-                                width * sizeof(std::uint32_t)) != 0;
-  };
-  // Rows go in pairs, so that a quarter-colour picture's chroma row is
-  // made of both its rows.
-  for (int y = 0; y < height_; y += 2) {
-    const int rows = std::min(2, height_ - y);
-    if (!differs(y) && (rows == 1 || !differs(y + 1))) continue;
-    std::uint32_t last_colour = 0;
-    Yuv last = yuv_of(0);
-    const auto yuv = [&](std::uint32_t colour) {
-      if (colour != last_colour) last = yuv_of(colour), last_colour = colour;
-      return last;
-    };
-    for (int r = 0; r < rows; ++r) {
-      const std::uint32_t* in = argb.data() + (y + r) * width;
-      std::uint8_t* luma = picture_->data[0] + (y + r) * picture_->linesize[0];
-      for (std::size_t x = 0; x < width; ++x) luma[x] = yuv(in[x]).y;
-      if (!full_colour_) continue;
-      std::uint8_t* u = picture_->data[1] + (y + r) * picture_->linesize[1];
-      std::uint8_t* v = picture_->data[2] + (y + r) * picture_->linesize[2];
-      for (std::size_t x = 0; x < width; ++x) {
-        const Yuv c = yuv(in[x]);
-        u[x] = c.u;
-        v[x] = c.v;
-      }
-    }
-    if (full_colour_) continue;
-    std::uint8_t* u = picture_->data[1] + (y / 2) * picture_->linesize[1];
-    std::uint8_t* v = picture_->data[2] + (y / 2) * picture_->linesize[2];
-    const std::uint32_t* top = argb.data() + y * width;
-    const std::uint32_t* bottom = argb.data() + (y + rows - 1) * width;
-    for (std::size_t x = 0; x + 1 < width; x += 2) {
-      const Yuv a = yuv(top[x]), b = yuv(top[x + 1]), c = yuv(bottom[x]), d = yuv(bottom[x + 1]);
-      u[x / 2] = static_cast<std::uint8_t>((a.u + b.u + c.u + d.u + 2) / 4);
-      v[x / 2] = static_cast<std::uint8_t>((a.v + b.v + c.v + d.v + 2) / 4);
-    }
-  }
-  last_argb_.assign(argb.begin(), argb.end());
-}
-
 bool FfmpegVideoFile::add_picture(std::span<const std::uint32_t> argb, std::int64_t at_ms) {
   if (!error_.empty() || finished_) return false;
   if (argb.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {
@@ -366,7 +305,9 @@ bool FfmpegVideoFile::add_picture(std::span<const std::uint32_t> argb, std::int6
   if (pending_ && at_ms > pending_ms_ && !send_picture(at_ms - pending_ms_)) return false;
   // The encoder may still hold the frame sent last: then it gets its own copy.
   if (av_frame_make_writable(picture_) < 0) return fail("out of memory");
-  convert(argb);
+  converter_.convert(argb, width_, height_, full_colour_,
+                     {{picture_->data[0], picture_->data[1], picture_->data[2]},
+                      {picture_->linesize[0], picture_->linesize[1], picture_->linesize[2]}});
   pending_ = true;
   pending_ms_ = at_ms;
   return true;
