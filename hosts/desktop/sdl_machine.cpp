@@ -1,10 +1,12 @@
 #include "hosts/desktop/sdl_machine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -349,6 +351,17 @@ void SdlMachine::handle_window(const SDL_WindowEvent& window) {
     default:
       break;
   }
+}
+
+bool SdlMachine::end_without_window(Nanoseconds limit) {
+  request_end();
+  const Nanoseconds until = keys_.now() + limit;
+  if (!end_since_) begin_end();
+  while (!finished_.load() && keys_.now() < until) {
+    step_end();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return finished_.load();
 }
 
 void SdlMachine::begin_end() {

@@ -110,9 +110,18 @@ class SdlMachine : public Machine {
   void read_key() override { console_.read_key(); }
   void record_ends_in(EndRecord* ends) override { ends_ = ends; }
 
+  // After the game: whether a picture of it reached the window (a game
+  // without one, say without a display, is not a game to keep).
+  bool showed_a_picture() const { return shown_any_ && presenter_ != nullptr; }
+
   // On the owning thread: handles the window's events and presents the
   // newest picture until game_finished().
   void run_window();
+  // On the owning thread, when the window can no longer be served (the
+  // display's connection is gone): ends the game as request_end() does,
+  // without the window, and waits up to `limit` for it to finish. Whether
+  // it did.
+  bool end_without_window(Nanoseconds limit);
   // Any thread.
   void game_finished();
   // Ends the game as Escape does (the window closed, Ctrl+C): Escape goes

@@ -48,6 +48,7 @@ std::string usage() {
          "                  [--data DIR] [--state FILE] [--tones FILE] [--screens DIR] [--wav "
          "FILE]\n"
          "                  [--video FILE [--video-codec vp9|av1] [--video-scale N]]\n"
+         "                  [--max-wait S]\n"
          "Plays the game on a simulated machine in virtual time, driven by a key script\n"
          "or by a recorded game.\n"
          "\n"
@@ -66,7 +67,8 @@ std::string usage() {
          "  --video-codec C      vp9 (default) or av1, where FFmpeg's libraries have one\n"
          "  --video-scale N      1 to 4: the frame is N times 640x480 (default 2)\n"
          "  --max-wait S         give up on a wait longer than S virtual seconds (default\n"
-         "                       600, at most 1e9)\n"
+         "                       600, at most 1e9; --verify waits as recorded unless\n"
+         "                       given)\n"
          "  --record FILE        write the run as a replay (.vrec), however it ends\n"
          "  --replay FILE        play a recorded game and check it against its recording\n"
          "  --verify FILE        replay a game and say whether its score stands\n"
@@ -164,6 +166,7 @@ SimOptions parse_options(std::span<const std::string_view> args) {
       video_of(options).scale = *scale;
     } else if (option == "--max-wait") {
       options.max_wait = parse_seconds(option, value());
+      options.max_wait_given = true;
       if (options.max_wait <= 0.0 || options.max_wait > 1e9) {
         throw BadInput(name + ": give a positive number of seconds");
       }

@@ -30,6 +30,7 @@ struct SimOptions {
   std::optional<std::filesystem::path> wav_file;
   double max_wait = 600.0;                           // virtual seconds
   std::optional<VideoChoice> video;                  // --video FILE, --video-codec, --video-scale
+  bool max_wait_given = false;                       // --verify's waits are limited only then
   std::optional<std::filesystem::path> record_file;  // the run as a replay
   std::optional<std::filesystem::path> replay_file;  // play this replay instead of keys
   bool verify = false;                               // --verify: say whether its score stands

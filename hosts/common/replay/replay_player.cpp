@@ -114,7 +114,8 @@ std::optional<std::uint8_t> ReplayPlayer::take_step() {
     if (input.kind != ReplayInput::Kind::host_end) break;
     ++next_input_;
     record_end({input.reason});
-    if (input.thrown) {
+    // Thrown once, as a host throws it: a second is only the end's record.
+    if (input.thrown && !overrun_thrown_) {
       ++step_;
       overrun_thrown_ = true;  // the end comes once
       throw ProgramEnd{false, input.reason};
@@ -144,9 +145,10 @@ void ReplayPlayer::wait(Nanoseconds deadline, WaitFor why, int key) {
   const Nanoseconds target = std::max(clock_, deadline) + late;
   // The machine's waits pace the game: a window's in real time. The
   // recorded keys come at their steps, not as the machine's own events, so
-  // a wait for a key is only pacing here: a machine that sleeps through a
-  // key wait until its next event would never wake.
-  const WaitFor pacing = why == WaitFor::key ? WaitFor::clock : why;
+  // for a machine whose keys steer the replay a wait for a key is only
+  // pacing: one that sleeps through a key wait until its next event would
+  // never wake. Any other sees the key wait as such, and may give up on it.
+  const WaitFor pacing = why == WaitFor::key && machine_keys_ ? WaitFor::clock : why;
   while (inner_.now() < machine_time(target)) {
     inner_.wait(machine_time(target), pacing, key);
     if (!machine_keys_) break;
