@@ -174,9 +174,20 @@ TEST(VideoRefusalTest, NothingIsWrittenForWhatCannotBeAVideo) {
   if (!ffmpeg_here()) GTEST_SKIP() << "no ffprobe and ffmpeg here";
   SimWorkspace w;
   ASSERT_EQ(record_defended_game(w, "game.vrec").exit_code, 0);
-  std::string boasted = file_text(w.file("game.vrec"));
-  const std::size_t steps = boasted.find(" steps ") + 7;
-  boasted.replace(steps, boasted.find(' ', steps) - steps, "900000000000");
+  // The recording made a million frames long: its checkpoints as many (of
+  // any digest: it is refused before it plays), its end saying so.
+  const std::string recorded = file_text(w.file("game.vrec"));
+  constexpr int kFrames = 1'000'001;
+  const std::size_t checks = recorded.find("\nchecks ") + 1;
+  const std::size_t fields = recorded.find("\nfields ") + 1;
+  std::string boasted = recorded.substr(0, checks) + "checks " + std::to_string(kFrames) + "\n";
+  for (int done = 0; done < kFrames; done += 64) {
+    boasted +=
+        "c " + std::string(static_cast<std::size_t>(std::min(64, kFrames - done)), 'A') + "\n";
+  }
+  boasted += recorded.substr(fields);
+  const std::size_t frames = boasted.find(" frames ") + 8;
+  boasted.replace(frames, boasted.find(' ', frames) - frames, std::to_string(kFrames));
   write_file(w.file("long.vrec"), boasted);
   const std::string out = w.file("out.webm").string();
   struct Case {
@@ -186,7 +197,7 @@ TEST(VideoRefusalTest, NothingIsWrittenForWhatCannotBeAVideo) {
     const char* says;
   };
   const Case cases[] = {
-      {"a replay of too many steps",
+      {"a replay of too many frames",
        {"--replay", w.file("long.vrec").string(), "--video", out},
        1,
        "too long for a video"},
