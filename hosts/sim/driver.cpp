@@ -22,9 +22,9 @@ namespace velota::sim {
 
 namespace {
 
-constexpr int kSampleRate = 48000;
-// Sound past the end of the run, so a tone cut off at the end fades out.
-constexpr std::int64_t kSoundTailSamples = kSampleRate / 100;
+// Sound past the end of the run, so a tone cut off at the end fades out: a
+// hundredth of a second.
+constexpr int kSoundTailPerSecond = 100;
 constexpr std::size_t kFileBuffer = 1 << 16;
 // A replay longer than these is not made into a video: more than half a day
 // of play at the game's fastest, or a wait or a read for every nanosecond.
@@ -221,18 +221,19 @@ void SimDriver::tone_stopped(std::int64_t period) {
   write(tones_, JsonLine().add("frame", frame_).add("stop", period).finish());
 }
 
-std::int64_t SimDriver::sound_samples() {
-  return samples_until(machine_.now(), kSampleRate) + kSoundTailSamples;
+std::int64_t SimDriver::sound_samples(int rate) {
+  return samples_until(machine_.now(), rate) + rate / kSoundTailPerSecond;
 }
 
 std::optional<std::string> SimDriver::write_sound() {
-  SpeakerRenderer renderer(kSampleRate, 0);
+  const int rate = options_.wav_rate;
+  SpeakerRenderer renderer(rate, 0);
   const std::vector<SpeakerChange>& schedule = machine_.speaker_schedule();
   if (!schedule.empty()) renderer.schedule(schedule);
-  const std::int64_t samples = sound_samples();
+  const std::int64_t samples = sound_samples(rate);
   std::string error;
   if (!write_wav(
-          *options_.wav_file, kSampleRate, samples,
+          *options_.wav_file, rate, samples,
           [&](std::span<std::int16_t> block) { renderer.render(block); }, &error)) {
     return error;
   }
@@ -260,7 +261,8 @@ std::optional<std::string> SimDriver::finish(const std::optional<Ending>& end) {
   }
   if (video_) {
     machine_.on_show(nullptr);
-    if (auto error = video_->finish(machine_.speaker_schedule(), sound_samples())) {
+    if (auto error = video_->finish(machine_.speaker_schedule(),
+                                    sound_samples(VideoRecording::kSampleRate))) {
       note_problem("--video: " + *error);
     }
     video_.reset();

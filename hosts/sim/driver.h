@@ -61,8 +61,8 @@ class SimDriver : public GameHooks, public ToneObserver {
   void note_problem(std::string problem);
   std::optional<std::string> write_sound();
   void open_video(const VideoChoice& choice, const Replay* replay);
-  // The samples of the run's sound, in the WAV file and the video alike.
-  std::int64_t sound_samples();
+  // The samples of the run's sound at `rate`, in the WAV file and the video alike.
+  std::int64_t sound_samples(int rate);
 
   SimMachine& machine_;
   System& system_;

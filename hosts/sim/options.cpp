@@ -43,7 +43,8 @@ VideoChoice& video_of(SimOptions& options) {
 std::string usage() {
   return "usage: velota-sim [--data DIR] [--keys FILE] [--frames N] [--start-time S]\n"
          "                  [--state FILE] [--tones FILE] [--screens DIR [--screen-frames LIST]]\n"
-         "                  [--wav FILE] [--video FILE] [--max-wait S] [--record FILE]\n"
+         "                  [--wav FILE [--wav-rate HZ]] [--video FILE] [--max-wait S]\n"
+         "                  [--record FILE]\n"
          "       velota-sim (--replay FILE | --verify FILE) [--ignore-data-mismatch]\n"
          "                  [--data DIR] [--state FILE] [--tones FILE] [--screens DIR] [--wav "
          "FILE]\n"
@@ -62,6 +63,8 @@ std::string usage() {
          "  --screens DIR        a PNG of the screen after every frame, and end.png\n"
          "  --screen-frames LIST only these frames: N, A-B, separated by commas\n"
          "  --wav FILE           the speaker's sound, 16-bit mono at 48 kHz\n"
+         "  --wav-rate HZ        at this rate instead, 8000 to 192000 (as a page's sound\n"
+         "                       device has it)\n"
          "  --video FILE         the run as a WebM video (VP9 and Opus): every picture from\n"
          "                       the moment it was shown, 640N x 480N, and the sound\n"
          "  --video-codec C      vp9 (default) or av1, where FFmpeg's libraries have one\n"
@@ -164,6 +167,13 @@ SimOptions parse_options(std::span<const std::string_view> args) {
                        std::to_string(kMostVideoScale));
       }
       video_of(options).scale = *scale;
+    } else if (option == "--wav-rate") {
+      const std::string_view text = value();
+      const int rate = parse_count(text);
+      if (rate < 8000 || rate > 192000) {
+        throw BadInput(name + ": '" + std::string(text) + "' is not a rate from 8000 to 192000 Hz");
+      }
+      options.wav_rate = rate;
     } else if (option == "--max-wait") {
       options.max_wait = parse_seconds(option, value());
       options.max_wait_given = true;

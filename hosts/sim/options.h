@@ -28,6 +28,7 @@ struct SimOptions {
   std::optional<std::filesystem::path> screens_dir;
   std::optional<FrameSet> screen_frames;  // all frames when absent
   std::optional<std::filesystem::path> wav_file;
+  int wav_rate = 48000;                              // samples per second
   double max_wait = 600.0;                           // virtual seconds
   std::optional<VideoChoice> video;                  // --video FILE, --video-codec, --video-scale
   bool max_wait_given = false;                       // --verify's waits are limited only then

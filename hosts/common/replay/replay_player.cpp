@@ -28,8 +28,23 @@ ReplayDifference first_at(int frame) {
 
 }  // namespace
 
+namespace {
+
+// The machine's anchor goes on a whole 10 ms of its clock, so that the
+// game's time and the machine's lie a whole number of samples apart at the
+// usual sound rates (24 kHz and up): a host that renders its sound from a
+// point of its clock on the same grid (the page) sounds the recorded tones
+// sample for sample as the recording's own rendering.
+constexpr Nanoseconds kAnchorGrid = 10'000'000;
+
+Nanoseconds on_grid(Nanoseconds at) {
+  return at <= 0 ? at - at % kAnchorGrid : (at + kAnchorGrid - 1) / kAnchorGrid * kAnchorGrid;
+}
+
+}  // namespace
+
 ReplayPlayer::ReplayPlayer(Machine& inner, const Replay& replay, GameHooks* next)
-    : inner_(inner), replay_(replay), next_(next), anchor_machine_(inner.now()) {}
+    : inner_(inner), replay_(replay), next_(next), anchor_machine_(on_grid(inner.now())) {}
 
 Nanoseconds ReplayPlayer::machine_time(Nanoseconds game) const {
   return anchor_machine_ + (game - anchor_game_) / speed_;
@@ -37,7 +52,7 @@ Nanoseconds ReplayPlayer::machine_time(Nanoseconds game) const {
 
 void ReplayPlayer::anchor_here() {
   anchor_game_ = clock_;
-  anchor_machine_ = inner_.now();
+  anchor_machine_ = on_grid(inner_.now());
 }
 
 void ReplayPlayer::set_speed(int speed) {
