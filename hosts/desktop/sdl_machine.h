@@ -142,6 +142,13 @@ class SdlMachine : public Machine {
   // Wakes run_window, which looks at the frames, the end and the game's
   // finish after every batch of events.
   void wake();
+  // Where SDL adds an event to its queue, before anything wakes for it
+  // (SDL_SetEventFilter): a key's auto-repeat, and the window system's
+  // events other than the one that may say the window has a new size, are
+  // dropped there; the X server sends many of both while a key is held.
+  static int SDLCALL keep_event(void* machine, SDL_Event* event);
+  // Says what the window did, under VELOTA_TRACE_START (start_trace.h).
+  void stamp_end() const;
   // Game thread: records the end as closed once an end was requested.
   void note_end_request();
   void handle(const SDL_Event& event);
@@ -170,7 +177,8 @@ class SdlMachine : public Machine {
   Uint32 wake_event_ = 0;
 
   // Owning thread only.
-  HeldKeys held_;  // the keyboard's keys and the gamepads'
+  HeldKeys held_;                             // the keyboard's keys and the gamepads'
+  int keys_pressed_ = 0, keys_released_ = 0;  // the keyboard's, as the game got them
   Gamepads pads_;
   bool presented_any_ = false;
   const Frame* shown_ = nullptr;  // the frame on the screen, kept by frames_ until the next take
@@ -184,6 +192,7 @@ class SdlMachine : public Machine {
   bool shown_any_ = false;                     // game thread only
   std::atomic<GameAt> game_at_{GameAt::work};  // set by the game thread, for the observer
 
+  std::atomic<std::uint64_t> repeats_dropped_{0};  // by keep_event
   std::atomic<bool> finished_{false};
   std::atomic<bool> end_requested_{false};
 };
