@@ -1,12 +1,11 @@
 #include "hosts/sim/driver.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "game/game_state.h"
@@ -16,6 +15,7 @@
 #include "hosts/sim/screens.h"
 #include "hosts/sim/wav.h"
 #include "input/scancodes.h"
+#include "lib/files/open_file.h"
 #include "platform/speaker_renderer.h"
 
 namespace velota::sim {
@@ -79,13 +79,21 @@ void SimDriver::open_video(const VideoChoice& choice, const Replay* replay) {
                           std::to_string(end.best_level)},
             {"SCORE", std::to_string(end.best_score)},
             {"LEVEL", std::to_string(end.best_level)}};
-    // The game was played when its replay was written.
-    struct stat st {};
-    std::tm local{};
-    char date[32];
-    if (options_.replay_file && stat(options_.replay_file->c_str(), &st) == 0 &&
-        localtime_r(&st.st_mtime, &local) &&
-        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local) > 0) {
+    // The game was played when its replay was written: the time in UTC.
+    std::error_code failed;
+    const auto written = options_.replay_file
+                             ? std::filesystem::last_write_time(*options_.replay_file, failed)
+                             : std::filesystem::file_time_type{};
+    if (options_.replay_file && !failed) {
+      using namespace std::chrono;
+      const auto at = floor<minutes>(file_clock::to_sys(written));
+      const year_month_day day{floor<days>(at)};
+      const hh_mm_ss time{at - floor<days>(at)};
+      char date[32];
+      std::snprintf(date, sizeof date, "%04d-%02u-%02u %02d:%02d UTC", int{day.year()},
+                    unsigned{day.month()}, unsigned{day.day()},
+                    static_cast<int>(time.hours().count()),
+                    static_cast<int>(time.minutes().count()));
       tags.emplace_back("DATE_RECORDED", date);
     }
   }
@@ -114,7 +122,7 @@ void SimDriver::make_screens_directory(const std::filesystem::path& dir) {
 SimDriver::File SimDriver::open_for_writing(std::string_view option,
                                             const std::filesystem::path& path) {
   errno = 0;
-  File file(std::fopen(path.c_str(), "wb"));
+  File file(open_file(path, "wb"));
   if (!file) {
     throw FileFailure(std::string(option) + ": cannot write " + path.string() + ": " +
                       std::strerror(errno));

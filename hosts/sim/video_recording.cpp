@@ -1,12 +1,11 @@
 #include "hosts/sim/video_recording.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
 #include "hosts/common/coloured_picture.h"
 #include "hosts/sim/wav.h"
+#include "lib/files/standard_streams.h"
 
 namespace velota::sim {
 
@@ -49,7 +48,7 @@ std::unique_ptr<VideoRecording> VideoRecording::open(
   if (const std::string note = video_codec_note(choice.codec); !note.empty()) {
     std::fprintf(stderr, "%s: note: %s\n", choice.program.c_str(), note.c_str());
   }
-  if (!isatty(STDERR_FILENO)) progress.name.clear();
+  if (!standard_error_is_terminal()) progress.name.clear();
   return std::make_unique<VideoRecording>(std::move(file), format.width, format.height,
                                           std::move(progress));
 }

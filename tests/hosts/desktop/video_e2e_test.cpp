@@ -43,7 +43,7 @@ TEST(DesktopVideoTest, AReplaysVideoFromEitherProgramIsTheSameTaggedGame) {
   const std::vector<std::string> tags = tags_of(w.file("desktop.webm"));  // in the file's order
   ASSERT_EQ(tags.size(), 4u);
   EXPECT_EQ(tags[0], "Velota: " + best + " points, level " + level);
-  EXPECT_TRUE(std::regex_match(tags[1], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d)"))) << tags[1];
+  EXPECT_TRUE(std::regex_match(tags[1], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d UTC)"))) << tags[1];
   EXPECT_EQ(tags[2], best);
   EXPECT_EQ(tags[3], level);
   EXPECT_EQ(tags_of(w.file("sim.webm")), tags);
