@@ -18,7 +18,7 @@ bool wait_until(Predicate came, std::chrono::milliseconds limit,
     if (came()) return true;
     std::this_thread::sleep_for(every);
   }
-  return came();
+  return static_cast<bool>(came());
 }
 
 }  // namespace velota::testing

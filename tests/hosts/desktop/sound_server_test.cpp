@@ -17,6 +17,7 @@
 
 #include "bench/desktop/sound_recording.h"
 #include "hosts/desktop/speaker_output.h"
+#include "tests/support/wait_until.h"
 
 // SDL's PulseAudio driver asks for the sinks on its hot-plug thread and
 // never frees one answer's operation: SDL's, not the program's. (Read by
@@ -104,9 +105,13 @@ TEST_P(SoundServers, TheChosenOutputPlaysTheTonesNearTheirTime) {
     const SpeakerChange changes[] = {{at, 1193}, {at + 60'000'000, 0}};
     output->schedule(changes);
     tones.push_back(at);
-    std::this_thread::sleep_for(250ms);
+    std::this_thread::sleep_for(250ms);  // the tones' own spacing
   }
-  std::this_thread::sleep_for(200ms);
+  // The last tone heard at the sink before the output goes (the checks below
+  // say which one never came).
+  testing::wait_until(
+      [&] { return recording.onset_after(epoch + std::chrono::nanoseconds(tones.back()), 30ms); },
+      5s);
   // The outputs of their own rest through the silences between the tones.
   const std::int64_t wakes = output->wakes();
   if (std::strcmp(c.expected, "sdl") != 0) {
