@@ -164,6 +164,9 @@ class DesktopReplay : public ::testing::Test {
   // nothing at the story; Space ends the story and does nothing in play).
   // The number of tries Escape took, or 0 when the window had to be closed.
   int end_by_escape(testing::ChildProcess& velota, const std::string& window) {
+    // The game's own times (the pause's half second, the story's keys) set
+    // these gaps: the program tells nothing of where it stands, and a try
+    // that came too early is followed by another.
     sleep_ms(1000);  // the game takes what the play left
     for (int attempt = 1; attempt <= kEscapeTries; ++attempt) {
       if (attempt > 1) {
@@ -319,7 +322,7 @@ TEST_F(DesktopReplay, TheGameIsRecordedHoweverTheProgramEnds) {
       {"closed in the pause",
        [](testing::ChildProcess& v, const std::string&) {
          xdo({"key", "--delay", "0", "p"});
-         std::this_thread::sleep_for(300ms);
+         std::this_thread::sleep_for(300ms);  // a person's pace: the pause waits for P ever after
          v.signal(SIGTERM);
        }},
   };
@@ -375,7 +378,7 @@ TEST_F(DesktopReplay, TheWindowPlaysARecordingStoppedFastOrToItsEnd) {
     xdo({"windowactivate", "--sync", *window});
     for (const std::string& key : c.keys) {
       xdo({"key", key});
-      std::this_thread::sleep_for(300ms);
+      std::this_thread::sleep_for(300ms);  // a person's pace between keys
     }
     const std::optional<int> code = velota->ended_within(c.limit);
     ASSERT_TRUE(code.has_value()) << "still playing";
