@@ -4,7 +4,7 @@
 // page's pause mark lies over neither the picture nor a control.
 'use strict';
 
-const {check, framesPass, pause} = require('./page_support');
+const {check, framesPass, nextDraw} = require('./page_support');
 
 // width, height, device pixel ratio, touch
 const viewports = [
@@ -41,7 +41,7 @@ async function pageAt(browser, url, width, height, scale, touch) {
   }
   await page.until('velotaPage.state === "playing"', 'the game to start');
   await framesPass(page, 1);
-  await pause(150); // the next animation frame draws
+  await nextDraw(page);
   return page;
 }
 
