@@ -8,7 +8,7 @@ const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
-const {check, framesPass, pause, startedPage} = require('./page_support');
+const {check, framesPass, pause, startedPage, waitFor} = require('./page_support');
 const {watchContexts, evaluateIn} = require('./frame_contexts');
 
 function get(url, headers = {}) {
@@ -68,9 +68,12 @@ module.exports = [
       check(manifest.errors.length === 0, `manifest errors: ${JSON.stringify(manifest.errors)}`);
       await servers.stop(own);
       check(await get(own).then(() => false, () => true), 'the server still answers');
+      await page.evaluate('window.before = true');
       await page.send('Page.reload');
-      await pause(300);
-      await page.until('typeof velotaPage !== "undefined" && velotaPage.state === "ready"', 'the cover offline');
+      // The new page's cover (an evaluation may meet the old page going).
+      await waitFor(() => page.evaluate('!window.before && typeof velotaPage !== "undefined" && ' +
+                                        'velotaPage.state === "ready"').catch(() => false),
+                    'the cover offline');
       await page.tap(640, 480);
       const news = await framesPass(page, 2);
       check(news.frame >= 2, 'no frames offline');
@@ -122,27 +125,23 @@ module.exports = [
         check(frameTree.childFrames && frameTree.childFrames.length === 1, 'no frame in the portal');
         const frameId = frameTree.childFrames[0].frame.id;
         const inFrame = async (expression) => {
-          for (let i = 0; i < 200 && !worldOf(frameId); i += 1) await pause(50);
-          return evaluateIn(page, worldOf(frameId), expression);
+          const world = await waitFor(() => worldOf(frameId), 'the game frame\'s page', 10000);
+          return evaluateIn(page, world, expression);
         };
-        for (let i = 0; i < 200; i += 1) {
-          if (await inFrame('typeof velotaPage !== "undefined" && velotaPage.state === "ready"')) break;
-          await pause(50);
-        }
+        await waitFor(() => inFrame('typeof velotaPage !== "undefined" && velotaPage.state === "ready"'),
+                      'the cover in the frame', 10000);
         await page.tap(400, 300);
-        for (let i = 0; i < 200; i += 1) {
-          if (await inFrame('velotaPage.lastFrame !== null')) break;
-          await pause(50);
-        }
+        await waitFor(() => inFrame('velotaPage.lastFrame !== null'), 'a frame in the frame', 10000);
         const before = await inFrame('velotaPage.lastFrame');
         await page.key('down', 'ArrowRight');
-        await pause(1000);
+        await pause(1000); // ArrowRight held a second
         await page.key('up', 'ArrowRight');
+        const released = await inFrame('velotaPage.lastFrame.frame');
         await page.send('Input.dispatchKeyEvent', {type: 'rawKeyDown', code: 'PageDown', key: 'PageDown',
                                                    windowsVirtualKeyCode: 34, nativeVirtualKeyCode: 34});
         await page.send('Input.dispatchKeyEvent', {type: 'keyUp', code: 'PageDown', key: 'PageDown',
                                                    windowsVirtualKeyCode: 34, nativeVirtualKeyCode: 34});
-        await pause(300);
+        await waitFor(() => inFrame(`velotaPage.lastFrame.frame > ${released}`), 'a frame after the keys', 10000);
         const after = await inFrame('velotaPage.lastFrame');
         const scrolled = await page.evaluate('window.scrollY');
         check(after.playerX >= before.playerX + 40, `ArrowRight did not walk (${before.playerX}, ${after.playerX})`);
