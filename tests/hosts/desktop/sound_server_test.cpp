@@ -98,7 +98,10 @@ TEST_P(SoundServers, TheChosenOutputPlaysTheTonesNearTheirTime) {
   expected.append(":");
   EXPECT_EQ(description.rfind(expected, 0), 0u) << description;
 
-  std::this_thread::sleep_for(300ms);  // the pacing finds its place
+  // The pacing finds its place at the device's first request for sound,
+  // which it counts as its first re-anchor.
+  ASSERT_TRUE(testing::wait_until([&] { return output->reanchors() > 0; }, 5s, 5ms))
+      << description << " never asked for sound";
   std::vector<Nanoseconds> tones;
   for (int i = 0; i < 3; ++i) {
     const Nanoseconds at = now();
