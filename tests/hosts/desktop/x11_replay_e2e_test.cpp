@@ -23,6 +23,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/desktop_child.h"
 #include "tests/support/game_data.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/x_session.h"
 
 namespace velota {
@@ -68,6 +69,16 @@ class DesktopReplay : public ::testing::Test {
   }
 
   using Clock = std::chrono::steady_clock;
+
+  // Whether the game stands still, as in its pause: the road, which scrolls
+  // at every frame of play, shows the same picture for longer than the
+  // slowest frame's spacing (a quarter of a second).
+  static bool stands_still(const std::string& window) {
+    const auto picture = [&] { return testing::run_command({"xwd", "-silent", "-id", window}); };
+    const std::optional<std::string> before = picture();
+    std::this_thread::sleep_for(400ms);
+    return before && picture() == before;
+  }
 
   static void sleep_ms(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -320,9 +331,10 @@ TEST_F(DesktopReplay, TheGameIsRecordedHoweverTheProgramEnds) {
          xdo({"windowclose", w});
        }},
       {"closed in the pause",
-       [](testing::ChildProcess& v, const std::string&) {
+       [](testing::ChildProcess& v, const std::string& w) {
          xdo({"key", "--delay", "0", "p"});
-         std::this_thread::sleep_for(300ms);  // a person's pace: the pause waits for P ever after
+         EXPECT_TRUE(testing::wait_until([&] { return stands_still(w); }, kWindowLimit, 0ms))
+             << "the game never came to its pause";
          v.signal(SIGTERM);
        }},
   };
