@@ -16,6 +16,11 @@ async function waitFor(fn, what, ms = 20000) {
   }
 }
 
+// Like page.until, across a navigation: an evaluation that meets the old
+// page going counts as not yet.
+const untilAcrossLoad = (page, expression, what) =>
+  waitFor(() => page.evaluate(expression).catch(() => false), what);
+
 // Until the page's next animation frame has run: a picture or a layout
 // asked for before it is drawn by then.
 const nextDraw = (page) => page.evaluate(
@@ -71,5 +76,5 @@ const showTab = `
   delete document.hidden; delete document.visibilityState;
   document.dispatchEvent(new Event('visibilitychange'))`;
 
-module.exports = {pause, waitFor, nextDraw, startedPage, frameNow, frameAfter, framesPass, loudestOver, check,
+module.exports = {pause, waitFor, untilAcrossLoad, nextDraw, startedPage, frameNow, frameAfter, framesPass, loudestOver, check,
                   centreOf, hideTab, showTab};

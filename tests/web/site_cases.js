@@ -10,11 +10,21 @@ const net = require('net');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const {check, framesPass, pause, startedPage, waitFor} = require('./page_support');
+const {check, framesPass, pause, startedPage, untilAcrossLoad, waitFor} =
+    require('./page_support');
 const {watchContexts, evaluateIn} = require('./frame_contexts');
 const {runBounded} = require('./children');
 
 const serveScript = path.join(__dirname, '../../hosts/web/serve.js');
+
+// Reloads the page, and waits for the new page's cover (marked apart from
+// the old one, which an evaluation may still meet as it goes).
+async function reloadedToCover(page, what) {
+  await page.evaluate('window.before = true');
+  await page.send('Page.reload');
+  await untilAcrossLoad(page, '!window.before && typeof velotaPage !== "undefined" && ' +
+                        'velotaPage.state === "ready"', what);
+}
 
 // A request as it stands: `target` is sent unchanged, however odd.
 function get(url, headers = {}, {method = 'GET', target} = {}) {
@@ -92,12 +102,7 @@ module.exports = [
       check(manifest.errors.length === 0, `manifest errors: ${JSON.stringify(manifest.errors)}`);
       await servers.stop(own);
       check(await get(own).then(() => false, () => true), 'the server still answers');
-      await page.evaluate('window.before = true');
-      await page.send('Page.reload');
-      // The new page's cover (an evaluation may meet the old page going).
-      await waitFor(() => page.evaluate('!window.before && typeof velotaPage !== "undefined" && ' +
-                                        'velotaPage.state === "ready"').catch(() => false),
-                    'the cover offline');
+      await reloadedToCover(page, 'the cover offline');
       await page.tap(640, 480);
       const news = await framesPass(page, 2);
       check(news.frame >= 2, 'no frames offline');
@@ -299,9 +304,7 @@ module.exports = [
       const first = await page.evaluate('window.figures');
       await page.until('navigator.serviceWorker.controller !== null', 'the service worker', 30);
       // The worker's copy keeps the compressed length among its headers.
-      await page.send('Page.reload');
-      await pause(300);
-      await page.until(cover, 'the cover again');
+      await reloadedToCover(page, 'the cover again');
       const again = await page.evaluate('window.figures');
       check([first, again].every((figures) => figures.length > 0 && Math.max(...figures) <= 100),
             `the loader showed ${JSON.stringify(first)}, then ${JSON.stringify(again)}`);
