@@ -23,8 +23,8 @@ if (!siteDir || !hostBuild) {
   process.exit(2);
 }
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velota-page-test-'));
-const {pause, nextDraw, startedPage, frameNow, framesPass, loudestOver, check, hideTab} =
-    require('./page_support');
+const {pause, untilAcrossLoad, nextDraw, startedPage, frameNow, framesPass, loudestOver, check,
+       hideTab} = require('./page_support');
 
 // ---- Fixtures ----
 
@@ -153,8 +153,8 @@ const cases = [
       return {x: box.x + box.width / 2, y: box.y + box.height / 2};
     })()`);
     await page.tap(again.x, again.y);
-    await page.until('typeof velotaPage !== "undefined" && velotaPage.state === "ready" && !velotaPage.end',
-                     'the cover again after Play again');
+    await untilAcrossLoad(page, 'typeof velotaPage !== "undefined" && velotaPage.state === "ready" && ' +
+                          '!velotaPage.end', 'the cover again after Play again');
   }],
 
   ['a page packed without "spri" shows the failure report', async (browser, url, servers) => {
