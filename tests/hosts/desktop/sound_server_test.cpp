@@ -11,8 +11,10 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -44,6 +46,23 @@ struct Case {
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+// Whether the output's device asked for sound (within a limit): the pacing
+// finds its place at that first request, which it counts as a re-anchor.
+bool asked_for_sound(const SpeakerOutput& output) {
+  return testing::wait_until([&] { return output.reanchors() > 0; }, 5s, 5ms);
+}
+
+// Whether a thread of this process has this name, as the kernel lists it.
+bool thread_named(const std::string& name) {
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream in(task.path() / "comm");
+    std::string comm;
+    if (std::getline(in, comm) && comm == name) return true;
+  }
+  return false;
+}
 
 const Case kCases[] = {
     {"PulseAloneTakesItsOwnLibrary", SoundServer::Kind::pulse, nullptr, "pulse"},
@@ -102,10 +121,7 @@ TEST_P(SoundServers, TheChosenOutputPlaysTheTonesNearTheirTime) {
   expected.append(":");
   EXPECT_EQ(description.rfind(expected, 0), 0u) << description;
 
-  // The pacing finds its place at the device's first request for sound,
-  // which it counts as its first re-anchor.
-  ASSERT_TRUE(testing::wait_until([&] { return output->reanchors() > 0; }, 5s, 5ms))
-      << description << " never asked for sound";
+  ASSERT_TRUE(asked_for_sound(*output)) << description << " never asked for sound";
   std::vector<Nanoseconds> tones;
   for (int i = 0; i < 3; ++i) {
     const Nanoseconds at = now();
@@ -151,12 +167,12 @@ auto clock_from(Clock::time_point epoch) {
 bool tone_heard(SpeakerOutput& output, Clock::time_point epoch) {
   bench::SoundRecording recording(SoundServer::kMonitor);
   for (int i = 0; i < 200 && recording.samples() == 0; ++i) std::this_thread::sleep_for(25ms);
-  std::this_thread::sleep_for(300ms);  // the pacing finds its place
+  if (!asked_for_sound(output)) return false;
   const Nanoseconds at = clock_from(epoch)();
   const SpeakerChange changes[] = {{at, 1193}, {at + 100'000'000, 0}};
   output.schedule(changes);
-  std::this_thread::sleep_for(400ms);
-  return recording.onset_after(epoch + std::chrono::nanoseconds(at), 30ms).has_value();
+  return testing::wait_until(
+      [&] { return recording.onset_after(epoch + std::chrono::nanoseconds(at), 30ms); }, 5s);
 }
 
 class SoundServerFaults : public WithSoundServer<SoundServer::Kind> {
@@ -199,7 +215,8 @@ TEST_P(SoundServerFaults, AFrozenServerCostsTheStartNoMoreThanItsLimit) {
     }
   }
   server_->thaw();
-  std::this_thread::sleep_for(1s);  // SDL's opening, left to itself, ends
+  EXPECT_TRUE(testing::wait_until([] { return !thread_named("velota-sdl-open"); }, 20s))
+      << "SDL's opening, left to itself, never ended";
 }
 
 // The server goes away mid-game and a new one comes up: the output says it
