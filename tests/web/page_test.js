@@ -124,8 +124,9 @@ const cases = [
     await pause(400);
     await page.key('up', 'KeyP');
     const reports = await page.evaluate('velotaPage.sound.reports.length');
-    await page.until(`velotaPage.sound.reports.slice(${reports}).some((r) => r.peak < 0.001)`,
-                     'the last footstep to die away in the pause');
+    // Died away: a report of silence came, or the page put the device to rest.
+    await page.until(`velotaPage.sound.reports.slice(${reports}).some((r) => r.peak < 0.001) || ` +
+                     'velotaPage.soundDevice() === "suspended"', 'the last footstep to die away in the pause');
     const pausedAt = await frameNow(page);
     const paused = await loudestOver(page, 1000);
     check(paused < 0.001, `loudest sample ${paused} in the pause`);
