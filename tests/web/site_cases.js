@@ -56,8 +56,8 @@ ${below}<div style="height:4000px">the portal's page goes on below</div>
   const {frameTree} = await page.send('Page.getFrameTree');
   const frameId = frameTree.childFrames[0].frame.id;
   const inFrame = async (expression) => {
-    for (let i = 0; i < 200 && !worldOf(frameId); i += 1) await pause(50);
-    return evaluateIn(page, worldOf(frameId), expression);
+    const world = await waitFor(() => worldOf(frameId), 'the game frame\'s page', 10000);
+    return evaluateIn(page, world, expression);
   };
   const done = async () => {
     await page.close();
@@ -211,13 +211,7 @@ module.exports = [
       const {page, inFrame, done} = await portalAround(browser, url, servers,
                                                         '<p style="margin:0;height:300px">the portal\'s own words</p>');
       try {
-        const until = async (expression, what) => {
-          for (let i = 0; i < 200; i += 1) {
-            if (await inFrame(expression)) return;
-            await pause(50);
-          }
-          throw new Error(`gave up waiting for ${what}`);
-        };
+        const until = (expression, what) => waitFor(() => inFrame(expression), what, 10000);
         await until('typeof velotaPage !== "undefined" && velotaPage.state === "ready"', 'the cover');
         await page.tap(400, 300);
         await until('velotaPage.lastFrame !== null', 'frame 1');
@@ -227,7 +221,7 @@ module.exports = [
         await until('!velotaPage.held', 'the game going on');
         const before = await inFrame('velotaPage.lastFrame');
         await page.key('down', 'ArrowRight');
-        await pause(1000);
+        await pause(1000); // ArrowRight held a second
         await page.key('up', 'ArrowRight');
         const after = await inFrame('velotaPage.lastFrame');
         const scrolled = await page.evaluate('window.scrollY');
