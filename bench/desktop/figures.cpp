@@ -186,7 +186,7 @@ class Recorder : public DesktopObserver {
     }
   }
   static constexpr std::uint8_t kUpPress = 0x48;  // after its E0 prefix
-  void frame_presented(const Frame& frame, Nanoseconds at) override {
+  void frame_presented(const KeptPicture& frame, Nanoseconds at) override {
     const std::scoped_lock lock(mutex_);
     if (frame.width > 0 && !first_graphics_) first_graphics_ = at;
     const bool drawn = std::any_of(frame.pixels.begin(), frame.pixels.end(),

@@ -5,7 +5,7 @@
 namespace velota {
 
 bool FrameExchange::publish(const Picture& picture, Nanoseconds now) {
-  Frame& frame = frames_[static_cast<std::size_t>(writing_)];
+  KeptPicture& frame = frames_[static_cast<std::size_t>(writing_)];
   copy_picture(picture, frame);
   frame.number = ++published_;
   published_count_.store(published_, std::memory_order_relaxed);
@@ -20,7 +20,7 @@ bool FrameExchange::publish(const Picture& picture, Nanoseconds now) {
   return was_taken;
 }
 
-const Frame* FrameExchange::take() {
+const KeptPicture* FrameExchange::take() {
   const std::scoped_lock lock(mutex_);
   if (!fresh_) return nullptr;
   std::swap(showing_, ready_);

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "hosts/common/frame.h"
+#include "hosts/common/kept_picture.h"
 #include "platform/machine.h"
 
 namespace velota {
@@ -22,12 +22,12 @@ class FrameExchange {
   bool publish(const Picture& picture, Nanoseconds now);
   // Presenter: the newest frame if one came since the last call, else null.
   // The frame stays valid until the next call.
-  const Frame* take();
+  const KeptPicture* take();
   // How many frames were published so far.
   std::uint64_t published() const { return published_count_.load(std::memory_order_relaxed); }
 
  private:
-  std::array<Frame, 3> frames_;
+  std::array<KeptPicture, 3> frames_;
   std::mutex mutex_;  // guards the three roles below, never held while copying
   int writing_ = 0;
   int ready_ = 1;

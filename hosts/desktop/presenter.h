@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "hosts/common/frame.h"
+#include "hosts/common/kept_picture.h"
 #include "hosts/common/picture_geometry.h"
 #include "hosts/desktop/window_area.h"
 
@@ -46,7 +46,7 @@ class Presenter {
   Presenter& operator=(const Presenter&) = delete;
 
   // Takes a new frame and draws it.
-  virtual void show(const Frame& frame) = 0;
+  virtual void show(const KeptPicture& frame) = 0;
   // Readies what drawing needs, while the game makes its first picture.
   virtual void prepare() {}
   // Draws the last frame again (the window was resized, exposed, ...).

@@ -10,7 +10,7 @@ constexpr int kLeastWidth = 1280;
 
 }  // namespace
 
-IndexedPicture crisp_four_by_three(const Frame& frame) {
+IndexedPicture crisp_four_by_three(const KeptPicture& frame) {
   IndexedPicture out;
   if (frame.width <= 0 || frame.height <= 0) return out;
   const int factor = std::max(1, (kLeastWidth + frame.width - 1) / frame.width);

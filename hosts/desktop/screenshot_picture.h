@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "hosts/common/frame.h"
+#include "hosts/common/kept_picture.h"
 
 namespace velota {
 
@@ -20,6 +20,6 @@ struct IndexedPicture {
 };
 
 // Empty (width 0) for the text mode, which has no picture.
-IndexedPicture crisp_four_by_three(const Frame& frame);
+IndexedPicture crisp_four_by_three(const KeptPicture& frame);
 
 }  // namespace velota

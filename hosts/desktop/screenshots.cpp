@@ -80,7 +80,7 @@ fs::path screenshot_name(const fs::path& folder, const std::tm& local, int numbe
   return folder / (name + ".png");
 }
 
-std::string save_screenshot(const Frame& frame) {
+std::string save_screenshot(const KeptPicture& frame) {
   const IndexedPicture picture = crisp_four_by_three(frame);
   if (picture.width == 0) return "velota: no screenshot: the screen shows no picture";
   const std::tm local = local_time(std::time(nullptr));

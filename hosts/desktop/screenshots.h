@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "hosts/common/frame.h"
+#include "hosts/common/kept_picture.h"
 
 namespace velota {
 
@@ -39,6 +39,6 @@ std::optional<std::filesystem::path> save_under_free_name(const std::filesystem:
 
 // Writes the screenshot of `frame` into the pictures folder of this
 // process's environment; the line for standard error either way.
-std::string save_screenshot(const Frame& frame);
+std::string save_screenshot(const KeptPicture& frame);
 
 }  // namespace velota

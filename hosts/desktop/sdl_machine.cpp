@@ -50,7 +50,7 @@ constexpr Nanoseconds kRevealBy = 500'000'000;
 // A presenter whose window was destroyed from outside (see ~SdlMachine).
 Presenter* abandoned_presenter = nullptr;
 
-bool all_black(const Frame& frame) {
+bool all_black(const KeptPicture& frame) {
   const std::size_t shown = static_cast<std::size_t>(std::max(0, frame.width)) *
                             static_cast<std::size_t>(std::max(0, frame.height));
   const std::size_t count = std::min(shown, frame.pixels.size());
@@ -352,7 +352,7 @@ void SdlMachine::handle_key(const SDL_KeyboardEvent& key, bool down) {
     return;
   }
   if (scancode == SDL_SCANCODE_F12) {
-    if (down) std::cerr << save_screenshot(shown_ ? *shown_ : Frame{}) << std::endl;
+    if (down) std::cerr << save_screenshot(shown_ ? *shown_ : KeptPicture{}) << std::endl;
     return;
   }
   if (down) console_.key_in_window();
@@ -420,7 +420,7 @@ void SdlMachine::step_end() {
 void SdlMachine::present_newest() {
   const Nanoseconds t = keys_.now();
   if (present_interval_ > 0 && presented_any_ && t - last_present_ < present_interval_) return;
-  const Frame* frame = frames_.take();
+  const KeptPicture* frame = frames_.take();
   if (!frame) return;
   shown_ = frame;
   // The window stays hidden through black pictures (a game clears the

@@ -52,9 +52,9 @@ class DesktopObserver {
   virtual ~DesktopObserver() = default;
   virtual void key_event(Nanoseconds /*at*/, GameAt /*game*/) {}  // window
   virtual void keyboard_read(Nanoseconds /*at*/) {}  // game: each read, with a byte or none
-  virtual void key_byte_taken(Nanoseconds /*at*/, std::uint8_t /*byte*/) {}    // game
-  virtual void waiting_for_key(int /*scan_code*/) {}                           // game
-  virtual void frame_presented(const Frame& /*frame*/, Nanoseconds /*at*/) {}  // window
+  virtual void key_byte_taken(Nanoseconds /*at*/, std::uint8_t /*byte*/) {}          // game
+  virtual void waiting_for_key(int /*scan_code*/) {}                                 // game
+  virtual void frame_presented(const KeptPicture& /*frame*/, Nanoseconds /*at*/) {}  // window
 };
 
 // The id of the game's menu entry (packaging/org.velota.Velota.desktop),
@@ -181,7 +181,8 @@ class SdlMachine : public Machine {
   int keys_pressed_ = 0, keys_released_ = 0;  // the keyboard's, as the game got them
   Gamepads pads_;
   bool presented_any_ = false;
-  const Frame* shown_ = nullptr;  // the frame on the screen, kept by frames_ until the next take
+  const KeptPicture* shown_ =
+      nullptr;  // the frame on the screen, kept by frames_ until the next take
   Nanoseconds last_present_ = 0;
   Nanoseconds present_interval_ = 0;  // at least this long between two presents
   std::optional<Nanoseconds> end_since_;

@@ -30,7 +30,7 @@ bool SurfacePresenter::can_draw_on(SDL_Window* window) {
 SurfacePresenter::SurfacePresenter(SdlPtr<SDL_Window> window, const Options& options)
     : Presenter(std::move(window), options), painter_(options.sharp, kMaxScaled) {}
 
-void SurfacePresenter::show(const Frame& frame) {
+void SurfacePresenter::show(const KeptPicture& frame) {
   SDL_Surface* surface = SDL_GetWindowSurface(window());
   if (!scalable_surface(surface)) return;
   painter_.take(frame.picture(), lookup_of(frame.palette, [surface](const Rgb& c) {

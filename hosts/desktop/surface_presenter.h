@@ -19,7 +19,7 @@ class SurfacePresenter : public Presenter {
 
   SurfacePresenter(SdlPtr<SDL_Window> window, const Options& options);
 
-  void show(const Frame& frame) override;
+  void show(const KeptPicture& frame) override;
   void prepare() override;
   void redraw() override { draw(true, true); }
   void reset() override { draw(true, true); }

@@ -27,7 +27,7 @@ std::string TexturePresenter::renderer_name() const {
   return info.name;
 }
 
-void TexturePresenter::show(const Frame& frame) {
+void TexturePresenter::show(const KeptPicture& frame) {
   const bool everything = picture_.take(frame.picture(), argb_lookup(frame.palette));
   upload(everything);
   draw(false);

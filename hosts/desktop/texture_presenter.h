@@ -17,7 +17,7 @@ class TexturePresenter : public Presenter {
   TexturePresenter(SdlPtr<SDL_Window> window, SdlPtr<SDL_Renderer> renderer,
                    const Options& options);
 
-  void show(const Frame& frame) override;
+  void show(const KeptPicture& frame) override;
   void redraw() override { draw(true); }
   void reset() override;
   bool paced_by_display() const override { return vsync_; }

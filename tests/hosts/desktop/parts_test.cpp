@@ -224,7 +224,7 @@ TEST(DesktopFrames, ThePresenterAlwaysGetsTheNewestFrameOnce) {
   const std::vector<std::uint8_t> first = {0, 1, 1, 0}, second = {1, 1, 1, 1};
   EXPECT_TRUE(exchange.publish(picture_of(first, palette, 2, 2), 10)) << "presenter needs waking";
   EXPECT_FALSE(exchange.publish(picture_of(second, palette, 2, 2), 20)) << "a wake is on its way";
-  const Frame* frame = exchange.take();
+  const KeptPicture* frame = exchange.take();
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->pixels, second);
   EXPECT_EQ(frame->number, 2u);
@@ -239,7 +239,7 @@ TEST(DesktopFrames, AFrameBeingShownIsNeverOverwritten) {
   const std::vector<Rgb> palette(16);
   std::vector<std::uint8_t> pixels(4, 7);
   exchange.publish(picture_of(pixels, palette, 2, 2), 1);
-  const Frame* shown = exchange.take();
+  const KeptPicture* shown = exchange.take();
   for (std::uint8_t v = 0; v < 5; ++v) {
     pixels.assign(4, v);
     exchange.publish(picture_of(pixels, palette, 2, 2), 2 + v);
@@ -251,7 +251,7 @@ TEST(DesktopFrames, AFrameBeingShownIsNeverOverwritten) {
 TEST(DesktopFrames, TextModeIsAnEmptyFrame) {
   FrameExchange exchange;
   exchange.publish(Picture{}, 5);
-  const Frame* frame = exchange.take();
+  const KeptPicture* frame = exchange.take();
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->width, 0);
   EXPECT_THAT(frame->pixels, IsEmpty());

@@ -44,8 +44,8 @@ std::array<Rgb, 256> palette_from(int seed) {
 // pictures do.
 std::uint64_t last_number = 0;
 
-Frame frame_of(int w, int h, int seed) {
-  Frame f;
+KeptPicture frame_of(int w, int h, int seed) {
+  KeptPicture f;
   f.width = w;
   f.height = h;
   f.picture_number = ++last_number;
@@ -58,14 +58,14 @@ Frame frame_of(int w, int h, int seed) {
 }
 
 // The frame made the next picture, following the one it was: no row drawn yet.
-void follow_on(Frame& f) {
+void follow_on(KeptPicture& f) {
   f.follows = f.picture_number;
   f.picture_number = ++last_number;
   f.changed_rows = std::valarray<bool>(false, static_cast<std::size_t>(f.height));
 }
 
 // Draws a rectangle and flags its rows, as the display does.
-void fill(Frame& f, int x0, int y0, int x1, int y1, std::uint8_t colour) {
+void fill(KeptPicture& f, int x0, int y0, int x1, int y1, std::uint8_t colour) {
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) f.pixels[static_cast<std::size_t>(y * f.width + x)] = colour;
     if (static_cast<std::size_t>(y) < f.changed_rows.size())
@@ -82,7 +82,7 @@ struct Window {
 };
 
 // The frame painted whole by a painter that has seen nothing before.
-std::vector<std::uint32_t> painted_whole(const Frame& frame, int w, int h, bool sharp) {
+std::vector<std::uint32_t> painted_whole(const KeptPicture& frame, int w, int h, bool sharp) {
   WindowPainter painter(sharp, 4096);
   Window window(w, h);
   painter.take(frame.picture(), lookup_of(frame.palette));
@@ -99,47 +99,48 @@ bool inside(const std::vector<PixelRect>& rects, int x, int y) {
 
 struct Step {
   std::string what;
-  std::function<void(Frame&)> change;  // of the frame before
+  std::function<void(KeptPicture&)> change;  // of the frame before
 };
 
 // A game's frames: figures moving in a strip, a bar growing, nothing at all,
 // other colours, another mode and back, the text mode.
 std::vector<Step> steps() {
   return {
-      {"first frame", [](Frame&) {}},
-      {"one pixel", [](Frame& f) { fill(f, 9, 5, 10, 6, f.pixels[5 * 64 + 9] ^ 1); }},
-      {"a figure in the strip", [](Frame& f) { fill(f, 20, 12, 27, 22, 3); }},
+      {"first frame", [](KeptPicture&) {}},
+      {"one pixel", [](KeptPicture& f) { fill(f, 9, 5, 10, 6, f.pixels[5 * 64 + 9] ^ 1); }},
+      {"a figure in the strip", [](KeptPicture& f) { fill(f, 20, 12, 27, 22, 3); }},
       {"the figure moves on",
-       [](Frame& f) {
+       [](KeptPicture& f) {
          fill(f, 20, 12, 27, 22, 0);
          fill(f, 22, 12, 29, 22, 3);
        }},
       {"two bands apart",
-       [](Frame& f) {
+       [](KeptPicture& f) {
          fill(f, 0, 0, 5, 2, 9);
          fill(f, 55, 30, 64, 35, 10);
        }},
       {"the edges",
-       [](Frame& f) {
+       [](KeptPicture& f) {
          fill(f, 63, 0, 64, 35, 11);
          fill(f, 0, 34, 64, 35, 12);
        }},
-      {"nothing changed", [](Frame&) {}},
-      {"a row drawn the same as before", [](Frame& f) { fill(f, 0, 7, 64, 8, f.pixels[7 * 64]); }},
+      {"nothing changed", [](KeptPicture&) {}},
+      {"a row drawn the same as before",
+       [](KeptPicture& f) { fill(f, 0, 7, 64, 8, f.pixels[7 * 64]); }},
       {"one colour changed",
-       [](Frame& f) {
+       [](KeptPicture& f) {
          f.palette[3] = {255, 255, 255};
        }},
-      {"a change after the colours", [](Frame& f) { fill(f, 30, 5, 40, 6, 3); }},
-      {"the other mode", [](Frame& f) { f = frame_of(32, 20, 5); }},
-      {"a change in it", [](Frame& f) { fill(f, 4, 4, 6, 19, 200); }},
-      {"the text mode", [](Frame& f) { f = Frame{}; }},
+      {"a change after the colours", [](KeptPicture& f) { fill(f, 30, 5, 40, 6, 3); }},
+      {"the other mode", [](KeptPicture& f) { f = frame_of(32, 20, 5); }},
+      {"a change in it", [](KeptPicture& f) { fill(f, 4, 4, 6, 19, 200); }},
+      {"the text mode", [](KeptPicture& f) { f = KeptPicture{}; }},
       {"back, with fewer pixels than its size",
-       [](Frame& f) {
+       [](KeptPicture& f) {
          f = frame_of(64, 35, 6);
          f.pixels.resize(64 * 30);
        }},
-      {"then all of them", [](Frame& f) { f.pixels.resize(64 * 35, 1); }},
+      {"then all of them", [](KeptPicture& f) { f.pixels.resize(64 * 35, 1); }},
   };
 }
 
@@ -161,7 +162,7 @@ TEST(DesktopWindowPainter, PaintingOnlyTheChangesEqualsPaintingEverything) {
   for (const Output& o : outputs) {
     WindowPainter painter(o.sharp, 4096);
     Window window(o.w, o.h);
-    Frame frame = frame_of(64, 35, 1);
+    KeptPicture frame = frame_of(64, 35, 1);
     for (const Step& step : steps()) {
       SCOPED_TRACE(testing::Message()
                    << o.w << "x" << o.h << (o.sharp ? " sharp" : "") << ", " << step.what);
@@ -191,7 +192,7 @@ TEST(DesktopWindowPainter, PaintingOnlyTheChangesEqualsPaintingEverything) {
 TEST(DesktopWindowPainter, RepaintsOnlyAroundTheChange) {
   WindowPainter painter(false, 4096);
   Window window(128, 96);
-  Frame frame = frame_of(64, 35, 1);
+  KeptPicture frame = frame_of(64, 35, 1);
   painter.take(frame.picture(), lookup_of(frame.palette));
   EXPECT_EQ(painter.paint(window.out(), false), (std::vector<PixelRect>{{0, 0, 128, 96}}));
 
@@ -216,7 +217,7 @@ TEST(DesktopWindowPainter, RepaintsOnlyAroundTheChange) {
 
 TEST(DesktopColouredPicture, ChangedRowsComeInRunsWithTheirChangedColumns) {
   ColouredPicture picture;
-  Frame frame = frame_of(16, 8, 1);
+  KeptPicture frame = frame_of(16, 8, 1);
   const ColourLookup lookup = lookup_of(frame.palette);
   EXPECT_TRUE(picture.take(frame.picture(), lookup));
   follow_on(frame);
@@ -242,24 +243,24 @@ TEST(DesktopColouredPicture, ChangedRowsComeInRunsWithTheirChangedColumns) {
 TEST(DesktopFrames, AFrameTakenAfterSkippedOnesHasTheirRowsToo) {
   struct Case {
     const char* what;
-    std::function<void(Frame&)> between;  // a skipped picture's change
-    bool whole;                           // the frame taken is converted whole
+    std::function<void(KeptPicture&)> between;  // a skipped picture's change
+    bool whole;                                 // the frame taken is converted whole
   };
   const Case cases[] = {
-      {"rows drawn in skipped pictures", [](Frame& f) { fill(f, 2, 1, 4, 2, 9); }, false},
-      {"a skipped picture that followed nothing", [](Frame& f) { f.follows = 0; }, true},
+      {"rows drawn in skipped pictures", [](KeptPicture& f) { fill(f, 2, 1, 4, 2, 9); }, false},
+      {"a skipped picture that followed nothing", [](KeptPicture& f) { f.follows = 0; }, true},
       {"other colours in a skipped picture",
-       [](Frame& f) {
+       [](KeptPicture& f) {
          f.palette[9] = {1, 1, 1};
        },
        true},
-      {"another size in a skipped picture", [](Frame& f) { f = frame_of(8, 4, 3); }, true},
+      {"another size in a skipped picture", [](KeptPicture& f) { f = frame_of(8, 4, 3); }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FrameExchange exchange;
     ColouredPicture coloured;
-    Frame frame = frame_of(16, 8, 1);
+    KeptPicture frame = frame_of(16, 8, 1);
     exchange.publish(frame.picture(), 1);
     coloured.take(exchange.take()->picture(), lookup_of(frame.palette));
 
@@ -273,7 +274,7 @@ TEST(DesktopFrames, AFrameTakenAfterSkippedOnesHasTheirRowsToo) {
     fill(frame, 1, 3, 2, 4, 4);
     exchange.publish(frame.picture(), 4);
 
-    const Frame* taken = exchange.take();
+    const KeptPicture* taken = exchange.take();
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(taken->number, 4u);
     EXPECT_EQ(coloured.take(taken->picture(), lookup_of(taken->palette)), c.whole);

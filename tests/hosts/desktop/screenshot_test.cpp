@@ -21,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Frame frame_of(int width, int height, int colours) {
-  Frame frame;
+KeptPicture frame_of(int width, int height, int colours) {
+  KeptPicture frame;
   frame.width = width;
   frame.height = height;
   frame.pixels.resize(static_cast<std::size_t>(width * height));
@@ -47,7 +47,7 @@ TEST(DesktopScreenshot, ThePictureIsFourByThreeAtAWholeWidthFactor) {
   for (const Case& c : {Case{640, 350, 16, 1280, 960, 16}, Case{320, 200, 256, 1280, 960, 201},
                         Case{2000, 100, 3, 2000, 1500, 3}}) {
     SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
-    const Frame frame = frame_of(c.w, c.h, c.colours);
+    const KeptPicture frame = frame_of(c.w, c.h, c.colours);
     const IndexedPicture picture = crisp_four_by_three(frame);
     ASSERT_EQ(picture.width, c.out_w);
     ASSERT_EQ(picture.height, c.out_h);
@@ -75,7 +75,7 @@ TEST(DesktopScreenshot, ThePictureIsFourByThreeAtAWholeWidthFactor) {
       for (int times : shown) EXPECT_GE(times, c.out_h / c.h);
     }
   }
-  EXPECT_EQ(crisp_four_by_three(Frame{}).width, 0) << "the text mode has no picture";
+  EXPECT_EQ(crisp_four_by_three(KeptPicture{}).width, 0) << "the text mode has no picture";
 }
 
 TEST(DesktopScreenshot, ThePicturesFolderOfTheDesktopElseHome) {

@@ -1,10 +1,10 @@
-#include "hosts/common/frame.h"
+#include "hosts/common/kept_picture.h"
 
 #include <algorithm>
 
 namespace velota {
 
-Picture Frame::picture() const {
+Picture KeptPicture::picture() const {
   Picture picture;
   picture.width = width;
   picture.height = height;
@@ -18,7 +18,7 @@ Picture Frame::picture() const {
   return picture;
 }
 
-void copy_picture(const Picture& picture, Frame& frame) {
+void copy_picture(const Picture& picture, KeptPicture& frame) {
   frame.width = picture.width;
   frame.height = picture.height;
   frame.pixels.assign(picture.pixels.begin(), picture.pixels.end());
@@ -35,7 +35,7 @@ void copy_picture(const Picture& picture, Frame& frame) {
             std::begin(frame.changed_rows));
 }
 
-void take_over_skipped(Frame& newer, const Frame& skipped) {
+void take_over_skipped(KeptPicture& newer, const KeptPicture& skipped) {
   if (newer.follows == 0 || newer.follows != skipped.picture_number || skipped.follows == 0 ||
       newer.changed_rows.size() != skipped.changed_rows.size()) {
     // Either says nothing of the rows: the newer one counts whole.

@@ -13,7 +13,7 @@
 
 namespace velota {
 
-struct Frame {
+struct KeptPicture {
   int width = 0;  // 0: the text mode, shown black
   int height = 0;
   std::vector<std::uint8_t> pixels;  // colour indices, rows top to bottom
@@ -32,11 +32,11 @@ struct Frame {
 
 // Copies the picture into the frame (its size, pixels, palette, number and
 // changed rows); leaves number and published_at alone.
-void copy_picture(const Picture& picture, Frame& frame);
+void copy_picture(const Picture& picture, KeptPicture& frame);
 
 // `newer` replaces `skipped`, which nobody took: it follows what `skipped`
 // followed, with the rows of both, so that whoever took the picture before
 // them misses nothing.
-void take_over_skipped(Frame& newer, const Frame& skipped);
+void take_over_skipped(KeptPicture& newer, const KeptPicture& skipped);
 
 }  // namespace velota
