@@ -55,6 +55,8 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments,
       (argument == "--record" ? line.record_file : line.replay_file) = std::filesystem::path(*file);
     } else if (argument == "--scores" && !attached) {
       line.scores = true;
+    } else if (argument == "--keys" && !attached) {
+      line.keys = true;
     } else if (argument == "--help" || argument == "-h") {
       line.action = CommandLine::Action::help;
       return line;
@@ -80,7 +82,7 @@ std::string usage_text() {
   return std::string(
              "Usage: velota [--data DIR] [--fullscreen] [--sharp] [--mute] [--volume N]\n"
              "              [--scale N | --window WxH] [--record FILE | --replay FILE]\n"
-             "       velota --scores\n"
+             "       velota --scores | --keys\n"
              "Plays the game.\n"
              "\n"
              "  --data DIR      read the pictures from DIR (else $VELOTA_DATA, else the\n"
@@ -98,6 +100,7 @@ std::string usage_text() {
          "  --replay FILE   play a recorded game in the window: Escape stops it, P\n"
          "                  pauses, 1, 2, 4 and 8 set the speed\n"
          "  --scores        print the ten best games kept, each checked by its replay\n"
+         "  --keys          print the keys and pad buttons in force, as settings lines\n"
          "  --help          show this text\n"
          "  --version       show the version\n"
          "\n"
@@ -112,7 +115,8 @@ std::string usage_text() {
          "screenshot into the pictures folder. Closing the window ends the game too.\n"
          "A gamepad plays as well: the d-pad or the left stick walk and jump, A jumps\n"
          "and goes on, X or B throw, Start pauses; Back held for a second (or Back\n"
-         "and Start together) ends the game.\n";
+         "and Start together) ends the game. Lines such as 'key.jump = W' and\n"
+         "'pad.throw = rightshoulder' in the settings file choose others.\n";
 }
 
 std::string version_text() { return std::string("velota ") + VELOTA_VERSION + "\n"; }

@@ -21,6 +21,7 @@ struct CommandLine {
   std::optional<std::filesystem::path> record_file;  // --record FILE: the game as a replay
   std::optional<std::filesystem::path> replay_file;  // --replay FILE: play it in the window
   bool scores = false;                               // --scores: print the ten best
+  bool keys = false;                                 // --keys: print the keys in force
   std::string problem;                               // for refuse: the message for standard error
 };
 

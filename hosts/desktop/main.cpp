@@ -20,6 +20,7 @@
 #include "hosts/desktop/command_line.h"
 #include "hosts/desktop/desktop_app.h"
 #include "hosts/desktop/game_keeping.h"
+#include "hosts/desktop/key_translation.h"
 #include "hosts/desktop/replay_window.h"
 #include "hosts/desktop/settings_file.h"
 #include "hosts/desktop/start_trace.h"
@@ -63,6 +64,14 @@ int print_scores(const std::optional<std::filesystem::path>& games,
   return 0;
 }
 
+// The keys in force, as lines the settings file takes back.
+int print_keys(const velota::KeyMap& keys) {
+  std::cout << velota::key_settings_text(keys, velota::desktop_key_names());
+  if (std::cout.flush()) return 0;
+  std::cerr << "velota: cannot write standard output\n";
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,6 +109,7 @@ int main(int argc, char** argv) {
   const std::optional<std::filesystem::path> games =
       velota::games_directory(std::getenv("XDG_STATE_HOME"), home);
   if (line.scores) return print_scores(games, data.path);
+  if (line.keys) return print_keys(line.options.keys);
   if (line.replay_file) {
     velota::Replay replay;
     try {

@@ -111,7 +111,9 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
       start_time_of_day_(local_time_of_day(std::chrono::system_clock::now())),
       keys_(epoch_),
       mute_(options.mute),
-      volume_(options.volume) {
+      volume_(options.volume),
+      keyboard_(options.keys),
+      pads_(options.keys) {
   wake_event_ = SDL_RegisterEvents(1);
   if (sdl_.video()) {
     std::string problem;
@@ -341,12 +343,14 @@ void SdlMachine::handle_key(const SDL_KeyboardEvent& key, bool down) {
     return;
   }
   if (down) console_.key_in_window();
-  const std::optional<Key> pc = pc_key(scancode);
-  if (!pc) return;
+  const std::optional<Key> place = pc_key(scancode);
+  if (!place) return;
   if (down && observer_)
     observer_->key_event(keys_.now(), game_at_.load(std::memory_order_relaxed));
-  const std::vector<std::uint8_t> bytes = down ? held_.press(*pc) : held_.release(*pc);
-  keys_.push(bytes);
+  // The player's keys become the PC's here, before the game sees a byte.
+  for (const KeyChange& change : keyboard_.place(*place, down)) {
+    keys_.push(change.down ? held_.press(change.key) : held_.release(change.key));
+  }
 }
 
 void SdlMachine::handle_window(const SDL_WindowEvent& window) {
@@ -355,6 +359,7 @@ void SdlMachine::handle_window(const SDL_WindowEvent& window) {
       // Keys let go while another window has the keyboard would stay held;
       // a tap's release held back for the game goes too.
       keys_.let_go(held_.release_all());
+      keyboard_.forget();
       pads_.forget_held();
       if (presenter_) presenter_->set_cursor_hidden(false);
       break;

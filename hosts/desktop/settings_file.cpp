@@ -6,6 +6,9 @@
 #include <iterator>
 #include <system_error>
 
+#include "hosts/common/key_settings.h"
+#include "hosts/desktop/key_translation.h"
+
 namespace velota {
 
 namespace {
@@ -22,18 +25,31 @@ std::string_view trimmed(std::string_view text) {
 
 bool absolute(const char* place) { return place != nullptr && place[0] == '/'; }
 
-// The problem of one line, or an empty text when it was taken.
-std::string take_line(std::string_view line, const char* home, Choices& choices) {
-  const std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos) return "not a 'name = value' line";
-  const std::string_view name = trimmed(line.substr(0, equals));
-  std::string value(trimmed(line.substr(equals + 1)));
+// The problem of an option's line, or an empty text when it was taken.
+std::string take_option(std::string_view name, std::string_view given, const char* home,
+                        Choices& choices) {
+  std::string value(given);
   if (name.empty()) return "no name before '='";
   if (!is_option(name)) return "unknown setting " + quoted(name);
   if (name == "data" && value.starts_with("~/") && absolute(home)) {
     value = std::string(home) + value.substr(1);
   }
   return choose(choices, name, value);
+}
+
+// What the player is told of one line: nothing when it was taken whole.
+std::vector<std::string> take_line(std::string_view line, const char* home, Choices& choices) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return {"not a 'name = value' line; line skipped"};
+  const std::string_view name = trimmed(line.substr(0, equals));
+  const std::string_view value = trimmed(line.substr(equals + 1));
+  // The keys take what they can of a line, and say what they could not.
+  if (is_key_setting(name)) {
+    return take_key_setting(choices.options.keys, name, value, desktop_key_names());
+  }
+  const std::string problem = take_option(name, value, home, choices);
+  if (problem.empty()) return {};
+  return {problem + "; line skipped"};
 }
 
 }  // namespace
@@ -63,10 +79,8 @@ std::vector<std::string> apply_settings(std::string_view text, const std::string
     const std::string_view line = trimmed(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     if (line.empty() || line.front() == '#') continue;
-    const std::string problem = take_line(line, home, choices);
-    if (!problem.empty()) {
-      warnings.push_back("velota: " + file_name + ":" + std::to_string(number) + ": " + problem +
-                         "; line skipped");
+    for (const std::string& note : take_line(line, home, choices)) {
+      warnings.push_back("velota: " + file_name + ":" + std::to_string(number) + ": " + note);
     }
   }
   return warnings;
