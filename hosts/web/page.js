@@ -772,6 +772,7 @@ const velotaPage = (() => {
     // A replay in the link, or one carried over, is chosen before the cover
     // invites a key.
     if (typeof velotaReplays !== 'undefined') await velotaReplays.prepare();
+    if (typeof velotaKeys !== 'undefined') velotaKeys.ready();
     page.readyAt = performance.now();
     page.state = 'ready';
     byId('cover-text').textContent = 'Press a key or tap to play';
