@@ -48,7 +48,7 @@ std::vector<std::string> take_names(
     const std::function<std::optional<T>(std::string_view, std::string*)>& by_name,
     const std::function<std::string(T)>& name_of, Action action,
     const std::function<std::vector<std::pair<T, Action>>(const std::vector<T>&)>& give,
-    std::string_view what) {
+    std::string_view what, const std::function<bool(Action from)>& quiet) {
   std::vector<std::string> notes;
   std::vector<T> taken;
   for (const std::string_view one : given) {
@@ -65,6 +65,7 @@ std::vector<std::string> take_names(
     return notes;
   }
   for (const auto& [thing, from] : give(taken)) {
+    if (quiet(from)) continue;
     notes.push_back(name_of(thing) + " moves from " + std::string(action_name(from)) + " to " +
                     doing);
   }
@@ -96,20 +97,25 @@ std::vector<std::string_view> value_names(std::string_view value) {
   return names;
 }
 
-std::vector<std::string> take_key_setting(KeyMap& map, std::string_view name,
-                                          std::string_view value, const KeyNames& names) {
+std::vector<std::string> take_key_setting(
+    KeyMap& map, std::string_view name, std::string_view value, const KeyNames& names,
+    const std::function<bool(std::string_view setting)>& set_later) {
   const std::optional<Setting> which = setting(name);
   if (!which) return {"not a key setting"};
   const Action action = which->action;
+  const std::string kind(name.substr(0, 4));
+  const auto quiet = [&](Action from) {
+    return set_later && set_later(kind + std::string(action_name(from)));
+  };
   if (which->pad) {
     return take_names<PadButton>(
         value_names(value), names.button, names.button_name, action,
         [&](const std::vector<PadButton>& buttons) { return map.set_buttons(action, buttons); },
-        "buttons");
+        "buttons", quiet);
   }
   return take_names<Key>(
       value_names(value), names.key, names.key_name, action,
-      [&](const std::vector<Key>& keys) { return map.set_keys(action, keys); }, "keys");
+      [&](const std::vector<Key>& keys) { return map.set_keys(action, keys); }, "keys", quiet);
 }
 
 std::string key_settings_text(const KeyMap& map, const KeyNames& names) {

@@ -30,9 +30,12 @@ bool is_key_setting(std::string_view name);
 
 // Takes one key or pad setting into `map`, every name of `value` that can be
 // taken. Returns what the player should be told, one line each: a name
-// skipped and why, a key or button taken from another action.
-std::vector<std::string> take_key_setting(KeyMap& map, std::string_view name,
-                                          std::string_view value, const KeyNames& names);
+// skipped and why, a key or button taken from another action (unless
+// `set_later` says a later line gives that action its own: the lines of
+// key_settings_text read back say nothing).
+std::vector<std::string> take_key_setting(
+    KeyMap& map, std::string_view name, std::string_view value, const KeyNames& names,
+    const std::function<bool(std::string_view setting)>& set_later = nullptr);
 
 // The names of a value, split at its commas (a lone "," names the comma key).
 std::vector<std::string_view> value_names(std::string_view value);

@@ -17,10 +17,22 @@ namespace {
 static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_ESCAPE == 41 && SDL_SCANCODE_UP == 82 &&
               SDL_SCANCODE_KP_8 == 96 && SDL_SCANCODE_LALT == 226 && SDL_SCANCODE_RGUI == 231);
 
+// SDL's name for the key's place; SDL names no place of a few keys (the
+// one between left Shift and Z outside the US), which go by the key
+// scripts' names.
+std::string sdl_key_name(Key key) {
+  const std::string name = SDL_GetScancodeName(static_cast<SDL_Scancode>(usage_of(key)));
+  return name.empty() ? std::string(velota::key_name(key)) : name;
+}
+
 std::optional<Key> key_by_sdl_name(std::string_view name, std::string* why) {
   const std::string text(name);
   const SDL_Scancode scancode = SDL_GetScancodeFromName(text.c_str());
   const std::string shown = quoted(name);
+  if (const std::optional<Key> unnamed = key_by_name(name);
+      scancode == SDL_SCANCODE_UNKNOWN && unnamed && sdl_key_name(*unnamed) == name) {
+    return unnamed;
+  }
   if (scancode == SDL_SCANCODE_UNKNOWN) {
     if (why) *why = "unknown key " + shown + " skipped";
     return std::nullopt;
@@ -36,10 +48,6 @@ std::optional<Key> key_by_sdl_name(std::string_view name, std::string* why) {
   const std::optional<Key> key = pc_key(scancode);
   if (!key && why) *why = shown + " has no key on the PC's keyboard, skipped";
   return key;
-}
-
-std::string sdl_key_name(Key key) {
-  return SDL_GetScancodeName(static_cast<SDL_Scancode>(usage_of(key)));
 }
 
 std::optional<PadButton> button_by_sdl_name(std::string_view name, std::string* why) {

@@ -180,7 +180,9 @@ const velotaKeys = (() => {
   const give = (kind, value) => {
     const action = actions.find((a) => a.name === choosing);
     stopChoosing();
+    // The action's own line last, so that it takes the key from any other.
     const lines = Object.assign({}, map);
+    delete lines[`${kind}.${action.name}`];
     lines[`${kind}.${action.name}`] = [value];
     const notes = use(lines);
     const words = kind === 'key' ? keyWords : (b) => `the pad's ${padWords[b] || b}`;

@@ -119,7 +119,8 @@ const velotaLayout = (() => {
 
   const lying = (width, height) => {
     const gap = clamp(Math.round(height / 40), 6, 16);
-    const leftNames = ['left', 'right', 'pause', 'sharp', 'keys'];
+    // (No room for Keys here: a phone on its side plays by touch.)
+    const leftNames = ['left', 'right', 'pause', 'sharp'];
     const rightNames = ['throw', 'jump', 'space', 'mute', 'fullscreen'];
     const rows = (columns) => Math.ceil(rightNames.length / columns);
     const fits = (columns) => Math.floor((height - (rows(columns) + 1) * gap) / rows(columns));
