@@ -125,6 +125,27 @@ TEST(DesktopKeys, EveryKeyAndButtonHasAnSdlNameThatReadsBack) {
   }
 }
 
+// The README's table gives each action its default keys and buttons as the
+// program has them.
+TEST(DesktopKeys, TheReadmeTableSaysTheDefaults) {
+  std::ifstream in(VELOTA_README);
+  std::ostringstream readme;
+  readme << in.rdbuf();
+  const KeyMap defaults;
+  for (const Action action : all_actions()) {
+    std::string keys, buttons;
+    for (const Key key : defaults.keys(action)) {
+      keys += (keys.empty() ? "" : ", ") + desktop_key_names().key_name(key);
+    }
+    for (const PadButton button : defaults.buttons(action)) {
+      buttons += (buttons.empty() ? "" : ", ") + std::string(button_name(button));
+    }
+    const std::string row =
+        "\n| `" + std::string(action_name(action)) + "` | " + keys + " | " + buttons;
+    EXPECT_THAT(readme.str(), ::testing::HasSubstr(row));
+  }
+}
+
 TEST(DesktopKeys, TheKeysPrintedReadBackAsTheSameMap) {
   const std::vector<std::string> files = {
       "",
