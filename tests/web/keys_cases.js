@@ -1,9 +1,10 @@
 // The player's keys on the page: the Keys dialog, by keyboard alone, gives
 // jump W; W jumps and Up no longer does; a browser's key is refused; the
-// choice outlives a reload; Reset brings Up back.
+// choice outlives a reload; Reset brings Up back. A pad's B given to jump
+// in the dialog jumps.
 'use strict';
 
-const {check, framesPass, centreOf} = require('./page_support');
+const {check, framesPass, centreOf, startedPage, fakePad} = require('./page_support');
 
 const dialogOpen = 'document.getElementById("keys-dialog").open';
 const hint = (page) => page.evaluate('document.getElementById("keys-hint").textContent');
@@ -22,7 +23,8 @@ async function jumpsOn(page, code) {
 
 async function coverThenPlay(browser, url, page = null) {
   if (!page) page = await browser.open(`${url}?start-time=43200`);
-  await page.until('velotaPage.state === "ready" && !document.getElementById("keys").disabled',
+  await page.until('typeof velotaPage !== "undefined" && velotaPage.state === "ready" && ' +
+                   '!document.getElementById("keys").disabled',
                    'the cover and its Keys button');
   return page;
 }
@@ -106,6 +108,33 @@ module.exports = [
       check(!(await jumpsOn(page, 'KeyW')), 'W still jumped after Reset');
       check(await page.evaluate('localStorage.getItem("velota.keys") === null'),
             'Reset left a choice in storage');
+    } finally {
+      await page.evaluate('localStorage.removeItem("velota.keys"); true');
+    }
+  }],
+
+  ['a pad button pressed in the Keys dialog becomes the action\'s: B given to jump jumps', async (browser, url) => {
+    const page = await startedPage(browser, url);
+    try {
+      await page.evaluate(fakePad);
+      await framesPass(page, 1);
+      await tapOn(page, '#keys');
+      await page.until(dialogOpen, 'the dialog to open');
+      await tapOn(page, '[data-action="jump"]');
+      await page.evaluate('press(1, true); true'); // the east button, B
+      await page.until('velotaKeys.lines().includes("pad.jump = b\\n")', 'B to be given to jump');
+      await page.evaluate('press(1, false); true');
+      check((await hint(page)).startsWith('the pad\'s B now does jump'), `the hint says "${await hint(page)}"`);
+      await tapOn(page, '#keys-close');
+      await page.until(`!${dialogOpen}`, 'Close');
+      await page.tap(640, 480); // the page's pause ends
+      await page.until('!velotaPage.held', 'the game to go on');
+      await framesPass(page, 1);
+      await page.evaluate('press(1, true); true');
+      let jumped = false;
+      for (let i = 0; i < 4 && !jumped; i += 1) jumped = (await framesPass(page, 1)).jumpPhase > 0;
+      await page.evaluate('press(1, false); true');
+      check(jumped, 'B did not jump');
     } finally {
       await page.evaluate('localStorage.removeItem("velota.keys"); true');
     }
