@@ -16,7 +16,7 @@ GamepadKeys::Output GamepadKeys::button(PadButton button, bool down, Nanoseconds
   const bool quitting = any_down(Action::quit);
   buttons_.set(bit(button), down);
   if (any_down(Action::quit) != quitting) {
-    back_since_ = quitting ? std::nullopt : std::optional(now);
+    quit_since_ = quitting ? std::nullopt : std::optional(now);
     quit_sent_ = false;
   }
   return update(now);
@@ -38,8 +38,8 @@ GamepadKeys::Output GamepadKeys::axis(PadAxis axis, int value, Nanoseconds now) 
 GamepadKeys::Output GamepadKeys::tick(Nanoseconds now) { return update(now); }
 
 std::optional<Nanoseconds> GamepadKeys::next_tick() const {
-  if (!back_since_ || quit_sent_) return std::nullopt;
-  return *back_since_ + kQuitHold;
+  if (!quit_since_ || quit_sent_) return std::nullopt;
+  return *quit_since_ + kQuitHold;
 }
 
 std::vector<GamepadKeys::Change> GamepadKeys::release_all() {
@@ -48,7 +48,7 @@ std::vector<GamepadKeys::Change> GamepadKeys::release_all() {
   held_.clear();
   buttons_.reset();
   stick_x_ = stick_y_ = 0;
-  back_since_.reset();
+  quit_since_.reset();
   quit_sent_ = false;
   return changes;
 }
@@ -57,7 +57,7 @@ GamepadKeys::Output GamepadKeys::update(Nanoseconds now) {
   const bool quitting = any_down(Action::quit);
   const bool pausing = any_down(Action::pause);
   Output out;
-  if (quitting && !quit_sent_ && (pausing || (back_since_ && now - *back_since_ >= kQuitHold))) {
+  if (quitting && !quit_sent_ && (pausing || (quit_since_ && now - *quit_since_ >= kQuitHold))) {
     out.quit = true;
     quit_sent_ = true;
   }

@@ -58,7 +58,7 @@ class GamepadKeys {
   KeyMap map_;
   std::bitset<kPadButtons> buttons_;
   int stick_x_ = 0, stick_y_ = 0;
-  std::optional<Nanoseconds> back_since_;
+  std::optional<Nanoseconds> quit_since_;
   bool quit_sent_ = false;
   std::vector<Key> held_;  // as last told, in order of pressing
 };
