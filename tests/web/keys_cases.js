@@ -1,7 +1,7 @@
 // The player's keys on the page: the Keys dialog, by keyboard alone, gives
 // jump W; W jumps and Up no longer does; a browser's key is refused; the
 // choice outlives a reload; Reset brings Up back. A pad's B given to jump
-// in the dialog jumps.
+// in the dialog jumps. The touch controls keep their actions.
 'use strict';
 
 const {check, framesPass, centreOf, startedPage, fakePad} = require('./page_support');
@@ -135,6 +135,28 @@ module.exports = [
       for (let i = 0; i < 4 && !jumped; i += 1) jumped = (await framesPass(page, 1)).jumpPhase > 0;
       await page.evaluate('press(1, false); true');
       check(jumped, 'B did not jump');
+    } finally {
+      await page.evaluate('localStorage.removeItem("velota.keys"); true');
+    }
+  }],
+
+  ['the touch controls keep their actions whatever the keys: Jump jumps with jump on W', async (browser, url) => {
+    const page = await coverThenPlay(browser, url);
+    try {
+      await page.evaluate('localStorage.setItem("velota.keys", "key.jump = KeyW\\n"); location.reload(); true');
+      await coverThenPlay(browser, url, page);
+      const touch = (type, points) => page.send('Input.dispatchTouchEvent', {type, touchPoints: points});
+      await touch('touchStart', [{x: 640, y: 20}]);
+      await touch('touchEnd', []);
+      await page.until('velotaPage.state === "playing"', 'the game to start on a touch');
+      check((await page.evaluate('velotaKeys.lines()')).includes('key.jump = KeyW\n'), 'the keys kept were not read');
+      const jump = await centreOf(page, '[data-place="jump"]');
+      await framesPass(page, 1);
+      await touch('touchStart', [{x: jump.x, y: jump.y, id: 1}]);
+      let jumped = false;
+      for (let i = 0; i < 4 && !jumped; i += 1) jumped = (await framesPass(page, 1)).jumpPhase > 0;
+      await touch('touchEnd', [{x: jump.x, y: jump.y, id: 1}]);
+      check(jumped, 'the Jump control did not jump');
     } finally {
       await page.evaluate('localStorage.removeItem("velota.keys"); true');
     }
