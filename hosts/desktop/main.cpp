@@ -103,13 +103,13 @@ int main(int argc, char** argv) {
     }
   }
   line = velota::parse_command_line(arguments, settings.options);
+  if (line.keys) return print_keys(line.options.keys);
   velota::DataDirectorySources sources = velota::data_directory_sources(line.data_dir, argv[0]);
   sources.settings_file = settings.data_dir;
   const velota::DataDirectory data = velota::choose_data_directory(sources);
   const std::optional<std::filesystem::path> games =
       velota::games_directory(std::getenv("XDG_STATE_HOME"), home);
   if (line.scores) return print_scores(games, data.path);
-  if (line.keys) return print_keys(line.options.keys);
   if (line.replay_file) {
     velota::Replay replay;
     try {
