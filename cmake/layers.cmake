@@ -71,5 +71,4 @@ set(VELOTA_REFUSED_HEADERS_hosts/common
 
 # The exceptions, each with its reason: "file header-or-name => why".
 set(VELOTA_LAYER_EXCEPTIONS
-    "platform/display.cpp <atomic> => picture numbers stay unique whichever thread makes a display"
-    "platform/speaker_renderer.cpp <mutex> => the desktop's audio thread renders while the game schedules")
+    "platform/display.cpp <atomic> => picture numbers stay unique whichever thread makes a display")

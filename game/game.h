@@ -44,7 +44,7 @@ class Game {
   // load_images.cpp
   void load_images();
 
-  // frame.cpp: update_frame, its 29 steps in order.
+  // frame.cpp: update_frame, its steps in order.
   void update_frame();
 
   // player.cpp

@@ -1,9 +1,6 @@
 #include "platform/data_files.h"
 
-#include <utility>
-
 #include "platform/failure.h"
-#include "platform/machine.h"
 
 namespace velota {
 
@@ -37,12 +34,5 @@ int NoDataFiles::open(std::string_view /*name*/) { return failure::file_not_foun
 DataFiles::Read NoDataFiles::read(std::span<std::uint8_t> /*out*/) {
   return {0, failure::bad_file_name_or_number};
 }
-
-DataFiles& Machine::data_files() {
-  static NoDataFiles none;
-  return data_files_ ? *data_files_ : none;
-}
-
-void Machine::set_data_files(std::unique_ptr<DataFiles> files) { data_files_ = std::move(files); }
 
 }  // namespace velota

@@ -71,11 +71,11 @@ void Failures::raise(int number) {
   if (ordinary && armed_ && !in_trap_) {
     in_trap_ = true;
     last_number_ = number;
-    machine_.record_end({EndReason::trapped, number});
+    ends_.record({EndReason::trapped, number});
     throw TrappedFailure{number};
   }
   machine_.write_output(report(number, place_));
-  machine_.record_end({EndReason::failure, number});
+  ends_.record({EndReason::failure, number});
   throw ProgramEnd{true};
 }
 
@@ -84,7 +84,7 @@ void Failures::raise_startup(std::string_view text) {
   out += text;
   out += kLineEnd;
   machine_.write_output(out);
-  machine_.record_end({EndReason::failure, 0});
+  ends_.record({EndReason::failure, 0});
   throw ProgramEnd{false};
 }
 

@@ -49,11 +49,14 @@ struct TrappedFailure {
   int number;
 };
 
-// Unwinds to the top of the program, which runs the termination steps.
+// Unwinds to the top of the program, which runs the termination steps; with
+// the reason gave_up (a wait that could never end) it stops the run where it
+// is, without them.
 struct ProgramEnd {
   bool after_report;  // a failure report was printed: offer the key prompt
-  // What end_program was asked for; System::run records it on the machine
-  // (the other ends are recorded before this is thrown).
+  // What end_program was asked for, or why the machine ended the game;
+  // System::run records it (the failures' ends are recorded before this is
+  // thrown, and an escape never replaces them).
   EndReason reason = EndReason::escape;
 };
 
@@ -83,8 +86,13 @@ class Failures {
   // that the game's routines can end it without the services at hand.
   [[noreturn]] static void end_program(EndReason reason = EndReason::escape);
 
+  // How the program ended, as far as it has.
+  EndRecord& ends() { return ends_; }
+  const EndRecord& ends() const { return ends_; }
+
  private:
   Machine& machine_;
+  EndRecord ends_;
   bool armed_ = false;
   bool in_trap_ = false;
   int last_number_ = 0;

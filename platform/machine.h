@@ -1,18 +1,20 @@
 // The one boundary between the game's services and the host they run on.
-// Each host implements it: the desktop on SDL2 (hosts/desktop), the
-// simulated machine in virtual time (hosts/sim) and the web page
-// (hosts/web); the services above it are the same code whatever the host.
+// platform/ is the emulated PC (its display, text, tone, clock and
+// failures), not the host: the hosts are in hosts/, and each implements
+// this interface: the desktop on SDL2 (hosts/desktop), the simulated
+// machine in virtual time (hosts/sim) and the web page (hosts/web); the
+// services above it are the same code whatever the host. A machine is an
+// interface and nothing else: how the program ended and the data files are
+// the run's (System, hosts/common/game_session.h), not the machine's.
 // Only wait and keyboard_byte may throw, and only what they name below
 // (docs/hacking.md, "Errors").
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 
-#include "platform/data_files.h"
 #include "platform/speaker_change.h"
 
 namespace velota {
@@ -61,6 +63,31 @@ struct Ending {
   friend bool operator==(const Ending&, const Ending&) = default;
 };
 
+// How the program ended: empty until it has. The run keeps one (Failures
+// holds it, System reads it); each end is recorded where it happens (the
+// failure trap and the report in Failures, the normal ends and the
+// machine's thrown ones in System::run, a host's own in the host, through
+// Machine::record_ends_in), on the game's thread. An escape never replaces
+// an end already recorded, since the exit sequence is also how a trapped
+// failure or a closed window finishes; any other end replaces the one
+// before, as the one that ended it last.
+class EndRecord {
+ public:
+  const std::optional<Ending>& ending() const { return ending_; }
+  void record(const Ending& ending) {
+    ++records_;
+    if (ending.reason == EndReason::escape && ending_) return;
+    ending_ = ending;
+  }
+  // How many ends were recorded so far: a machine that stands between the
+  // game and another sees by it whether the one below recorded an end.
+  int records() const { return records_; }
+
+ private:
+  std::optional<Ending> ending_;
+  int records_ = 0;
+};
+
 class Machine {
  public:
   virtual ~Machine() = default;
@@ -82,9 +109,11 @@ class Machine {
   //   the termination steps as after any end. Thrown once; the waits of the
   //   termination steps then return as usual. A count wait, the game's own
   //   busy loop, never throws it.
-  // - SimGaveUp (the simulated machine, gave_up) when the wait could never
-  //   end: the run stops where it is, without the termination steps, so
-  //   that its records show the machine as the game left it.
+  // - ProgramEnd with the reason gave_up when the wait could never end (the
+  //   simulated machine's SimGaveUp is one, with what it waited for; a
+  //   replay gives up where its recording did): the run stops where it is,
+  //   without the termination steps, so that its records show the machine
+  //   as the game left it, and System::run answers gave_up.
   virtual void wait(Nanoseconds deadline, WaitFor why, int key = 0) = 0;
 
   // Said just before a clock wait, and good for that wait alone: until `at`
@@ -131,27 +160,11 @@ class Machine {
   // Waits for one key at the console, without echo.
   virtual void read_key() = 0;
 
-  // The data files (platform/data_files.h), as the host set them up at
-  // start; a machine without any finds no file.
-  DataFiles& data_files();
-  void set_data_files(std::unique_ptr<DataFiles> files);
-
-  // How the program ended: empty until it has. Recorded where the end
-  // happens (the failure trap and the report in Failures, the normal ends
-  // in System::run as end_program sends them, the host's own ends in the
-  // host), on the game's thread; a host reads it once the game has
-  // returned. An escape never replaces an end already recorded, since the
-  // exit sequence is also how a trapped failure or a closed window finishes;
-  // any other end replaces the one before, as the one that ended it last.
-  const std::optional<Ending>& ending() const { return ending_; }
-  void record_end(const Ending& ending) {
-    if (ending.reason == EndReason::escape && ending_) return;
-    ending_ = ending;
-  }
-
- private:
-  std::unique_ptr<DataFiles> data_files_;
-  std::optional<Ending> ending_;
+  // The run's record of how the program ends, given before the game starts
+  // and taken back (nullptr) after it: a host that ends the game on its own
+  // (a closed window) records that end there, on the game's thread, and a
+  // machine that stands in front of another passes it on.
+  virtual void record_ends_in(EndRecord* /*ends*/) {}
 };
 
 }  // namespace velota

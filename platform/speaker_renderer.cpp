@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <deque>
-#include <mutex>
 #include <numbers>
 
 #include "platform/band_limited_step.h"
@@ -242,7 +241,6 @@ struct SpeakerRenderer::State {
   const Nanoseconds offset;
   const BandLimitedStep& step;
   const int fade_samples;
-  mutable std::mutex lock;
 
   std::deque<SpeakerChange> pending;  // changes the oscillator has not reached
 
@@ -275,17 +273,12 @@ SpeakerRenderer::SpeakerRenderer(int sample_rate, Nanoseconds offset)
 SpeakerRenderer::~SpeakerRenderer() = default;
 
 void SpeakerRenderer::schedule(std::span<const SpeakerChange> changes) {
-  const std::scoped_lock hold(state_->lock);
   state_->schedule(changes);
 }
 
-void SpeakerRenderer::render(std::span<std::int16_t> out) {
-  const std::scoped_lock hold(state_->lock);
-  state_->render(out);
-}
+void SpeakerRenderer::render(std::span<std::int16_t> out) { state_->render(out); }
 
 Nanoseconds SpeakerRenderer::rendered_until() const {
-  const std::scoped_lock hold(state_->lock);
   return state_->offset +
          static_cast<Nanoseconds>(Wide{state_->written} * kNsPerSecond / state_->sample_rate);
 }

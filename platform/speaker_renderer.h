@@ -8,9 +8,9 @@
 // so a change should be scheduled a few milliseconds before it is rendered;
 // a change that comes later than that is heard as soon as possible.
 //
-// Thread safety: schedule() and render() may be called from different
-// threads (the game thread and an audio callback); they take an internal
-// lock for the length of the call. The other members are for one thread.
+// One thread at a time, like the rest of platform/: a host that renders on
+// another thread than the one that schedules locks around both (the
+// desktop's SpeakerOutput does, around its SpeakerStream).
 #pragma once
 
 #include <cstdint>

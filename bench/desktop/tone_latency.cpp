@@ -31,7 +31,7 @@ int measure(int tones, const std::string& monitor) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - epoch).count();
   };
   std::string error;
-  std::unique_ptr<SpeakerOutput> sound = SpeakerOutput::open(now, error);
+  std::unique_ptr<SpeakerOutput> sound = SpeakerOutput::open(now, &error);
   if (!sound) {
     std::fprintf(stderr, "velota-tone-latency: no sound: %s\n", error.c_str());
     return 1;

@@ -1,6 +1,7 @@
 // One picture of the monitor as a host keeps it: the pixels and the whole
 // palette copied out of the machine's Picture, which is valid only while
 // Machine::show runs, with the picture's number and the rows it changed.
+// (A picture kept, not the game's frame, the tick of play in game/frame.cpp.)
 #pragma once
 
 #include <array>

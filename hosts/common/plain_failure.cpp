@@ -32,4 +32,14 @@ std::optional<std::string> plain_failure_line(std::string_view program, const En
   return line;
 }
 
+std::string internal_error_line(std::string_view program, std::string_view what) {
+  std::string line(program);
+  line += ": internal error";
+  if (!what.empty()) {
+    line += ": ";
+    line += what;
+  }
+  return line;
+}
+
 }  // namespace velota

@@ -28,4 +28,13 @@ std::optional<std::string> plain_failure_line(std::string_view program, const En
                                               std::string_view file,
                                               const std::filesystem::path& data_dir);
 
+// The exit code of a program whose own fault ended it (an exception that
+// reached the top of a thread).
+inline constexpr int kExitInternalError = 1;
+
+// The line for such a fault, such as
+//   velota: internal error: bad allocation
+// with `what` the exception's own words, if it had any.
+std::string internal_error_line(std::string_view program, std::string_view what);
+
 }  // namespace velota

@@ -1,7 +1,7 @@
 // The data files of a directory of the host's file system, for the hosts
 // that have one (the desktop, the simulated machine; the web host's
 // preloaded files look the same). The directory is taken as given: which
-// one it is, is the program's choice (app/data_directory.h).
+// one it is, is the program's choice (hosts/common/data_directory.h).
 //
 // A symbolic link placed in the directory is followed, like any other
 // entry. Directories, devices and pipes are refused before an open could

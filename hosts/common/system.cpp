@@ -11,26 +11,29 @@ namespace {
 
 constexpr double kPromptDelayPasses = 200.0 * 1000.0;
 
-Machine& with_directory(Machine& machine, std::filesystem::path data_dir) {
-  machine.set_data_files(std::make_unique<PosixDataFiles>(std::move(data_dir)));
-  return machine;
-}
-
 }  // namespace
 
-System::System(Machine& m)
+System::System(Machine& m) : System(m, std::make_unique<NoDataFiles>()) {}
+
+System::System(Machine& m, std::unique_ptr<DataFiles> data_files)
     : machine(m),
+      data_files_(data_files ? std::move(data_files) : std::make_unique<NoDataFiles>()),
       failures(m),
       display(m, failures),
       text(display, failures),
       tone(m, failures),
       clock(m),
-      files(failures, m.data_files()),
-      keyboard(m, failures) {}
+      files(failures, *data_files_),
+      keyboard(m, failures) {
+  machine.record_ends_in(&failures.ends());
+}
 
-System::System(Machine& m, std::filesystem::path data_dir) : System(with_directory(m, data_dir)) {
+System::System(Machine& m, std::filesystem::path data_dir)
+    : System(m, std::make_unique<PosixDataFiles>(data_dir)) {
   data_directory = std::move(data_dir);
 }
+
+System::~System() { machine.record_ends_in(nullptr); }
 
 Services System::services() {
   return Services{failures, display, text, tone, clock, random, files, keyboard};
@@ -43,11 +46,15 @@ Ending System::run(GameHooks* hooks) {
     main_program(s, hooks);
   } catch (const ProgramEnd& end) {
     after_report = end.after_report;
-    machine.record_end({end.reason});
+    failures.ends().record({end.reason});
+    if (end.reason == EndReason::gave_up) {
+      // Stopped where it is: the records show the machine as the game left it.
+      return ending().value_or(Ending{});
+    }
   }
   // Taken before the termination steps close the file.
   file_at_end = files.file_in_hand();
-  const Ending ending = machine.ending().value_or(Ending{});
+  const Ending ending = this->ending().value_or(Ending{});
   terminate(after_report);
   return ending;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "assets/input_file.h"
@@ -10,6 +12,7 @@
 #include "game/services.h"
 #include "input/keyboard.h"
 #include "platform/clock.h"
+#include "platform/data_files.h"
 #include "platform/display.h"
 #include "platform/failure.h"
 #include "platform/machine.h"
@@ -21,21 +24,36 @@ namespace velota {
 
 class System {
  public:
-  // On the data files the machine has (Machine::set_data_files).
+  // Without data files: the game finds no file.
   explicit System(Machine& machine);
-  // Gives the machine the data files of this directory first.
+  // On these data files (a test's in memory, say).
+  System(Machine& machine, std::unique_ptr<DataFiles> data_files);
+  // On the data files of this directory.
   System(Machine& machine, std::filesystem::path data_dir);
+  ~System();
+  System(const System&) = delete;
+  System& operator=(const System&) = delete;
 
   Services services();
   // Runs main_program and then the termination steps, and answers how the
-  // program ended: the machine's ending (Machine::ending), recorded before
-  // the termination steps run. A host's own exception that stops the run
-  // (SimGaveUp) passes through, without the termination steps.
+  // program ended (ending()), as recorded before the termination steps
+  // run. A machine that gives up on a wait (ProgramEnd with gave_up) stops
+  // the run where it is, without the termination steps: the answer is then
+  // gave_up.
   Ending run(GameHooks* hooks = nullptr);
   // The termination steps alone (close files, silence, prompt, display, keyboard).
   void terminate(bool after_report);
 
+  // How the program ended: empty until it has (EndRecord).
+  const std::optional<Ending>& ending() const { return failures.ends().ending(); }
+  DataFiles& data_files() { return *data_files_; }
+
   Machine& machine;
+
+ private:
+  std::unique_ptr<DataFiles> data_files_;
+
+ public:
   Failures failures;
   Display display;
   Text text;

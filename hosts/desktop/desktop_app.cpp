@@ -3,7 +3,6 @@
 #include <pthread.h>
 
 #include <cstdlib>
-#include <exception>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -36,7 +35,8 @@ std::string box_text(const std::string& report) {
 }  // namespace
 
 DesktopApp::DesktopApp(const DesktopOptions& options, std::filesystem::path data_dir)
-    : machine_(options), recorder_(machine_), system_(recorder_, std::move(data_dir)) {
+    : machine_(options),
+      session_(machine_, GameSession::record(std::move(data_dir), VELOTA_VERSION)) {
   signals_.watch([this] {
     signalled_.store(true);
     // After the game, only the report's message box is left to close: its
@@ -47,26 +47,12 @@ DesktopApp::DesktopApp(const DesktopOptions& options, std::filesystem::path data
 }
 
 int DesktopApp::run(GameHooks* hooks) {
-  std::exception_ptr broken;
+  GameSession::Result result;
   std::thread game([&] {
     pthread_setname_np(pthread_self(), "velota-game");
-    try {
-      // The data files' fingerprint is read here, beside the window's
-      // last steps, not before the game may start.
-      recorder_.begin(VELOTA_VERSION, system_.random);
-      recorder_.set_next(hooks);
-      system_.run(&recorder_);
-    } catch (const ProgramEnd&) {
-      // The forced end reached the game during its termination steps:
-      // finish them.
-      try {
-        system_.terminate(false);
-      } catch (...) {
-        broken = std::current_exception();
-      }
-    } catch (...) {
-      broken = std::current_exception();
-    }
+    // The data files' fingerprint is read there, beside the window's last
+    // steps, not before the game may start.
+    result = session_.run(hooks);
     machine_.game_finished();
   });
   // While the game reads its pictures; the window is still hidden, so no
@@ -75,23 +61,17 @@ int DesktopApp::run(GameHooks* hooks) {
   start_stamp("icon");
   machine_.run_window();
   game.join();
-  if (broken) {
-    exit_code_.store(1);
+  if (result.broken) {
+    exit_code_.store(kExitInternalError);
     game_done_.store(true);
-    try {
-      std::rethrow_exception(broken);
-    } catch (const std::exception& e) {
-      std::cerr << "velota: internal error: " << e.what() << std::endl;
-    } catch (...) {
-      std::cerr << "velota: internal error" << std::endl;
-    }
-    return 1;
+    std::cerr << internal_error_line("velota", *result.broken) << std::endl;
+    return kExitInternalError;
   }
-  // The machine has the last word on the end, also when a forced end cut
-  // the run short (the recorder takes the host's ends as its own).
-  const Ending ending = recorder_.ending().value_or(Ending{});
+  // The run's record has the last word on the end, also when a forced end
+  // cut the run short.
+  const Ending ending = result.ending;
   const std::optional<std::string> line =
-      plain_failure_line("velota", ending, system_.file_at_end, system_.data_directory);
+      plain_failure_line("velota", ending, result.file_at_end, session_.data_directory());
   const int code = exit_code_for(ending.reason);
   exit_code_.store(code);
   game_done_.store(true);

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "hosts/common/replay_format.h"
-#include "hosts/common/replay_recorder.h"
+#include "hosts/common/game_session.h"
+#include "hosts/common/replay/replay_format.h"
 #include "hosts/common/system.h"
 #include "hosts/desktop/end_signals.h"
 #include "hosts/desktop/sdl_machine.h"
@@ -26,10 +26,12 @@ class DesktopApp {
   // one that comes while the box is up ends the program with that code.
   int run(GameHooks* hooks = nullptr);
   // The game as recorded so far (every game is): whole once run() returned.
-  Replay replay() const { return recorder_.replay(); }
+  Replay replay() const { return session_.recording(); }
+  // How the program ended, once run() returned.
+  std::optional<Ending> ending() const { return session_.ending(); }
 
   SdlMachine& machine() { return machine_; }
-  System& system() { return system_; }
+  System& system() { return session_.system(); }
 
  private:
   void show_report_box(const std::string& line);
@@ -39,8 +41,7 @@ class DesktopApp {
   std::atomic<bool> game_done_{false};
   std::atomic<int> exit_code_{0};  // set before game_done_
   SdlMachine machine_;
-  ReplayRecorder recorder_;  // between the game and the machine
-  System system_;
+  GameSession session_;  // recorded, between the game and the machine
 };
 
 }  // namespace velota

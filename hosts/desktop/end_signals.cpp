@@ -5,6 +5,11 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
+#include "hosts/common/plain_failure.h"
 
 namespace velota {
 
@@ -69,7 +74,17 @@ void EndSignals::watch(std::function<void()> on_signal) {
       int signal = 0;
       if (sigwait(&set, &signal) != 0) continue;
       if (signal == SIGUSR1) return;
-      on_signal();
+      try {
+        on_signal();
+      } catch (const std::exception& fault) {
+        // A fault of the program at the top of this thread: its plain line
+        // and exit code, not an abort.
+        std::cerr << internal_error_line("velota", fault.what()) << std::endl;
+        std::_Exit(kExitInternalError);
+      } catch (...) {
+        std::cerr << internal_error_line("velota", "") << std::endl;
+        std::_Exit(kExitInternalError);
+      }
     }
   });
 }

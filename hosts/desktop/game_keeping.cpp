@@ -5,7 +5,7 @@
 #include <ctime>
 #include <system_error>
 
-#include "hosts/common/replay_file.h"
+#include "hosts/common/replay/replay_file.h"
 
 namespace velota {
 
@@ -52,10 +52,9 @@ bool better(const KeptGame& a, const KeptGame& b) {
 std::vector<KeptGame> read_all(const fs::path& dir) {
   std::vector<KeptGame> games;
   for (const fs::path& file : replays_in(dir)) {
-    try {
-      games.push_back({file, date_of(file), read_replay_file(file)});
-    } catch (const ReplayError&) {
-      // Not ours, or damaged: not a game of the table.
+    // One not ours, or damaged, is not a game of the table.
+    if (std::optional<Replay> replay = read_replay_file(file)) {
+      games.push_back({file, date_of(file), std::move(*replay)});
     }
   }
   std::sort(games.begin(), games.end(), better);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/replay_check.h"
-#include "hosts/common/replay_format.h"
+#include "hosts/common/replay/replay_check.h"
+#include "hosts/common/replay/replay_format.h"
 
 namespace velota {
 

@@ -8,7 +8,7 @@
 #include <sys/prctl.h>
 #endif
 
-#include "hosts/common/replay_recorder.h"
+#include "hosts/common/replay/replay_recorder.h"
 
 namespace velota {
 

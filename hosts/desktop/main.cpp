@@ -4,6 +4,7 @@
 // sounded, first from the settings file and then from the command line.
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -13,10 +14,11 @@
 #include <vector>
 
 #include "hosts/common/data_directory.h"
+#include "hosts/common/plain_failure.h"
 #include "hosts/common/posix_data_files.h"
-#include "hosts/common/replay_check.h"
-#include "hosts/common/replay_file.h"
-#include "hosts/common/state_digest.h"
+#include "hosts/common/replay/replay_check.h"
+#include "hosts/common/replay/replay_file.h"
+#include "hosts/common/replay/state_digest.h"
 #include "hosts/desktop/command_line.h"
 #include "hosts/desktop/desktop_app.h"
 #include "hosts/desktop/game_keeping.h"
@@ -72,9 +74,7 @@ int print_keys(const velota::KeyMap& keys) {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   velota::start_stamp("main");
   velota::settle_standard_streams();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
@@ -111,13 +111,14 @@ int main(int argc, char** argv) {
       velota::games_directory(std::getenv("XDG_STATE_HOME"), home);
   if (line.scores) return print_scores(games, data.path);
   if (line.replay_file) {
-    velota::Replay replay;
-    try {
-      replay = velota::read_replay_file(*line.replay_file);
-    } catch (const velota::ReplayError& refused) {
-      std::cerr << "velota: " << refused.what() << '\n';
+    std::string refused;
+    const std::optional<velota::Replay> read =
+        velota::read_replay_file(*line.replay_file, &refused);
+    if (!read) {
+      std::cerr << "velota: " << refused << '\n';
       return 1;
     }
+    const velota::Replay& replay = *read;
     velota::PosixDataFiles here(data.path);
     if (velota::data_fingerprint(here) != replay.data) {
       std::cerr << "velota: " << line.replay_file->string()
@@ -130,4 +131,20 @@ int main(int argc, char** argv) {
   velota::DesktopApp app(line.options, data.path);
   const int status = app.run();
   return keep(app.replay(), line.record_file, games) ? status : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Whatever reaches the top of the main thread (the window's) is a fault
+  // of this program: its plain line and exit code, not an abort. The game's
+  // thread keeps its own (GameSession).
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& fault) {
+    std::cerr << velota::internal_error_line("velota", fault.what()) << std::endl;
+  } catch (...) {
+    std::cerr << velota::internal_error_line("velota", "") << std::endl;
+  }
+  return velota::kExitInternalError;
 }

@@ -64,7 +64,7 @@ class PipewireSoundDevice final : public SoundDevice {
   PipewireSoundDevice(const PipewireSoundDevice&) = delete;
   PipewireSoundDevice& operator=(const PipewireSoundDevice&) = delete;
 
-  bool open(int rate, std::string& error) {
+  bool open(int rate, std::string* error) {
     main_loop_ = pw_loop_new(nullptr);
     if (!main_loop_) return fail(error, "cannot make PipeWire's loop");
     context_ = pw_context_new(main_loop_, nullptr, 0);
@@ -101,13 +101,13 @@ class PipewireSoundDevice final : public SoundDevice {
   }
 
  private:
-  static bool fail(std::string& error, const char* why) {
-    error = why;
+  static bool fail(std::string* error, const char* why) {
+    if (error) *error = why;
     return false;
   }
 
   // On the opening thread, inside the stream's loop.
-  bool connect(int rate, std::string& error) {
+  bool connect(int rate, std::string* error) {
     core_ = pw_context_connect(context_, nullptr, 0);
     if (!core_) return fail(error, "no PipeWire server answers");
     latency_ = pipewire_node_latency(buffer_samples_, rate);
@@ -257,9 +257,9 @@ class PipewireSoundDevice final : public SoundDevice {
 
 std::unique_ptr<SoundDevice> open_pipewire_device(int rate, int buffer_samples,
                                                   SoundDevice::Fill fill,
-                                                  SoundDevice::Silent silent, std::string& error) {
+                                                  SoundDevice::Silent silent, std::string* error) {
   if (!pipewire_socket_there()) {
-    error = "no PipeWire server here";
+    if (error) *error = "no PipeWire server here";
     return nullptr;
   }
   auto device =
@@ -275,8 +275,8 @@ std::unique_ptr<SoundDevice> open_pipewire_device(int rate, int buffer_samples,
 namespace velota {
 
 std::unique_ptr<SoundDevice> open_pipewire_device(int, int, SoundDevice::Fill, SoundDevice::Silent,
-                                                  std::string& error) {
-  error = "this build has no PipeWire output";
+                                                  std::string* error) {
+  if (error) *error = "this build has no PipeWire output";
   return nullptr;
 }
 

@@ -38,7 +38,7 @@ class PulseSoundDevice final : public SoundDevice {
   PulseSoundDevice(const PulseSoundDevice&) = delete;
   PulseSoundDevice& operator=(const PulseSoundDevice&) = delete;
 
-  bool open(int rate, std::string& error) {
+  bool open(int rate, std::string* error) {
     loop_ = pa_threaded_mainloop_new();
     if (!loop_) return fail(error, "cannot make PulseAudio's main loop");
     pa_threaded_mainloop_set_name(loop_, "velota-sound");
@@ -94,7 +94,7 @@ class PulseSoundDevice final : public SoundDevice {
   };
 
   // With the main loop's lock held.
-  bool connect_stream(int rate, std::string& error) {
+  bool connect_stream(int rate, std::string* error) {
     if (!wait_for([this] {
           const pa_context_state_t state = pa_context_get_state(context_);
           return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
@@ -144,8 +144,8 @@ class PulseSoundDevice final : public SoundDevice {
     return true;
   }
 
-  bool fail(std::string& error, const char* why) {
-    error = gave_up_ ? "the PulseAudio server did not answer in 3 s" : why;
+  bool fail(std::string* error, const char* why) {
+    if (error) *error = gave_up_ ? "the PulseAudio server did not answer in 3 s" : why;
     return false;
   }
 
@@ -226,7 +226,7 @@ class PulseSoundDevice final : public SoundDevice {
 }  // namespace
 
 std::unique_ptr<SoundDevice> open_pulse_device(int rate, int buffer_samples, SoundDevice::Fill fill,
-                                               SoundDevice::Silent silent, std::string& error) {
+                                               SoundDevice::Silent silent, std::string* error) {
   auto device =
       std::make_unique<PulseSoundDevice>(buffer_samples, std::move(fill), std::move(silent));
   if (!device->open(rate, error)) return nullptr;
@@ -240,8 +240,8 @@ std::unique_ptr<SoundDevice> open_pulse_device(int rate, int buffer_samples, Sou
 namespace velota {
 
 std::unique_ptr<SoundDevice> open_pulse_device(int, int, SoundDevice::Fill, SoundDevice::Silent,
-                                               std::string& error) {
-  error = "this build has no PulseAudio output";
+                                               std::string* error) {
+  if (error) *error = "this build has no PulseAudio output";
   return nullptr;
 }
 

@@ -4,9 +4,12 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <thread>
 
-#include "hosts/common/replay_check.h"
+#include "hosts/common/plain_failure.h"
+#include "hosts/common/posix_data_files.h"
+#include "hosts/common/replay/replay_check.h"
 
 namespace velota {
 
@@ -18,9 +21,11 @@ constexpr int kExitReplayDiffers = 4;
 
 ReplayWindow::ReplayWindow(const DesktopOptions& options, std::filesystem::path data_dir,
                            const Replay& replay)
-    : machine_(options), player_(machine_, replay), system_(player_, std::move(data_dir)) {
-  player_.begin(system_.random);
-  player_.on_machine_keys([this](std::uint8_t byte) { player_.steer(byte); });
+    : machine_(options),
+      session_(machine_,
+               GameSession::replay(replay, std::make_unique<PosixDataFiles>(data_dir), data_dir)) {
+  ReplayPlayer& player = *session_.player();
+  player.on_machine_keys([&player](std::uint8_t byte) { player.steer(byte); });
   signals_.watch([this] {
     if (done_.load()) std::_Exit(0);
     machine_.request_end();
@@ -28,28 +33,24 @@ ReplayWindow::ReplayWindow(const DesktopOptions& options, std::filesystem::path 
 }
 
 int ReplayWindow::run() {
-  std::thread game([this] {
+  GameSession::Result result;
+  std::thread game([&] {
     pthread_setname_np(pthread_self(), "velota-game");
-    try {
-      system_.run(&player_);
-    } catch (const ProgramEnd&) {
-      // Stopped during the termination steps: finish them.
-      try {
-        system_.terminate(false);
-      } catch (...) {
-      }
-    } catch (const ReplayGaveUp&) {
-      // Where the recorded run was given up on.
-    }
+    result = session_.run();
     machine_.game_finished();
   });
   machine_.run_window();
   game.join();
   done_.store(true);
-  const std::optional<ReplayDifference> difference = player_.difference();
+  if (result.broken) {
+    std::cerr << internal_error_line("velota", *result.broken) << std::endl;
+    return kExitInternalError;
+  }
+  const ReplayPlayer& player = *session_.player();
+  const std::optional<ReplayDifference> difference = player.difference();
   // A replay stopped early differs at its end, and only there.
-  if (!difference || (player_.stopped() && difference->frame == 0)) return 0;
-  if (player_.stopped()) {
+  if (!difference || (player.stopped() && difference->frame == 0)) return 0;
+  if (player.stopped()) {
     ReplayDifference seen = *difference;
     seen.end.clear();
     std::cerr << "velota: the replay went otherwise than its recording: " << describe(seen)

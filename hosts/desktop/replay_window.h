@@ -7,9 +7,8 @@
 #include <atomic>
 #include <filesystem>
 
-#include "hosts/common/replay_format.h"
-#include "hosts/common/replay_player.h"
-#include "hosts/common/system.h"
+#include "hosts/common/game_session.h"
+#include "hosts/common/replay/replay_format.h"
 #include "hosts/desktop/end_signals.h"
 #include "hosts/desktop/sdl_machine.h"
 
@@ -29,8 +28,7 @@ class ReplayWindow {
   EndSignals signals_;
   std::atomic<bool> done_{false};
   SdlMachine machine_;
-  ReplayPlayer player_;
-  System system_;
+  GameSession session_;  // replayed, between the game and the machine
 };
 
 }  // namespace velota

@@ -107,9 +107,9 @@ fs::path screenshot_name(const fs::path& folder, const std::tm& local, int numbe
 
 std::optional<fs::path> save_under_free_name(const fs::path& folder, const std::tm& local,
                                              std::span<const std::uint8_t> png,
-                                             std::string& error) {
+                                             std::string* error) {
   const auto failed = [&](const fs::path& where) {
-    error = "cannot write " + where.string() + ": " + std::strerror(errno);
+    if (error) *error = "cannot write " + where.string() + ": " + std::strerror(errno);
     return std::nullopt;
   };
   // Where the system allows, the picture is written into a file without a
@@ -145,7 +145,7 @@ std::optional<fs::path> save_under_free_name(const fs::path& folder, const std::
     }
     if (errno != EEXIST) return failed(path);
   }
-  error = "every name of this second is taken in " + folder.string();
+  if (error) *error = "every name of this second is taken in " + folder.string();
   return std::nullopt;
 }
 
@@ -161,7 +161,7 @@ std::string save_screenshot(const Frame& frame) {
   const std::vector<std::uint8_t> png =
       encode_png_indexed(picture.width, picture.height, picture.indices, picture.palette, &error);
   if (png.empty()) return "velota: no screenshot: " + error;
-  const std::optional<fs::path> path = save_under_free_name(folder, local, png, error);
+  const std::optional<fs::path> path = save_under_free_name(folder, local, png, &error);
   if (!path) return "velota: no screenshot: " + error;
   return "velota: screenshot saved to " + path->string();
 }

@@ -31,7 +31,7 @@ std::filesystem::path screenshot_name(const std::filesystem::path& folder, const
 std::optional<std::filesystem::path> save_under_free_name(const std::filesystem::path& folder,
                                                           const std::tm& local,
                                                           std::span<const std::uint8_t> png,
-                                                          std::string& error);
+                                                          std::string* error = nullptr);
 
 // Writes the screenshot of `frame` into the pictures folder of this
 // process's environment; the line for standard error either way.

@@ -140,7 +140,7 @@ void SdlMachine::open_sound() {
   if (sound_settled_.load()) return;
   if (!mute_) {
     std::string problem;
-    sound_ = SpeakerOutput::open([this] { return keys_.now(); }, problem);
+    sound_ = SpeakerOutput::open([this] { return keys_.now(); }, &problem);
     if (!sound_) std::cerr << "velota: no sound: " << problem << std::endl;
     if (sound_) sound_->set_volume(volume_);
     start_stamp("sound");
@@ -209,7 +209,7 @@ void SdlMachine::note_end_request() {
   // through here, so the game cannot end for them before this has run.
   if (end_noted_ || !end_requested_.load(std::memory_order_relaxed)) return;
   end_noted_ = true;
-  record_end({EndReason::closed});
+  if (ends_) ends_->record({EndReason::closed});
 }
 
 bool SdlMachine::can_show(int /*width*/, int /*height*/) { return presenter_ != nullptr; }

@@ -109,6 +109,7 @@ class SdlMachine : public Machine {
   bool console_is_interactive() override { return console_.interactive(); }
   void discard_typed_keys() override { console_.discard_typed_keys(); }
   void read_key() override { console_.read_key(); }
+  void record_ends_in(EndRecord* ends) override { ends_ = ends; }
 
   // On the owning thread: handles the window's events and presents the
   // newest picture until game_finished().
@@ -117,7 +118,7 @@ class SdlMachine : public Machine {
   void game_finished();
   // Ends the game as Escape does (the window closed, Ctrl+C): Escape goes
   // down and up; a game that has not ended half a second later is ended
-  // from its next wait. The machine's ending is then closed.
+  // from its next wait. The run's ending is then closed.
   void request_end();
 
   void set_observer(DesktopObserver* observer) { observer_ = observer; }
@@ -178,6 +179,7 @@ class SdlMachine : public Machine {
   bool game_ended_by_force_ = false;
 
   bool end_noted_ = false;                     // game thread only
+  EndRecord* ends_ = nullptr;                  // the run's, game thread only
   bool shown_any_ = false;                     // game thread only
   std::atomic<GameAt> game_at_{GameAt::work};  // set by the game thread, for the observer
 

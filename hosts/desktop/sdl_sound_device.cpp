@@ -20,10 +20,10 @@ class SdlSoundDevice final : public SoundDevice {
   SdlSoundDevice(const SdlSoundDevice&) = delete;
   SdlSoundDevice& operator=(const SdlSoundDevice&) = delete;
 
-  bool open(int rate, int buffer_samples, std::string& error) {
+  bool open(int rate, int buffer_samples, std::string* error) {
     const QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      error = SDL_GetError();
+      if (error) *error = SDL_GetError();
       return false;
     }
     SDL_AudioSpec want{};
@@ -37,7 +37,7 @@ class SdlSoundDevice final : public SoundDevice {
     // No changes allowed: SDL converts to whatever the device wants.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
-      error = SDL_GetError();
+      if (error) *error = SDL_GetError();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return false;
     }
@@ -72,7 +72,7 @@ class SdlSoundDevice final : public SoundDevice {
 }  // namespace
 
 std::unique_ptr<SoundDevice> open_sdl_device(int rate, int buffer_samples, SoundDevice::Fill fill,
-                                             std::string& error) {
+                                             std::string* error) {
   auto device = std::make_unique<SdlSoundDevice>(std::move(fill));
   if (!device->open(rate, buffer_samples, error)) return nullptr;
   return device;

@@ -44,10 +44,12 @@ class SoundDevice {
 // answer (or the build has no such output).
 std::unique_ptr<SoundDevice> open_pipewire_device(int rate, int buffer_samples,
                                                   SoundDevice::Fill fill,
-                                                  SoundDevice::Silent silent, std::string& error);
+                                                  SoundDevice::Silent silent,
+                                                  std::string* error = nullptr);
 std::unique_ptr<SoundDevice> open_pulse_device(int rate, int buffer_samples, SoundDevice::Fill fill,
-                                               SoundDevice::Silent silent, std::string& error);
+                                               SoundDevice::Silent silent,
+                                               std::string* error = nullptr);
 std::unique_ptr<SoundDevice> open_sdl_device(int rate, int buffer_samples, SoundDevice::Fill fill,
-                                             std::string& error);
+                                             std::string* error = nullptr);
 
 }  // namespace velota

@@ -24,35 +24,36 @@ Nanoseconds default_delay() {
 }  // namespace
 
 std::unique_ptr<SpeakerOutput> SpeakerOutput::open(std::function<Nanoseconds()> now,
-                                                   std::string& error) {
+                                                   std::string* error) {
   const SoundChoice choice =
       choose_sound_outputs(std::getenv("VELOTA_SOUND"), std::getenv("SDL_AUDIODRIVER") != nullptr,
                            built_sound_outputs());
   if (!choice.problem.empty()) std::cerr << "velota: " << choice.problem << std::endl;
   const char* buffer = std::getenv("VELOTA_SOUND_BUFFER");
   auto output = std::make_unique<SpeakerOutput>(std::move(now));
-  error.clear();
+  std::string reasons;
   for (const SoundOutputKind kind : choice.order) {
     std::string problem;
     const SoundTiming timing = sound_timing(kind);
     if (output->start(kind, sound_buffer_samples(buffer, timing.buffer_samples), timing.margin_ns,
-                      problem)) {
+                      &problem)) {
       // Asked for an output, the player hears which one plays.
       if (std::getenv("VELOTA_SOUND")) {
         std::cerr << "velota: sound through " << output->description() << std::endl;
       }
       return output;
     }
-    if (!error.empty()) error.append("; ");
-    error.append(sound_output_name(kind));
-    error.append(": ");
-    error.append(problem);
+    if (!reasons.empty()) reasons.append("; ");
+    reasons.append(sound_output_name(kind));
+    reasons.append(": ");
+    reasons.append(problem);
   }
+  if (error) *error = reasons;
   return nullptr;
 }
 
 bool SpeakerOutput::start(SoundOutputKind kind, int buffer_samples, Nanoseconds margin,
-                          std::string& error) {
+                          std::string* error) {
   SoundDevice::Fill fill = [this](std::span<std::int16_t> out) { return this->fill(out); };
   SoundDevice::Silent silent = [this] { return this->silent(); };
   switch (kind) {

@@ -29,7 +29,8 @@ class SpeakerOutput {
   // SDL_AUDIODRIVER) that plays, with VELOTA_SOUND_BUFFER's buffer; null,
   // with the reasons in `error`, when none does. `now` is the machine clock
   // (any thread).
-  static std::unique_ptr<SpeakerOutput> open(std::function<Nanoseconds()> now, std::string& error);
+  static std::unique_ptr<SpeakerOutput> open(std::function<Nanoseconds()> now,
+                                             std::string* error = nullptr);
   explicit SpeakerOutput(std::function<Nanoseconds()> now);
   ~SpeakerOutput();
   SpeakerOutput(const SpeakerOutput&) = delete;
@@ -62,7 +63,8 @@ class SpeakerOutput {
   bool silent() const;
 
  private:
-  bool start(SoundOutputKind kind, int buffer_samples, Nanoseconds margin, std::string& error);
+  bool start(SoundOutputKind kind, int buffer_samples, Nanoseconds margin,
+             std::string* error = nullptr);
 
   std::function<Nanoseconds()> now_;
   SoundOutputKind kind_ = SoundOutputKind::sdl;

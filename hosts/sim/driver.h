@@ -36,7 +36,7 @@ class SimDriver : public GameHooks, public ToneObserver {
   void tone_queued(int frequency, int periods, std::int64_t start_period) override;
   void tone_stopped(std::int64_t period) override;
 
-  // The run is over, as the machine's ending says (gave_up or none: it
+  // The run is over, as its ending says (gave_up or none: it
   // could not go on): the end line, end.png and the sound. Returns what went
   // wrong with an output, if anything.
   std::optional<std::string> finish(const std::optional<Ending>& end);

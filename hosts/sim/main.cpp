@@ -11,18 +11,19 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "hosts/common/data_directory.h"
+#include "hosts/common/game_session.h"
 #include "hosts/common/plain_failure.h"
-#include "hosts/common/replay_check.h"
-#include "hosts/common/replay_file.h"
-#include "hosts/common/replay_player.h"
-#include "hosts/common/replay_recorder.h"
-#include "hosts/common/state_digest.h"
+#include "hosts/common/posix_data_files.h"
+#include "hosts/common/replay/replay_check.h"
+#include "hosts/common/replay/replay_file.h"
+#include "hosts/common/replay/replay_player.h"
 #include "hosts/common/system.h"
 #include "hosts/sim/bad_input.h"
 #include "hosts/sim/driver.h"
@@ -158,58 +159,49 @@ int run(const SimOptions& options, const DataDirectory& data, const KeyScript& s
   // --verify answers on standard output; the game's own words stay out of it.
   if (!options.verify) machine.forward_output([&out](std::string_view bytes) { out.write(bytes); });
 
-  std::optional<ReplayRecorder> recorder;
-  std::optional<ReplayPlayer> player;
-  Machine* game_machine = &machine;
+  GameSession::Plan plan;
   if (replay) {
-    game_machine = &player.emplace(machine, *replay);
+    plan = GameSession::replay(*replay, std::make_unique<PosixDataFiles>(data.path), data.path);
   } else if (options.record_file) {
-    game_machine = &recorder.emplace(machine);
+    plan = GameSession::record(data.path, VELOTA_VERSION);
+  } else {
+    plan = GameSession::play(data.path);
   }
-
-  System system(*game_machine, data.path);
-  if (replay) {
-    const std::string here = data_fingerprint(system.machine.data_files());
-    if (here != replay->data) {
-      const std::string message = options.replay_file->string() +
-                                  ": the replay was recorded with other data (fingerprint " +
-                                  replay->data + "; the data in " + data.path.string() + " is " +
-                                  here + ")";
-      if (!options.ignore_data_mismatch) {
-        throw ReplayRefused{message + "; --ignore-data-mismatch plays it anyway"};
-      }
-      say("warning: " + message);
+  GameSession session(machine, std::move(plan));
+  System& system = session.system();
+  if (replay && !session.data_as_recorded()) {
+    const std::string message = options.replay_file->string() +
+                                ": the replay was recorded with other data (fingerprint " +
+                                replay->data + "; the data in " + data.path.string() + " is " +
+                                session.data_fingerprint() + ")";
+    if (!options.ignore_data_mismatch) {
+      throw ReplayRefused{message + "; --ignore-data-mismatch plays it anyway"};
     }
-    player->begin(system.random);
+    say("warning: " + message);
   }
-  if (recorder) recorder->begin(VELOTA_VERSION, system.random);
   SimDriver driver(machine, system, options, script);
   system.tone.set_observer(&driver);
-  GameHooks* hooks = &driver;
-  if (player) {
-    player->set_next(&driver);
-    hooks = &*player;
-  } else if (recorder) {
-    recorder->set_next(&driver);
-    hooks = &*recorder;
-  }
 
   int status = 0;
-  try {
-    // Its own exit status says how the run went; an end through a failure
-    // gets the plain line the desktop program gives.
-    const Ending ending = system.run(hooks);
-    if (const auto line = plain_failure_line("velota-sim", ending, system.file_at_end, data.path))
-      say_plainly(*line);
-  } catch (const SimGaveUp& gave_up) {
-    say(gave_up_message(gave_up, driver.frame(), options.max_wait));
+  // Its own exit status says how the run went; an end through a failure
+  // gets the plain line the desktop program gives.
+  const GameSession::Result result = session.run(&driver);
+  if (result.broken) {
+    system.tone.set_observer(nullptr);
+    say_plainly(internal_error_line("velota-sim", *result.broken));
+    return kExitInternalError;
+  }
+  if (result.ending.reason == EndReason::gave_up) {
+    // A replay gives up where its recording did, and says nothing of it.
+    if (machine.gave_up())
+      say(gave_up_message(*machine.gave_up(), driver.frame(), options.max_wait));
     status = kExitGaveUp;
-  } catch (const ReplayGaveUp&) {
-    // As the recorded run did, where it did.
-    status = kExitGaveUp;
+  } else if (const auto line =
+                 plain_failure_line("velota-sim", result.ending, result.file_at_end, data.path)) {
+    say_plainly(*line);
   }
   std::optional<std::string> lost = out.finish();
-  if (std::optional<std::string> problem = driver.finish(game_machine->ending())) {
+  if (std::optional<std::string> problem = driver.finish(session.ending())) {
     say(*problem);
     if (status == 0) status = kExitFailed;
   }
@@ -217,14 +209,14 @@ int run(const SimOptions& options, const DataDirectory& data, const KeyScript& s
     say(*lost);
     if (status == 0) status = kExitFailed;
   }
-  if (recorder) {
+  if (session.recorder()) {
     if (std::optional<std::string> problem =
-            write_replay_file(*options.record_file, recorder->replay())) {
+            write_replay_file(*options.record_file, session.recording())) {
       say(*problem);
       if (status == 0) status = kExitFailed;
     }
   }
-  if (player) {
+  if (const ReplayPlayer* player = session.player()) {
     // A run given up on where its recording was agrees with it.
     const int verdict = judge_replay(options, *replay, *player);
     if (status == 0 || status == kExitGaveUp) status = verdict;
@@ -255,11 +247,15 @@ int main(int argc, char** argv) {
                                                     options.keys_file->string())
                                  : KeyScript{};
     std::optional<Replay> replay;
-    if (options.replay_file) replay = read_replay_file(*options.replay_file);
+    if (options.replay_file) {
+      std::string refused;
+      replay = read_replay_file(*options.replay_file, &refused);
+      if (!replay) {
+        say(refused);
+        return kExitReplayRefused;
+      }
+    }
     return run(options, data, script, replay);
-  } catch (const ReplayError& refused) {
-    say(refused.what());
-    return kExitReplayRefused;
   } catch (const ReplayRefused& refused) {
     say(refused.message);
     return kExitReplayRefused;
@@ -274,5 +270,9 @@ int main(int argc, char** argv) {
     // A path the checks above did not foresee; named, not an abort.
     say(error.path1().string() + ": " + error.code().message());
     return kExitFailed;
+  } catch (const std::exception& fault) {
+    // A fault of this program: its plain line and exit code, not an abort.
+    say_plainly(internal_error_line("velota-sim", fault.what()));
+    return kExitInternalError;
   }
 }

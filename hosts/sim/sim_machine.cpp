@@ -29,8 +29,8 @@ void SimMachine::wait(Nanoseconds deadline, WaitFor why, int key) {
     so_far += polls * step;
   }
   if (step > options_.max_wait || so_far + step > options_.max_wait) {
-    record_end({EndReason::gave_up});
-    throw SimGaveUp{why, key, so_far + step};
+    gave_up_.emplace(why, key, so_far + step);
+    throw *gave_up_;
   }
   waited_[static_cast<int>(why)] += step;
   now_ = deadline;

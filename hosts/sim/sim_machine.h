@@ -12,14 +12,17 @@
 #include <vector>
 
 #include "hosts/common/coloured_picture.h"
+#include "platform/failure.h"
 #include "platform/machine.h"
 
 namespace velota {
 
-// Thrown out of a wait that lasted longer than the machine's limit, after
-// recording the end as gave_up: the run cannot go on (a key the driver never
-// presses). It passes System::run without the termination steps.
-struct SimGaveUp {
+// Thrown out of a wait that lasted longer than the machine's limit: the run
+// cannot go on (a key the driver never presses). A ProgramEnd with the
+// reason gave_up, which stops System::run without the termination steps.
+struct SimGaveUp : ProgramEnd {
+  SimGaveUp(WaitFor why_, int key_, Nanoseconds waited_)
+      : ProgramEnd{false, EndReason::gave_up}, why(why_), key(key_), waited(waited_) {}
   WaitFor why;
   int key;
   Nanoseconds waited;
@@ -85,6 +88,8 @@ class SimMachine : public Machine {
   int keys_read() const { return keys_read_; }
   int keys_discarded() const { return keys_discarded_; }
   Nanoseconds waited(WaitFor why) const { return waited_[static_cast<int>(why)]; }
+  // The wait the machine gave up on, once it has.
+  const std::optional<SimGaveUp>& gave_up() const { return gave_up_; }
 
  private:
   Options options_;
@@ -101,6 +106,7 @@ class SimMachine : public Machine {
   std::string output_;
   int keys_read_ = 0;
   int keys_discarded_ = 0;
+  std::optional<SimGaveUp> gave_up_;
 };
 
 }  // namespace velota

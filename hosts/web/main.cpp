@@ -16,16 +16,13 @@
 #include "game/game_state.h"
 #include "hosts/common/data_directory.h"
 #include "hosts/common/end_name.h"
+#include "hosts/common/game_session.h"
 #include "hosts/common/key_actions.h"
 #include "hosts/common/key_settings.h"
 #include "hosts/common/picture_geometry.h"
 #include "hosts/common/posix_data_files.h"
-#include "hosts/common/replay_check.h"
-#include "hosts/common/replay_format.h"
-#include "hosts/common/replay_player.h"
-#include "hosts/common/replay_recorder.h"
-#include "hosts/common/state_digest.h"
-#include "hosts/common/system.h"
+#include "hosts/common/replay/replay_check.h"
+#include "hosts/common/replay/replay_format.h"
 #include "hosts/web/key_codes.h"
 #include "hosts/web/page_bridge.h"
 #include "hosts/web/web_machine.h"
@@ -40,7 +37,7 @@ using namespace velota;
 
 // The game being played, as recorded so far, and the last one's replay once
 // it is over: what the page keeps, shares and checks.
-ReplayRecorder* playing = nullptr;
+GameSession* playing = nullptr;
 std::string replay_text;
 // A replay the page asked to play instead of a game, and how it went.
 std::optional<Replay> to_play;
@@ -52,13 +49,13 @@ bool choosing_keys = false;
 WebMachine* running = nullptr;
 std::string keys_text;
 
-// The recorder is the page's to ask from the start of a game to its end,
-// however the game ends; then its last word stays.
+// The game is the page's to ask from its start to its end, however the game
+// ends; then its last word stays.
 class PlayingScope {
  public:
-  explicit PlayingScope(ReplayRecorder& recorder) { playing = &recorder; }
+  explicit PlayingScope(GameSession& session) { playing = &session; }
   ~PlayingScope() {
-    replay_text = write_replay(playing->replay());
+    replay_text = write_replay(playing->recording());
     playing = nullptr;
   }
   PlayingScope(const PlayingScope&) = delete;
@@ -104,29 +101,28 @@ class FrameNewsHooks : public GameHooks {
   WebMachine& machine_;
 };
 
+// How a game ended, as the page names it.
+std::string_view how_it_ended(const GameSession& session, const GameSession::Result& result) {
+  if (result.broken || !session.ending()) return "broken";
+  return end_name(result.ending.reason);
+}
+
 // The recorded game on the page's machine, in real time: the page's keys
 // steer it (ReplayPlayer::steer). Returns how it ended.
 std::string_view play_replay(WebMachine& machine, const Replay& replay) {
-  ReplayPlayer player(machine, replay);
-  const std::filesystem::path data = data_path();
-  player.set_data_files(std::make_unique<PosixDataFiles>(data));
-  if (data_fingerprint(player.data_files()) != replay.data) {
+  GameSession session(machine,
+                      GameSession::replay(replay, std::make_unique<PosixDataFiles>(data_path())));
+  if (!session.data_as_recorded()) {
     replay_verdict = 3;
     return "other-data";
   }
-  System system(player);
-  player.begin(system.random);
+  ReplayPlayer& player = *session.player();
   player.on_machine_keys([&player](std::uint8_t byte) { player.steer(byte); });
   FrameNewsHooks hooks(machine);
-  player.set_next(&hooks);
-  try {
-    system.run(&player);
-  } catch (const ReplayGaveUp&) {
-    // Where the recorded run was given up on.
-  }
+  const GameSession::Result result = session.run(&hooks);
   const std::optional<ReplayDifference> difference = player.difference();
   replay_verdict = player.stopped() ? 2 : difference ? 1 : 0;
-  return player.ending() ? end_name(player.ending()->reason) : "broken";
+  return how_it_ended(session, result);
 }
 
 }  // namespace
@@ -182,7 +178,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void velota_web_scale_plan(int picture_width, in
 // The replay of the game in play (as far as it has come) or of the last
 // one, as the text of a .vrec file; valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* velota_web_replay() {
-  if (playing) replay_text = write_replay(playing->replay());
+  if (playing) replay_text = write_replay(playing->recording());
   return replay_text.c_str();
 }
 
@@ -190,24 +186,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* velota_web_replay() {
 // stands, 1 when it went otherwise than recorded (or on other data), 2
 // when it is no replay this program can play.
 extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_check_replay(const char* text) {
-  try {
-    const Replay replay = read_replay(text);
-    return check_replay(replay, std::make_unique<PosixDataFiles>(data_path())).stands() ? 0 : 1;
-  } catch (const ReplayError&) {
-    return 2;
-  }
+  const std::optional<Replay> replay = read_replay(text);
+  if (!replay) return 2;
+  return check_replay(*replay, std::make_unique<PosixDataFiles>(data_path())).stands() ? 0 : 1;
 }
 
 // Before the page starts the program: play this replay's text instead of a
 // game. 0 when it will, 2 when it is no replay this program can play.
 extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_set_replay(const char* text) {
-  try {
-    to_play = read_replay(text);
-    return 0;
-  } catch (const ReplayError&) {
-    to_play.reset();
-    return 2;
-  }
+  to_play = read_replay(text);
+  return to_play ? 0 : 2;
 }
 
 // How the last replay played went: 0 it agreed with its recording to its
@@ -275,18 +263,15 @@ int main() {
       to_play.reset();
       how = play_replay(machine, replay);
     } else {
-      // Every game is recorded; the recorder stands between it and the machine.
-      ReplayRecorder recorder(machine);
-      System system(recorder, data_path());
-      recorder.begin(VELOTA_VERSION, system.random);
+      // Every game is recorded.
+      GameSession session(machine, GameSession::record(data_path(), VELOTA_VERSION));
       FrameNewsHooks hooks(machine);
-      recorder.set_next(&hooks);
-      const PlayingScope scope(recorder);
-      system.run(&recorder);
-      if (recorder.ending()) how = end_name(recorder.ending()->reason);
+      const PlayingScope scope(session);
+      how = how_it_ended(session, session.run(&hooks));
     }
   } catch (const std::exception&) {
-    // A fault of this program, not of the game: the page says so.
+    // A fault of this program, not of the game (outside the game: the
+    // session keeps its own): the page says it broke.
   } catch (...) {
   }
   running = nullptr;

@@ -104,7 +104,7 @@ struct RunTrace {
 
 // Plays with no keys until the game-over text waits for a Space never pressed.
 RunTrace play(SimMachine& machine, System& system) {
-  EXPECT_THROW(system.run(), SimGaveUp);
+  EXPECT_EQ(system.run(), Ending{EndReason::gave_up});
   return {machine.now(), machine.speaker_schedule(), machine.last_graphics().pixels};
 }
 
@@ -118,8 +118,7 @@ TEST(DataFilesInMemory, AGameFromMemoryPlaysAsOneFromADirectory) {
   auto memory = std::make_unique<MemoryDataFiles>();
   for (const testing::DataFile& file : testing::game_data()) memory->add(file.name, file.bytes);
   SimMachine from_memory;
-  from_memory.set_data_files(std::move(memory));
-  System on_memory(from_memory);
+  System on_memory(from_memory, std::move(memory));
   const RunTrace memory_run = play(from_memory, on_memory);
 
   EXPECT_GT(directory_run.sound.size(), 100u);

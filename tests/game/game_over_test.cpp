@@ -103,13 +103,10 @@ TEST(GameOver, WaitsForSpaceOnly) {
   run.prepare = [](int frame, GameState& s) {
     if (frame == 3) s.lives = 0;
   };
-  try {
-    run.run();
-    FAIL() << "the game-over text did not wait";
-  } catch (const SimGaveUp& gave_up) {
-    EXPECT_EQ(gave_up.why, WaitFor::key);
-    EXPECT_EQ(gave_up.key, 57);
-  }
+  ASSERT_EQ(run.run(), Ending{EndReason::gave_up}) << "the game-over text did not wait";
+  ASSERT_TRUE(run.machine().gave_up());
+  EXPECT_EQ(run.machine().gave_up()->why, WaitFor::key);
+  EXPECT_EQ(run.machine().gave_up()->key, 57);
   EXPECT_EQ(run.frames_run(), 2);
 }
 

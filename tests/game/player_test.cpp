@@ -170,13 +170,10 @@ TEST(Player, PauseIgnoresATapDuringTheCount) {
     run.machine().send_at(now + 300'000'000, Key::p, true);
     run.machine().send_at(now + 400'000'000, Key::p, false);
   };
-  try {
-    run.run();
-    FAIL() << "the pause ended";
-  } catch (const SimGaveUp& gave_up) {
-    EXPECT_EQ(gave_up.why, WaitFor::key);
-    EXPECT_EQ(gave_up.key, 25);
-  }
+  ASSERT_EQ(run.run(), Ending{EndReason::gave_up}) << "the pause ended";
+  ASSERT_TRUE(run.machine().gave_up());
+  EXPECT_EQ(run.machine().gave_up()->why, WaitFor::key);
+  EXPECT_EQ(run.machine().gave_up()->key, 25);
   EXPECT_EQ(run.frames_run(), 2);
 }
 

@@ -200,13 +200,10 @@ TEST(Projectiles, OnlySpaceEndsTheClosingPicture) {
       win.run.machine().send_keyboard_bytes(set1_bytes(Key::escape, true));
     }
   };
-  try {
-    win.run.run();
-    FAIL() << "the closing picture did not wait";
-  } catch (const SimGaveUp& gave_up) {
-    EXPECT_EQ(gave_up.why, WaitFor::key);
-    EXPECT_EQ(gave_up.key, 57);
-  }
+  ASSERT_EQ(win.run.run(), Ending{EndReason::gave_up}) << "the closing picture did not wait";
+  ASSERT_TRUE(win.run.machine().gave_up());
+  EXPECT_EQ(win.run.machine().gave_up()->why, WaitFor::key);
+  EXPECT_EQ(win.run.machine().gave_up()->key, 57);
 }
 
 }  // namespace

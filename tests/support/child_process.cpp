@@ -28,6 +28,22 @@ int exit_code_of(int status) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Whether the child's exec went through: its end of the pipe closed with
+// nothing written (close-on-exec), within a bound so that a child stuck
+// before it never holds the test.
+bool exec_went_through(int pipe_end) {
+  pollfd watch{pipe_end, POLLIN, 0};
+  for (;;) {
+    const int ready = poll(&watch, 1, 10'000);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    char failed = 0;
+    const ssize_t got = read(pipe_end, &failed, 1);
+    if (got < 0 && errno == EINTR) continue;
+    return got == 0;
+  }
+}
+
 // Reaps the child once it has ended, until `until`; false if it still runs.
 bool reaped_by(pid_t pid, Clock::time_point until, int& status) {
   for (;;) {
@@ -197,19 +213,38 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Setup& se
     : out_(dir / (log_name + ".out")), err_(dir / (log_name + ".err")) {
   std::vector<std::string> copy = argv;
   const std::filesystem::path start_in = setup.directory.value_or(dir);
+  // The child says through this pipe that it could not start its program;
+  // the pipe closes by itself when the program starts (close-on-exec).
+  int started[2];
+  if (pipe2(started, O_CLOEXEC) != 0) throw std::runtime_error("cannot start " + argv.at(0));
   pid_ = fork_child();
-  if (pid_ < 0) throw std::runtime_error("cannot start " + argv.at(0));
-  if (pid_ != 0) return;
-  if (chdir(start_in.c_str()) != 0) _exit(127);
+  if (pid_ < 0) {
+    close(started[0]);
+    close(started[1]);
+    throw std::runtime_error("cannot start " + argv.at(0));
+  }
+  if (pid_ != 0) {
+    close(started[1]);
+    started_ = exec_went_through(started[0]);
+    close(started[0]);
+    return;
+  }
+  close(started[0]);
+  const auto fail = [&] {
+    const char failed = 1;
+    [[maybe_unused]] const ssize_t said = write(started[1], &failed, 1);
+    _exit(127);
+  };
+  if (chdir(start_in.c_str()) != 0) fail();
   if (!std::freopen(out_.c_str(), "w", stdout) || !std::freopen(err_.c_str(), "w", stderr) ||
       !std::freopen("/dev/null", "r", stdin)) {
-    _exit(127);
+    fail();
   }
   for (const auto& [name, value] : setup.environment) setenv(name.c_str(), value.c_str(), 1);
   for (const std::string& name : setup.unset) unsetenv(name.c_str());
   std::vector<char*> args = argv_of(copy);
   execvp(args[0], args.data());
-  _exit(127);
+  fail();
 }
 
 ChildProcess::~ChildProcess() { end(); }

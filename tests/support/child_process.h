@@ -80,6 +80,9 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   pid_t pid() const { return pid_; }
+  // Whether its program was started (found and executed), known when the
+  // constructor returns: a program that is not there is known at once.
+  bool started() const { return started_; }
   bool running();
   void signal(int number);
   // The exit code (128 + signal when killed), once it ended within `limit`.
@@ -93,6 +96,7 @@ class ChildProcess {
   bool reap(int flags);
   std::filesystem::path out_, err_;
   pid_t pid_ = -1;
+  bool started_ = false;
   bool reaped_ = false;
   int exit_code_ = -1;
 };

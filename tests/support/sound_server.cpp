@@ -105,9 +105,9 @@ void SoundServer::enter() const {
 bool SoundServer::launch(const std::vector<std::string>& argv, const std::string& log_name) {
   processes_.push_back(std::make_unique<ChildProcess>(
       argv, ChildProcess::Setup{environment_, unset_, {}}, dir_, log_name));
-  // A program that is not there ends at once (127).
-  std::this_thread::sleep_for(50ms);
-  return processes_.back()->running();
+  // A program that is not there is known at once; one that ends at start is
+  // found by answers().
+  return processes_.back()->started();
 }
 
 // Asks the server through pactl until it names the sink as the default

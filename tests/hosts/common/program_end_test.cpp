@@ -38,9 +38,9 @@ TEST(ProgramEnd, AnEscapeKeepsTheEndBeforeItAndEveryOtherEndReplacesIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SimMachine machine;
-    for (const Ending& e : c.recorded) machine.record_end(e);
-    EXPECT_EQ(machine.ending(), c.ending);
+    EndRecord ends;
+    for (const Ending& e : c.recorded) ends.record(e);
+    EXPECT_EQ(ends.ending(), c.ending);
   }
 }
 
@@ -78,7 +78,7 @@ TEST(ProgramEnd, EachEndOfARunIsRecordedWithItsNumber) {
     GameRun run;
     c.set_up(run);
     const Ending result = run.run();
-    EXPECT_EQ(run.machine().ending(), std::optional<Ending>(c.ending));
+    EXPECT_EQ(run.system().ending(), std::optional<Ending>(c.ending));
     EXPECT_EQ(result, c.ending);
   }
 }
@@ -88,8 +88,8 @@ TEST(ProgramEnd, AWaitTheMachineGivesUpOnEndsTheRunAsGaveUp) {
   run.prepare = [](int frame, GameState& s) {
     if (frame == 3) s.lives = 0;  // the game-over text waits for a Space never pressed
   };
-  EXPECT_THROW(run.run(), SimGaveUp);
-  EXPECT_EQ(run.machine().ending(), std::optional<Ending>(Ending{EndReason::gave_up}));
+  EXPECT_EQ(run.run(), Ending{EndReason::gave_up});
+  EXPECT_EQ(run.system().ending(), std::optional<Ending>(Ending{EndReason::gave_up}));
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(DesktopEnd, ClosingEndsThePlayAndEveryWait) {
     driver.join();
     EXPECT_EQ(exit_code, 0);
     EXPECT_EQ(app.machine().ended_by_force(), c.ended_by_force);
-    EXPECT_EQ(app.machine().ending(), std::optional<Ending>(Ending{EndReason::closed}));
+    EXPECT_EQ(app.ending(), std::optional<Ending>(Ending{EndReason::closed}));
     EXPECT_FALSE(app.system().keyboard.handler_installed()) << "the termination steps ran";
     EXPECT_EQ(app.system().display.state().mode, 0);
   }

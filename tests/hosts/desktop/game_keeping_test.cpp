@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/common/replay_file.h"
+#include "hosts/common/replay/replay_file.h"
 #include "tests/support/game_data.h"
 
 namespace velota {
@@ -75,7 +75,7 @@ TEST(GameKeeping, ProgramsKeepingGamesInTheSameSecondEachKeepTheirs) {
   std::set<long> kept;
   for (const auto& file : fs::directory_iterator(dir.path() / "last")) {
     ASSERT_EQ(file.path().extension(), ".vrec") << "a temporary file stayed: " << file.path();
-    kept.insert(read_replay_file(file.path()).end.best_score);
+    kept.insert(read_replay_file(file.path()).value().end.best_score);
   }
   EXPECT_EQ(kept, (std::set<long>{5, 10, 15, 20, 25, 30, 35, 40}));
 }

@@ -182,7 +182,7 @@ TEST(DesktopScreenshot, SavedUnderTheFirstFreeNameWithoutTouchingWhatIsThere) {
     fs::create_symlink(nowhere, screenshot_name(folder, eight_oh_five_nine(), c.expected + 1));
     std::string error;
     const std::optional<fs::path> saved =
-        save_under_free_name(folder, eight_oh_five_nine(), bytes_of("PNG!"), error);
+        save_under_free_name(folder, eight_oh_five_nine(), bytes_of("PNG!"), &error);
     ASSERT_TRUE(saved.has_value()) << error;
     EXPECT_EQ(*saved, screenshot_name(folder, eight_oh_five_nine(), c.expected));
     EXPECT_FALSE(fs::is_symlink(*saved));
@@ -213,7 +213,7 @@ TEST(DesktopScreenshot, SavesAtOnceInTheSameSecondLoseNoPicture) {
         std::string error;
         const std::string text = std::to_string(s) + "/" + std::to_string(i);
         if (const auto path =
-                save_under_free_name(dir.path(), eight_oh_five_nine(), bytes_of(text), error)) {
+                save_under_free_name(dir.path(), eight_oh_five_nine(), bytes_of(text), &error)) {
           saved[static_cast<std::size_t>(s)].push_back(*path);
         }
       }

@@ -90,7 +90,7 @@ TEST_P(SoundServers, TheChosenOutputPlaysTheTonesNearTheirTime) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - epoch).count();
   };
   std::string error;
-  std::unique_ptr<SpeakerOutput> output = SpeakerOutput::open(now, error);
+  std::unique_ptr<SpeakerOutput> output = SpeakerOutput::open(now, &error);
   ASSERT_NE(output, nullptr) << error;
   const std::string description = output->description();
   std::string expected = c.expected;

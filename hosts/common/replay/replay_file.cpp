@@ -1,4 +1,4 @@
-#include "hosts/common/replay_file.h"
+#include "hosts/common/replay/replay_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -51,13 +51,17 @@ std::optional<std::filesystem::path> write_beside(const std::filesystem::path& p
 
 }  // namespace
 
-Replay read_replay_file(const std::filesystem::path& path) {
+std::optional<Replay> read_replay_file(const std::filesystem::path& path, std::string* error) {
   const std::string named = path.string() + ": ";
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) throw ReplayError(named + "is a directory");
+  const auto refuse = [&](const std::string& why) {
+    if (error) *error = named + why;
+    return std::nullopt;
+  };
+  std::error_code look;
+  if (std::filesystem::is_directory(path, look)) return refuse("is a directory");
   errno = 0;
   File file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw ReplayError(named + "cannot read it: " + std::strerror(errno));
+  if (!file) return refuse(std::string("cannot read it: ") + std::strerror(errno));
   std::string text;
   char block[1 << 14];
   for (;;) {
@@ -67,12 +71,11 @@ Replay read_replay_file(const std::filesystem::path& path) {
     if (text.size() > kMostReplayBytes) break;
     if (got < sizeof block) break;
   }
-  if (std::ferror(file.get()) != 0) throw ReplayError(named + "cannot read it");
-  try {
-    return read_replay(text);
-  } catch (const ReplayError& refused) {
-    throw ReplayError(named + refused.what());
-  }
+  if (std::ferror(file.get()) != 0) return refuse("cannot read it");
+  std::string why;
+  std::optional<Replay> replay = read_replay(text, &why);
+  if (!replay) return refuse(why);
+  return replay;
 }
 
 std::optional<std::string> write_replay_file(const std::filesystem::path& path,

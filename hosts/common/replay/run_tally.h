@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "game/game_state.h"
-#include "hosts/common/replay_format.h"
+#include "hosts/common/replay/replay_format.h"
 #include "platform/machine.h"
 
 namespace velota {

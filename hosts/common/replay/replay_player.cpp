@@ -1,10 +1,10 @@
-#include "hosts/common/replay_player.h"
+#include "hosts/common/replay/replay_player.h"
 
 #include <algorithm>
 
 #include "game/game_state.h"
 #include "hosts/common/end_name.h"
-#include "hosts/common/state_digest.h"
+#include "hosts/common/replay/state_digest.h"
 #include "platform/failure.h"
 
 namespace velota {
@@ -117,7 +117,6 @@ std::optional<std::uint8_t> ReplayPlayer::take_step() {
     if (input.thrown) {
       ++step_;
       overrun_thrown_ = true;  // the end comes once
-      if (input.reason == EndReason::gave_up) throw ReplayGaveUp{};
       throw ProgramEnd{false, input.reason};
     }
   }

@@ -1,11 +1,9 @@
-#include "hosts/common/replay_check.h"
+#include "hosts/common/replay/replay_check.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "hosts/common/state_digest.h"
-#include "hosts/common/system.h"
-#include "platform/failure.h"
+#include "hosts/common/game_session.h"
 
 namespace velota {
 
@@ -56,20 +54,14 @@ std::string ReplayVerdict::why() const {
 ReplayVerdict check_replay(const Replay& replay, std::unique_ptr<DataFiles> files) {
   ReplayVerdict verdict;
   QuietMachine quiet;
-  ReplayPlayer player(quiet, replay);
-  player.set_data_files(std::move(files));
-  if (data_fingerprint(player.data_files()) != replay.data) {
+  GameSession session(quiet, GameSession::replay(replay, std::move(files)));
+  if (!session.data_as_recorded()) {
     verdict.other_data = true;
     return verdict;
   }
-  System system(player);
-  player.begin(system.random);
-  try {
-    system.run(&player);
-  } catch (const ReplayGaveUp&) {
-    // As recorded: the run stopped there.
-  }
-  verdict.difference = player.difference();
+  // A run given up on stops where its recording did.
+  session.run();
+  verdict.difference = session.player()->difference();
   return verdict;
 }
 

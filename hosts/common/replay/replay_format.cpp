@@ -1,15 +1,23 @@
-#include "hosts/common/replay_format.h"
+#include "hosts/common/replay/replay_format.h"
 
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <stdexcept>
 
 #include "hosts/common/end_name.h"
 
 namespace velota {
 
 namespace {
+
+// What the reader stops at, with why in plain words: it never leaves this
+// file (read_replay answers it as a value).
+class ReplayError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 constexpr std::int64_t kNsPerDay = 86'400'000'000'000;
 constexpr std::size_t kInputsPerLine = 24;
@@ -276,7 +284,9 @@ std::string write_replay(const Replay& replay) {
   return out;
 }
 
-Replay read_replay(std::string_view text) {
+namespace {
+
+Replay parse_replay(std::string_view text) {
   if (text.size() > kMostReplayBytes) {
     throw ReplayError("the replay is too large: " + std::to_string(text.size()) +
                       " bytes, at most " + std::to_string(kMostReplayBytes));
@@ -373,6 +383,17 @@ Replay read_replay(std::string_view text) {
   replay.end.best_level = static_cast<int>(in.number(end[13], 5));
   if (!in.at_end()) in.garbled("text after the end record");
   return replay;
+}
+
+}  // namespace
+
+std::optional<Replay> read_replay(std::string_view text, std::string* error) {
+  try {
+    return parse_replay(text);
+  } catch (const ReplayError& refused) {
+    if (error) *error = refused.what();
+    return std::nullopt;
+  }
 }
 
 }  // namespace velota

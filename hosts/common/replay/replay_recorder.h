@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "game/main_program.h"
-#include "hosts/common/replay_format.h"
-#include "hosts/common/run_tally.h"
-#include "hosts/common/state_digest.h"
+#include "hosts/common/replay/replay_format.h"
+#include "hosts/common/replay/run_tally.h"
+#include "hosts/common/replay/state_digest.h"
+#include "platform/failure.h"
 #include "platform/machine.h"
 #include "platform/random.h"
 
@@ -34,9 +35,10 @@ class ReplayRecorder : public Machine, public GameHooks {
   // `next` gets every hook after the recorder (the host's own, if any).
   explicit ReplayRecorder(Machine& inner, GameHooks* next = nullptr);
 
-  // Before the run: the program's version, the data set (of data_files())
-  // and the random generator whose state the checkpoints take.
-  void begin(std::string program, const Random& random);
+  // Before the run: the program's version, the data set's fingerprint
+  // (data_fingerprint) and the random generator whose state the
+  // checkpoints take.
+  void begin(std::string program, std::string data, const Random& random);
   void set_next(GameHooks* next) { next_ = next; }
 
   // The recording so far, with its end record as the game stands now: a
@@ -58,6 +60,7 @@ class ReplayRecorder : public Machine, public GameHooks {
   bool console_is_interactive() override { return inner_.console_is_interactive(); }
   void discard_typed_keys() override { inner_.discard_typed_keys(); }
   void read_key() override { inner_.read_key(); }
+  void record_ends_in(EndRecord* ends) override;
 
   // GameHooks
   void before_frame(int frame) override;
@@ -66,12 +69,16 @@ class ReplayRecorder : public Machine, public GameHooks {
   void prepare_frame(int frame, GameState& state) override;
 
  private:
-  // An end the host recorded on its own machine becomes this machine's too.
-  void take_host_end(bool thrown);
+  // How the game ended, as far as it has.
+  std::optional<Ending> ending() const;
+  // An end the host brought about during a call to it (recorded in the
+  // run's record since `records_before`, or thrown) goes into the recording.
+  void note_host_end(int records_before, const ProgramEnd* thrown);
   void add(ReplayInput input);
 
   Machine& inner_;
   GameHooks* next_;
+  EndRecord* ends_ = nullptr;
   const Random* random_ = nullptr;
   Replay replay_;
   // The game's clock starts at 0 when the recorder is made, as the

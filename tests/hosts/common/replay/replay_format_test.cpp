@@ -1,6 +1,6 @@
 // The replay file: what is written reads back the same, and every kind of
 // file that is not a replay of ours is refused with a plain reason.
-#include "hosts/common/replay_format.h"
+#include "hosts/common/replay/replay_format.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -103,12 +103,9 @@ TEST(ReplayFormat, WhatIsNotAReplayOfOursIsRefusedPlainly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    try {
-      read_replay(c.text);
-      ADD_FAILURE() << "read";
-    } catch (const ReplayError& refused) {
-      EXPECT_THAT(refused.what(), HasSubstr(c.says));
-    }
+    std::string refused;
+    EXPECT_FALSE(read_replay(c.text, &refused)) << "read";
+    EXPECT_THAT(refused, HasSubstr(c.says));
   }
 }
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "hosts/common/replay_format.h"
-#include "hosts/common/replay_player.h"
+#include "hosts/common/replay/replay_format.h"
+#include "hosts/common/replay/replay_player.h"
 #include "platform/data_files.h"
 
 namespace velota {

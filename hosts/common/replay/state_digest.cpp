@@ -1,4 +1,4 @@
-#include "hosts/common/state_digest.h"
+#include "hosts/common/replay/state_digest.h"
 
 #include <cstdio>
 #include <cstring>

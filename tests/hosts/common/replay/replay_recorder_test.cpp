@@ -1,7 +1,7 @@
 // The recorder gives the game a clock of its own, which starts at 0 when
 // the recorder is made: what the game tells the host about its time is
 // moved onto the host's clock.
-#include "hosts/common/replay_recorder.h"
+#include "hosts/common/replay/replay_recorder.h"
 
 #include <gtest/gtest.h>
 

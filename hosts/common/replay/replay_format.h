@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,16 +72,11 @@ struct Replay {
   friend bool operator==(const Replay&, const Replay&) = default;
 };
 
-// A file that is not a replay this program can play; what() says why plainly.
-class ReplayError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 std::string write_replay(const Replay& replay);
-// Throws ReplayError for a truncated, oversized or garbled text and for a
-// version this program does not know.
-Replay read_replay(std::string_view text);
+// The replay of a text; nullopt, with why in plain words in `error`, for a
+// truncated, oversized or garbled text and for a version this program does
+// not know.
+std::optional<Replay> read_replay(std::string_view text, std::string* error = nullptr);
 
 // The start time of day as a machine gives it, and back.
 std::int64_t start_ns_of(double seconds_after_midnight);

@@ -16,17 +16,12 @@
 #include <vector>
 
 #include "game/main_program.h"
-#include "hosts/common/replay_format.h"
-#include "hosts/common/run_tally.h"
+#include "hosts/common/replay/replay_format.h"
+#include "hosts/common/replay/run_tally.h"
 #include "platform/machine.h"
 #include "platform/random.h"
 
 namespace velota {
-
-// Thrown where the recorded run was given up on by its machine (a
-// simulated run that waited for ever): it passes System::run without the
-// termination steps, as the machine's own did.
-struct ReplayGaveUp {};
 
 // Where a replay went its own way.
 struct ReplayDifference {
@@ -81,6 +76,9 @@ class ReplayPlayer : public Machine, public GameHooks {
   bool console_is_interactive() override { return false; }
   void discard_typed_keys() override {}
   void read_key() override {}
+  // The recorded game's end is this run's: the machine below, which only
+  // shows and sounds it, is not given the record.
+  void record_ends_in(EndRecord* ends) override { ends_ = ends; }
 
   // GameHooks
   void before_frame(int frame) override;
@@ -89,11 +87,16 @@ class ReplayPlayer : public Machine, public GameHooks {
 
  private:
   // The recorded inputs of this step, but for early and late waits (which
-  // `wait` takes itself); throws where the recorded game was ended by force.
+  // `wait` takes itself); throws ProgramEnd where the recorded game was
+  // ended by force (with gave_up where its machine gave up on it).
   // Returns the byte read at this step, if the recording has one.
   std::optional<std::uint8_t> take_step();
   void overrun();
   void poll_machine_keys();
+  void record_end(const Ending& ending) {
+    if (ends_) ends_->record(ending);
+  }
+  std::optional<Ending> ending() const { return ends_ ? ends_->ending() : std::nullopt; }
   // The machine's time at which the game's clock reads `game`.
   Nanoseconds machine_time(Nanoseconds game) const;
   void anchor_here();
@@ -101,6 +104,7 @@ class ReplayPlayer : public Machine, public GameHooks {
   Machine& inner_;
   const Replay& replay_;
   GameHooks* next_;
+  EndRecord* ends_ = nullptr;
   const Random* random_ = nullptr;
   Nanoseconds clock_ = 0;
   // The game's clock runs from anchor_game_ at the machine's anchor_machine_,

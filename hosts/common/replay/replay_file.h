@@ -7,13 +7,14 @@
 #include <optional>
 #include <string>
 
-#include "hosts/common/replay_format.h"
+#include "hosts/common/replay/replay_format.h"
 
 namespace velota {
 
-// Throws ReplayError naming the file: it cannot be read, or read_replay
-// refuses it.
-Replay read_replay_file(const std::filesystem::path& path);
+// The replay in the file; nullopt, with why in `error` (naming the file),
+// when it cannot be read or read_replay refuses it.
+std::optional<Replay> read_replay_file(const std::filesystem::path& path,
+                                       std::string* error = nullptr);
 // The problem, if the file could not be written; replaces a file there.
 std::optional<std::string> write_replay_file(const std::filesystem::path& path,
                                              const Replay& replay);

@@ -1,10 +1,10 @@
-#include "hosts/common/replay_recorder.h"
+#include "hosts/common/replay/replay_recorder.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "game/game_state.h"
-#include "hosts/common/state_digest.h"
+#include "hosts/common/replay/state_digest.h"
 
 namespace velota {
 
@@ -21,9 +21,9 @@ ReplayInput input_of(ReplayInput::Kind kind) {
 ReplayRecorder::ReplayRecorder(Machine& inner, GameHooks* next)
     : inner_(inner), next_(next), offset_(inner.now()) {}
 
-void ReplayRecorder::begin(std::string program, const Random& random) {
+void ReplayRecorder::begin(std::string program, std::string data, const Random& random) {
   replay_.program = std::move(program);
-  replay_.data = data_fingerprint(data_files());
+  replay_.data = std::move(data);
   replay_.start_ns = start_ns_of(inner_.start_time_of_day());
   random_ = &random;
 }
@@ -33,29 +33,42 @@ void ReplayRecorder::add(ReplayInput input) {
   replay_.inputs.push_back(input);
 }
 
-void ReplayRecorder::take_host_end(bool thrown) {
-  const std::optional<Ending>& end = inner_.ending();
-  if (!thrown && (!end || end == host_end_)) return;
-  if (end) {
-    host_end_ = end;
-    record_end(*end);
-  }
+void ReplayRecorder::record_ends_in(EndRecord* ends) {
+  ends_ = ends;
+  inner_.record_ends_in(ends);
+}
+
+std::optional<Ending> ReplayRecorder::ending() const {
+  return ends_ ? ends_->ending() : std::nullopt;
+}
+
+void ReplayRecorder::note_host_end(int records_before, const ProgramEnd* thrown) {
+  // Only the host records an end during a call to it (the game's own are
+  // recorded outside the machine's calls).
+  const bool recorded = ends_ && ends_->records() != records_before;
+  if (recorded) host_end_ = ends_->ending();
+  if (!thrown && !recorded) return;
   ReplayInput input;
   input.kind = ReplayInput::Kind::host_end;
-  input.reason = end ? end->reason : EndReason::closed;
-  input.thrown = thrown;
+  if (thrown && thrown->reason != EndReason::escape) {
+    input.reason = thrown->reason;
+  } else {
+    input.reason = host_end_ ? host_end_->reason : EndReason::closed;
+  }
+  input.thrown = thrown != nullptr;
   add(input);
 }
 
 void ReplayRecorder::wait(Nanoseconds deadline, WaitFor why, int key) {
+  const int records = ends_ ? ends_->records() : 0;
   try {
     inner_.wait(deadline + offset_, why, key);
-  } catch (...) {
-    take_host_end(true);
+  } catch (const ProgramEnd& end) {
+    note_host_end(records, &end);
     ++step_;
     throw;
   }
-  take_host_end(false);
+  note_host_end(records, nullptr);
   const Nanoseconds host = inner_.now() - offset_;
   const Nanoseconds due = std::max(clock_, deadline);
   if (host < deadline) {
@@ -73,14 +86,15 @@ void ReplayRecorder::wait(Nanoseconds deadline, WaitFor why, int key) {
 
 std::optional<std::uint8_t> ReplayRecorder::keyboard_byte() {
   std::optional<std::uint8_t> byte;
+  const int records = ends_ ? ends_->records() : 0;
   try {
     byte = inner_.keyboard_byte();
-  } catch (...) {
-    take_host_end(true);
+  } catch (const ProgramEnd& end) {
+    note_host_end(records, &end);
     ++step_;
     throw;
   }
-  take_host_end(false);
+  note_host_end(records, nullptr);
   if (byte) {
     ReplayInput input = input_of(ReplayInput::Kind::byte);
     input.byte = *byte;

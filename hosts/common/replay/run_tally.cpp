@@ -1,6 +1,6 @@
-#include "hosts/common/run_tally.h"
+#include "hosts/common/replay/run_tally.h"
 
-#include "hosts/common/state_digest.h"
+#include "hosts/common/replay/state_digest.h"
 
 namespace velota {
 
