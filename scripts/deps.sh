@@ -14,18 +14,20 @@ install_packages=(desktop-file-utils appstream groff-base gzip file dpkg-dev lin
 # `cmake --workflow --preset deb`: the build, and what CPack runs to find the
 # package's dependencies (dpkg-shlibdeps; file to tell the programs).
 deb_packages=("${play_packages[@]}" dpkg-dev file)
-# The web page: the host programs that make the font table and the artwork,
-# emscripten, node (its build and the page's server), and the two browsers
-# its tests drive (Firefox through npm's puppeteer-core, tests/web/package.json).
+# The web page, as ./play-web builds and serves it: the host programs that
+# make the font table and the artwork, emscripten, node (its build and the
+# page's server). Its tests drive two browsers besides (Firefox through npm's
+# puppeteer-core, tests/web/package.json).
 web_packages=(cmake ninja-build g++ pkgconf libpng-dev zlib1g-dev console-setup-linux emscripten
-              nodejs python3 chromium firefox-esr)
+              nodejs python3)
+web_test_packages=("${web_packages[@]}" chromium firefox-esr)
 # clang-format: the format check of ./run-tests. The sound outputs' tests
 # run private sound servers: PulseAudio, and PipeWire with its session
 # manager, its PulseAudio layer and a session bus; parec records the sink.
 sound_server_packages=(pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon)
 test_packages=("${play_packages[@]}" clang clang-format libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool x11-utils x11-apps imagemagick libx11-dev libxtst-dev "${install_packages[@]}"
-  "${web_packages[@]}" "${sound_server_packages[@]}")
+  "${web_test_packages[@]}" "${sound_server_packages[@]}")
 # bench/desktop/latency.sh: the sound servers (plain PulseAudio, PipeWire),
 # the recorder, and the emulator it compares with; perf for profiling
 # (docs/hacking.md); strace for the start-up's trace (startup.sh --trace).
@@ -41,9 +43,10 @@ case "${1:-play}" in
 esac
 
 missing=()
-# npm comes with some builds of nodejs, else in a package of its own.
+# npm (for the page's tests) comes with some builds of nodejs, else in a
+# package of its own.
 case "${1:-play}" in
-  test | web | bench) command -v npm >/dev/null || missing+=(npm) ;;
+  test | bench) command -v npm >/dev/null || missing+=(npm) ;;
 esac
 for p in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -1,3 +1,4 @@
+#!/usr/bin/env node
 // The page's figures in headless Chromium (a software-drawn canvas, as the
 // desktop's figures are taken without a graphics card):
 // - the download: every file of the site, gzip-compressed;
@@ -19,6 +20,7 @@ const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 const {Chromium} = require('../../tests/web/chromium');
+const {treeCpuSeconds, spentBetween} = require('./cpu_time');
 const {serve} = require('../../hosts/web/serve');
 
 const [siteDir, secondsText, query] = process.argv.slice(2);
@@ -39,70 +41,6 @@ function download() {
     packed += zlib.gzipSync(body, {level: 9}).length;
   }
   return {raw, packed};
-}
-
-// Processor time (user + system, in seconds) of a process and all its
-// descendants, in all and by Chromium's process type (renderer, gpu-process,
-// utility for the sound, the browser itself).
-function treeCpuSeconds(root) {
-  const parents = new Map();
-  const times = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    let stat;
-    try {
-      stat = fs.readFileSync(`/proc/${entry}/stat`, 'latin1');
-    } catch {
-      continue;
-    }
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    parents.set(Number(entry), Number(fields[1]));
-    times.set(Number(entry), Number(fields[11]) + Number(fields[12]));
-  }
-  const byType = {};
-  const byThread = {}; // "type/thread name" -> seconds
-  let all = 0;
-  for (const [pid, time] of times) {
-    for (let p = pid; p > 1; p = parents.get(p)) {
-      if (p === root) {
-        let type = 'browser';
-        try {
-          const line = fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1');
-          const found = /--type=([a-z-]+)/.exec(line);
-          if (found) type = found[1];
-        } catch {
-          // gone meanwhile
-        }
-        byType[type] = (byType[type] || 0) + time / 100; // USER_HZ
-        all += time / 100;
-        addThreads(pid, type, byThread);
-        break;
-      }
-      if (!parents.has(p)) break;
-    }
-  }
-  return {all, byType, byThread};
-}
-
-// Where a process's time goes, by the names of its threads.
-function addThreads(pid, type, byThread) {
-  let tasks;
-  try {
-    tasks = fs.readdirSync(`/proc/${pid}/task`);
-  } catch {
-    return;
-  }
-  for (const tid of tasks) {
-    try {
-      const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'latin1');
-      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const key = `${type}/${name}`;
-      byThread[key] = (byThread[key] || 0) + (Number(fields[11]) + Number(fields[12])) / 100;
-    } catch {
-      // gone meanwhile
-    }
-  }
 }
 
 async function startedPage(browser, url) {
@@ -176,13 +114,12 @@ async function cpuOver(browser, seconds, work, page) {
   const rates = countsAfter ? '\n    per second: ' + Object.keys(countsAfter).map((name) =>
     `${((countsAfter[name] - countsBefore[name]) / wall).toFixed(1)} ${name}`).join(', ') : '';
   const share = (cpu) => `${((100 * cpu) / wall).toFixed(1)}%`;
-  const parts = Object.keys(after.byType).map((type) =>
-    `${type} ${share(after.byType[type] - (before.byType[type] || 0))}`);
-  const threads = Object.keys(after.byThread)
-      .map((key) => [key, after.byThread[key] - (before.byThread[key] || 0)])
+  const spent = spentBetween(before, after);
+  const parts = Object.keys(spent.byType).map((type) => `${type} ${share(spent.byType[type])}`);
+  const threads = Object.entries(spent.byThread)
       .filter(([, cpu]) => cpu > 0).sort((a, b) => b[1] - a[1]).slice(0, 8)
       .map(([key, cpu]) => `${key} ${share(cpu)}`);
-  return {wall, text: `${share(after.all - before.all)} of a core (${parts.join(', ')})\n    threads: ${threads.join(', ')}${rates}`};
+  return {wall, text: `${share(spent.all)} of a core (${parts.join(', ')})\n    threads: ${threads.join(', ')}${rates}`};
 }
 
 async function main() {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -64,7 +65,7 @@ class PipewireSoundDevice final : public SoundDevice {
   PipewireSoundDevice(const PipewireSoundDevice&) = delete;
   PipewireSoundDevice& operator=(const PipewireSoundDevice&) = delete;
 
-  bool open(int rate, std::string* error) {
+  bool open(int rate, SoundDeadline give_up, std::string* error) {
     main_loop_ = pw_loop_new(nullptr);
     if (!main_loop_) return fail(error, "cannot make PipeWire's loop");
     context_ = pw_context_new(main_loop_, nullptr, 0);
@@ -73,7 +74,7 @@ class PipewireSoundDevice final : public SoundDevice {
     // Connecting runs the stream's loop on this thread; then the data
     // thread takes it over.
     pw_loop_enter(main_loop_);
-    const bool ready = connect(rate, error);
+    const bool ready = connect(rate, give_up, error);
     pw_loop_leave(main_loop_);
     if (!ready) return false;
     const std::scoped_lock lock(invoking_);
@@ -81,8 +82,11 @@ class PipewireSoundDevice final : public SoundDevice {
         !attached_) {
       return fail(error, "cannot run PipeWire's loop on its data thread");
     }
+    connected_ = true;
     return true;
   }
+
+  bool lost() const override { return lost_.load(); }
 
   bool rests() const override { return true; }
   void wake() override {
@@ -107,7 +111,7 @@ class PipewireSoundDevice final : public SoundDevice {
   }
 
   // On the opening thread, inside the stream's loop.
-  bool connect(int rate, std::string* error) {
+  bool connect(int rate, SoundDeadline give_up, std::string* error) {
     core_ = pw_context_connect(context_, nullptr, 0);
     if (!core_) return fail(error, "no PipeWire server answers");
     latency_ = pipewire_node_latency(buffer_samples_, rate);
@@ -137,13 +141,12 @@ class PipewireSoundDevice final : public SoundDevice {
       return fail(error, "PipeWire refused the stream");
     }
     // Connected once the server has made the node (paused until the session
-    // manager links it to a sink); an error, or no answer in 3 s, fails.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // manager links it to a sink); an error, or no answer in time, fails.
     while (state_ != PW_STREAM_STATE_PAUSED && state_ != PW_STREAM_STATE_STREAMING) {
       if (state_ == PW_STREAM_STATE_ERROR) return fail(error, "PipeWire ended the stream");
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           give_up - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return fail(error, "the PipeWire server did not answer in 3 s");
+      if (left.count() <= 0) return fail(error, "the PipeWire server did not answer in time");
       if (pw_loop_iterate(main_loop_, static_cast<int>(left.count()) + 1) < 0) {
         return fail(error, "PipeWire's loop failed");
       }
@@ -186,8 +189,14 @@ class PipewireSoundDevice final : public SoundDevice {
     pw_loop_iterate(self->main_loop_, 0);
   }
 
+  // Once connected, a stream that errs or is unconnected lost its server.
   static void on_state(void* data, pw_stream_state, pw_stream_state state, const char*) {
-    static_cast<PipewireSoundDevice*>(data)->state_ = state;
+    auto* self = static_cast<PipewireSoundDevice*>(data);
+    self->state_ = state;
+    if (self->connected_ &&
+        (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED)) {
+      self->lost_ = true;
+    }
   }
 
   // The graph's cycle: one buffer, as many samples as it asks for.
@@ -244,6 +253,8 @@ class PipewireSoundDevice final : public SoundDevice {
   spa_hook listener_{};
   pw_stream_events events_{};
   pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;
+  std::atomic<bool> connected_{false};
+  std::atomic<bool> lost_{false};
   // The data thread's once attached:
   spa_source* main_loop_ready_ = nullptr;
   spa_source* rest_asked_ = nullptr;  // none: the stream is not to rest (not attached)
@@ -257,14 +268,15 @@ class PipewireSoundDevice final : public SoundDevice {
 
 std::unique_ptr<SoundDevice> open_pipewire_device(int rate, int buffer_samples,
                                                   SoundDevice::Fill fill,
-                                                  SoundDevice::Silent silent, std::string* error) {
+                                                  SoundDevice::Silent silent, SoundDeadline give_up,
+                                                  std::string* error) {
   if (!pipewire_socket_there()) {
     if (error) *error = "no PipeWire server here";
     return nullptr;
   }
   auto device =
       std::make_unique<PipewireSoundDevice>(buffer_samples, std::move(fill), std::move(silent));
-  if (!device->open(rate, error)) return nullptr;
+  if (!device->open(rate, give_up, error)) return nullptr;
   return device;
 }
 
@@ -275,7 +287,7 @@ std::unique_ptr<SoundDevice> open_pipewire_device(int rate, int buffer_samples,
 namespace velota {
 
 std::unique_ptr<SoundDevice> open_pipewire_device(int, int, SoundDevice::Fill, SoundDevice::Silent,
-                                                  std::string* error) {
+                                                  SoundDeadline, std::string* error) {
   if (error) *error = "this build has no PipeWire output";
   return nullptr;
 }

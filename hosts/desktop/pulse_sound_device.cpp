@@ -12,6 +12,9 @@
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
 
+#include <algorithm>
+#include <atomic>
+
 namespace velota {
 
 namespace {
@@ -38,7 +41,7 @@ class PulseSoundDevice final : public SoundDevice {
   PulseSoundDevice(const PulseSoundDevice&) = delete;
   PulseSoundDevice& operator=(const PulseSoundDevice&) = delete;
 
-  bool open(int rate, std::string* error) {
+  bool open(int rate, SoundDeadline give_up_at, std::string* error) {
     loop_ = pa_threaded_mainloop_new();
     if (!loop_) return fail(error, "cannot make PulseAudio's main loop");
     pa_threaded_mainloop_set_name(loop_, "velota-sound");
@@ -53,12 +56,19 @@ class PulseSoundDevice final : public SoundDevice {
       return fail(error, "cannot start PulseAudio's thread");
     Lock lock(loop_);
     // A server that takes the connection and never answers ends the waits.
-    pa_time_event* give_up = pa_context_rttime_new(context_, pa_rtclock_now() + 3 * PA_USEC_PER_SEC,
-                                                   &PulseSoundDevice::on_give_up, this);
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+        give_up_at - std::chrono::steady_clock::now());
+    pa_time_event* give_up = pa_context_rttime_new(
+        context_,
+        pa_rtclock_now() + static_cast<pa_usec_t>(std::max<std::int64_t>(0, left.count())),
+        &PulseSoundDevice::on_give_up, this);
     const bool ready = connect_stream(rate, error);
     if (give_up) pa_threaded_mainloop_get_api(loop_)->time_free(give_up);
+    ready_ = ready;
     return ready;
   }
+
+  bool lost() const override { return lost_.load(); }
 
   bool rests() const override { return true; }
   void wake() override {
@@ -145,7 +155,7 @@ class PulseSoundDevice final : public SoundDevice {
   }
 
   bool fail(std::string* error, const char* why) {
-    if (error) *error = gave_up_ ? "the PulseAudio server did not answer in 3 s" : why;
+    if (error) *error = gave_up_ ? "the PulseAudio server did not answer in time" : why;
     return false;
   }
 
@@ -166,11 +176,16 @@ class PulseSoundDevice final : public SoundDevice {
     pa_threaded_mainloop_signal(self->loop_, 0);
   }
 
-  static void on_change(pa_context*, void* self) {
-    pa_threaded_mainloop_signal(static_cast<PulseSoundDevice*>(self)->loop_, 0);
+  // Once ready, a context or stream that fails means the server went away.
+  static void on_change(pa_context* context, void* data) {
+    auto* self = static_cast<PulseSoundDevice*>(data);
+    if (self->ready_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) self->lost_ = true;
+    pa_threaded_mainloop_signal(self->loop_, 0);
   }
-  static void on_stream_change(pa_stream*, void* self) {
-    pa_threaded_mainloop_signal(static_cast<PulseSoundDevice*>(self)->loop_, 0);
+  static void on_stream_change(pa_stream* stream, void* data) {
+    auto* self = static_cast<PulseSoundDevice*>(data);
+    if (self->ready_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) self->lost_ = true;
+    pa_threaded_mainloop_signal(self->loop_, 0);
   }
 
   // Playing, or waiting for its buffer to fill before it starts (again).
@@ -218,6 +233,8 @@ class PulseSoundDevice final : public SoundDevice {
   bool corked_ = false;
   bool playing_ = false;
   bool gave_up_ = false;  // with the main loop's lock
+  bool ready_ = false;    // with the main loop's lock
+  std::atomic<bool> lost_{false};
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
@@ -226,10 +243,11 @@ class PulseSoundDevice final : public SoundDevice {
 }  // namespace
 
 std::unique_ptr<SoundDevice> open_pulse_device(int rate, int buffer_samples, SoundDevice::Fill fill,
-                                               SoundDevice::Silent silent, std::string* error) {
+                                               SoundDevice::Silent silent, SoundDeadline give_up,
+                                               std::string* error) {
   auto device =
       std::make_unique<PulseSoundDevice>(buffer_samples, std::move(fill), std::move(silent));
-  if (!device->open(rate, error)) return nullptr;
+  if (!device->open(rate, give_up, error)) return nullptr;
   return device;
 }
 
@@ -240,7 +258,7 @@ std::unique_ptr<SoundDevice> open_pulse_device(int rate, int buffer_samples, Sou
 namespace velota {
 
 std::unique_ptr<SoundDevice> open_pulse_device(int, int, SoundDevice::Fill, SoundDevice::Silent,
-                                               std::string* error) {
+                                               SoundDeadline, std::string* error) {
   if (error) *error = "this build has no PulseAudio output";
   return nullptr;
 }

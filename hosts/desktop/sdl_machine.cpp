@@ -5,6 +5,7 @@
 #include <ctime>
 #include <iostream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "hosts/desktop/quiet_standard_error.h"
@@ -110,10 +111,11 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
     : epoch_(std::chrono::steady_clock::now()),
       start_time_of_day_(local_time_of_day(std::chrono::system_clock::now())),
       keys_(epoch_),
-      mute_(options.mute),
-      volume_(options.volume),
       keyboard_(options.keys),
       pads_(options.keys) {
+  if (!options.mute) {
+    sound_ = std::make_unique<SoundKeeper>([this] { return keys_.now(); }, options.volume);
+  }
   wake_event_ = SDL_RegisterEvents(1);
   if (sdl_.video()) {
     std::string problem;
@@ -134,23 +136,6 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
   }
   // Without a window there is no first picture to wait for.
   if (!presenter_) open_after_first_picture();
-}
-
-void SdlMachine::open_sound() {
-  if (sound_settled_.load()) return;
-  if (!mute_) {
-    std::string problem;
-    sound_ = SpeakerOutput::open([this] { return keys_.now(); }, &problem);
-    if (!sound_) std::cerr << "velota: no sound: " << problem << std::endl;
-    if (sound_) sound_->set_volume(volume_);
-    start_stamp("sound");
-  }
-  const std::scoped_lock lock(early_sound_mutex_);
-  if (sound_) {
-    for (const std::vector<SpeakerChange>& changes : early_sound_) sound_->schedule(changes);
-  }
-  early_sound_.clear();
-  sound_settled_.store(true);
 }
 
 SdlMachine::~SdlMachine() {
@@ -221,14 +206,6 @@ void SdlMachine::show(const Picture& picture) {
 }
 
 void SdlMachine::speaker(std::span<const SpeakerChange> changes) {
-  if (!sound_settled_.load()) {
-    const std::scoped_lock lock(early_sound_mutex_);
-    // Still before the sound opened: kept for it, in order.
-    if (!sound_settled_.load()) {
-      early_sound_.emplace_back(changes.begin(), changes.end());
-      return;
-    }
-  }
   if (sound_) sound_->schedule(changes);
 }
 
@@ -421,9 +398,10 @@ void SdlMachine::present_newest() {
 }
 
 void SdlMachine::open_after_first_picture() {
-  if (sound_settled_.load()) return;
-  open_sound();
+  if (std::exchange(after_first_picture_, true)) return;
+  // The gamepads first: SDL's subsystems are started one thread at a time.
   sdl_.start_gamepads();
+  if (sound_) sound_->start();
 }
 
 }  // namespace velota

@@ -25,6 +25,7 @@
 #include "hosts/desktop/key_queue.h"
 #include "hosts/desktop/key_translation.h"
 #include "hosts/desktop/presenter.h"
+#include "hosts/desktop/sound_keeper.h"
 #include "hosts/desktop/speaker_output.h"
 #include "platform/machine.h"
 
@@ -125,7 +126,7 @@ class SdlMachine : public Machine {
   Console& console() { return console_; }
   SDL_Window* window() const { return presenter_ ? presenter_->window() : nullptr; }
   const Presenter* presenter() const { return presenter_.get(); }
-  const SpeakerOutput* sound() const { return sound_.get(); }
+  const SpeakerOutput* sound() const { return sound_ ? sound_->output() : nullptr; }
   const KeyQueue& keys() const { return keys_; }
   // Whether the game had to be ended from its wait (after run_window).
   bool ended_by_force() const { return game_ended_by_force_; }
@@ -145,7 +146,6 @@ class SdlMachine : public Machine {
   void present_newest();
   // What the first picture need not wait for: the sound and the gamepads.
   void open_after_first_picture();
-  void open_sound();
   int next_timeout_ms() const;
 
   SdlLibrary sdl_;
@@ -155,15 +155,10 @@ class SdlMachine : public Machine {
   Console console_;
   FrameExchange frames_;
   std::unique_ptr<Presenter> presenter_;
-  // Opened once the first picture is presented (see open_sound); read by
-  // the game thread only when settled. What the game sounds before waits
-  // in early_sound_.
-  std::unique_ptr<SpeakerOutput> sound_;
-  std::atomic<bool> sound_settled_{false};
-  std::mutex early_sound_mutex_;
-  std::vector<std::vector<SpeakerChange>> early_sound_;
-  const bool mute_;
-  const int volume_;
+  // Opened once the first picture is presented, on a thread of its own;
+  // none when muted.
+  std::unique_ptr<SoundKeeper> sound_;
+  bool after_first_picture_ = false;  // the owning thread's
   DesktopObserver* observer_ = nullptr;
   Uint32 wake_event_ = 0;
 

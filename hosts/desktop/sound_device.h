@@ -5,6 +5,7 @@
 // library, and SDL's output for everything else.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,22 +35,31 @@ class SoundDevice {
   virtual void wake() {}
   // Samples the device asks for at a time (its period).
   virtual int buffer_samples() const = 0;
+  // Whether its server went away (any thread): it plays no more.
+  virtual bool lost() const { return false; }
   // What plays the sound, for the figures and diagnostics.
   virtual std::string description() const = 0;
 };
 
+// How long the sound may take to start, every output tried counted: a
+// server that takes the connection and never answers (stopped, say) costs
+// no more than this, and then SDL's output, which could wait on the same
+// server for a minute, is not tried; asked for, it is waited for no longer.
+inline constexpr std::chrono::seconds kSoundStartLimit{3};
+using SoundDeadline = std::chrono::steady_clock::time_point;
+
 // 16-bit mono at `rate`, asking for `buffer_samples` at a time. Each starts
 // asking at once; PipeWire's and PulseAudio's rest through silence, SDL's
 // never does; null, with the reason in `error`, when its server does not
-// answer (or the build has no such output).
+// answer by `give_up` (or the build has no such output).
 std::unique_ptr<SoundDevice> open_pipewire_device(int rate, int buffer_samples,
                                                   SoundDevice::Fill fill,
-                                                  SoundDevice::Silent silent,
+                                                  SoundDevice::Silent silent, SoundDeadline give_up,
                                                   std::string* error = nullptr);
 std::unique_ptr<SoundDevice> open_pulse_device(int rate, int buffer_samples, SoundDevice::Fill fill,
-                                               SoundDevice::Silent silent,
+                                               SoundDevice::Silent silent, SoundDeadline give_up,
                                                std::string* error = nullptr);
 std::unique_ptr<SoundDevice> open_sdl_device(int rate, int buffer_samples, SoundDevice::Fill fill,
-                                             std::string* error = nullptr);
+                                             SoundDeadline give_up, std::string* error = nullptr);
 
 }  // namespace velota

@@ -1,6 +1,7 @@
 #include "hosts/desktop/speaker_output.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <utility>
@@ -25,23 +26,36 @@ Nanoseconds default_delay() {
 
 std::unique_ptr<SpeakerOutput> SpeakerOutput::open(std::function<Nanoseconds()> now,
                                                    std::string* error) {
-  const SoundChoice choice =
+  SoundChoice choice =
       choose_sound_outputs(std::getenv("VELOTA_SOUND"), std::getenv("SDL_AUDIODRIVER") != nullptr,
                            built_sound_outputs());
   if (!choice.problem.empty()) std::cerr << "velota: " << choice.problem << std::endl;
-  const char* buffer = std::getenv("VELOTA_SOUND_BUFFER");
   auto output = std::make_unique<SpeakerOutput>(std::move(now));
+  output->order_ = std::move(choice.order);
+  if (!output->connect(true, error)) return nullptr;
+  return output;
+}
+
+bool SpeakerOutput::connect(bool with_sdl, std::string* error) {
+  const char* buffer = std::getenv("VELOTA_SOUND_BUFFER");
+  const SoundDeadline give_up = std::chrono::steady_clock::now() + kSoundStartLimit;
   std::string reasons;
-  for (const SoundOutputKind kind : choice.order) {
+  for (const SoundOutputKind kind : order_) {
+    if (kind == SoundOutputKind::sdl && !with_sdl) continue;
+    // A server that did not answer in time is not asked again through SDL.
+    if (std::chrono::steady_clock::now() >= give_up) {
+      reasons.append("; the others not tried after that wait");
+      break;
+    }
     std::string problem;
     const SoundTiming timing = sound_timing(kind);
-    if (output->start(kind, sound_buffer_samples(buffer, timing.buffer_samples), timing.margin_ns,
-                      &problem)) {
+    if (start(kind, sound_buffer_samples(buffer, timing.buffer_samples), timing.margin_ns, give_up,
+              &problem)) {
       // Asked for an output, the player hears which one plays.
       if (std::getenv("VELOTA_SOUND")) {
-        std::cerr << "velota: sound through " << output->description() << std::endl;
+        std::cerr << "velota: sound through " << description() << std::endl;
       }
-      return output;
+      return true;
     }
     if (!reasons.empty()) reasons.append("; ");
     reasons.append(sound_output_name(kind));
@@ -49,34 +63,58 @@ std::unique_ptr<SpeakerOutput> SpeakerOutput::open(std::function<Nanoseconds()> 
     reasons.append(problem);
   }
   if (error) *error = reasons;
-  return nullptr;
+  return false;
+}
+
+bool SpeakerOutput::lost() const {
+  const std::scoped_lock lock(device_mutex_);
+  return device_ && device_->lost();
+}
+
+bool SpeakerOutput::reopen(std::string* error) {
+  std::unique_ptr<SoundDevice> gone;
+  bool was_sdl = false;
+  {
+    const std::scoped_lock lock(device_mutex_);
+    gone = std::move(device_);
+    was_sdl = kind_ == SoundOutputKind::sdl;
+  }
+  gone.reset();  // its thread ends here, with no lock held that it takes
+  // SDL's output only where it was what played: its drivers start over at
+  // every try, each keeping a little of SDL's memory for good.
+  return connect(was_sdl, error);
 }
 
 bool SpeakerOutput::start(SoundOutputKind kind, int buffer_samples, Nanoseconds margin,
-                          std::string* error) {
+                          SoundDeadline give_up, std::string* error) {
   SoundDevice::Fill fill = [this](std::span<std::int16_t> out) { return this->fill(out); };
   SoundDevice::Silent silent = [this] { return this->silent(); };
+  std::unique_ptr<SoundDevice> device;
   switch (kind) {
     case SoundOutputKind::pipewire:
-      device_ = open_pipewire_device(kSampleRate, buffer_samples, std::move(fill),
-                                     std::move(silent), error);
+      device = open_pipewire_device(kSampleRate, buffer_samples, std::move(fill), std::move(silent),
+                                    give_up, error);
       break;
     case SoundOutputKind::pulse:
-      device_ =
-          open_pulse_device(kSampleRate, buffer_samples, std::move(fill), std::move(silent), error);
+      device = open_pulse_device(kSampleRate, buffer_samples, std::move(fill), std::move(silent),
+                                 give_up, error);
       break;
     case SoundOutputKind::sdl:
-      device_ = open_sdl_device(kSampleRate, buffer_samples, std::move(fill), error);
+      device = open_sdl_device(kSampleRate, buffer_samples, std::move(fill), give_up, error);
       break;
   }
-  if (!device_) return false;
+  if (!device) return false;
   // The device may already have asked for a buffer or two with the default
   // delay; the fresh pacing re-anchors at its first.
-  const std::scoped_lock lock(mutex_);
+  {
+    const std::scoped_lock lock(mutex_);
+    buffer_samples_ = device->buffer_samples();
+    device_rests_ = device->rests();
+    pacing_ = AudioPacing(delay_for(buffer_samples_, margin), kSampleRate);
+  }
+  const std::scoped_lock lock(device_mutex_);
   kind_ = kind;
-  buffer_samples_ = device_->buffer_samples();
-  device_rests_ = device_->rests();
-  pacing_ = AudioPacing(delay_for(buffer_samples_, margin), kSampleRate);
+  device_ = std::move(device);
   return true;
 }
 
@@ -88,6 +126,7 @@ SpeakerOutput::SpeakerOutput(std::function<Nanoseconds()> now)
 SpeakerOutput::~SpeakerOutput() { device_.reset(); }
 
 std::string SpeakerOutput::description() const {
+  const std::scoped_lock lock(device_mutex_);
   std::string text = sound_output_name(kind_);
   if (device_) {
     text.append(": ");
@@ -128,8 +167,11 @@ void SpeakerOutput::schedule(std::span<const SpeakerChange> changes) {
       ++wakes_;
     }
   }
-  // Not under the lock: a device resting on its own thread asks silent().
-  if (rested && device_) device_->wake();
+  // Not under mutex_: a device resting on its own thread asks silent().
+  if (rested) {
+    const std::scoped_lock lock(device_mutex_);
+    if (device_) device_->wake();
+  }
 }
 
 bool SpeakerOutput::silent() const {

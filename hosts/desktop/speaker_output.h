@@ -26,12 +26,19 @@ class SpeakerOutput {
   static constexpr int kBufferSamples = 256;  // until a device says
 
   // Opens the first output of choose_sound_outputs (VELOTA_SOUND,
-  // SDL_AUDIODRIVER) that plays, with VELOTA_SOUND_BUFFER's buffer; null,
-  // with the reasons in `error`, when none does. `now` is the machine clock
-  // (any thread).
+  // SDL_AUDIODRIVER) that plays, with VELOTA_SOUND_BUFFER's buffer, within
+  // kSoundStartLimit; null, with the reasons in `error`, when none does.
+  // `now` is the machine clock (any thread).
   static std::unique_ptr<SpeakerOutput> open(std::function<Nanoseconds()> now,
                                              std::string* error = nullptr);
   explicit SpeakerOutput(std::function<Nanoseconds()> now);
+  // Whether the output's server went away (any thread).
+  bool lost() const;
+  // Lets go of the output and opens one again as open() does, SDL's only
+  // where it was SDL's (not on the game's thread, which never waits for
+  // the sound): false, with the reasons, while none answers. Sound
+  // scheduled meanwhile is kept.
+  bool reopen(std::string* error = nullptr);
   ~SpeakerOutput();
   SpeakerOutput(const SpeakerOutput&) = delete;
   SpeakerOutput& operator=(const SpeakerOutput&) = delete;
@@ -63,7 +70,8 @@ class SpeakerOutput {
   bool silent() const;
 
  private:
-  bool start(SoundOutputKind kind, int buffer_samples, Nanoseconds margin,
+  bool connect(bool with_sdl, std::string* error);
+  bool start(SoundOutputKind kind, int buffer_samples, Nanoseconds margin, SoundDeadline give_up,
              std::string* error = nullptr);
 
   std::function<Nanoseconds()> now_;
@@ -77,7 +85,10 @@ class SpeakerOutput {
   bool device_rests_ = true;  // until a device says
   bool silent_ = false;       // the last fill said so, and nothing was scheduled since
   std::int64_t wakes_ = 0;
-  // Last: it calls fill until it is gone.
+  std::vector<SoundOutputKind> order_;  // the outputs to try, best first
+  // Last: it calls fill until it is gone. Its own lock, never held with
+  // mutex_ (the device's thread takes that in fill).
+  mutable std::mutex device_mutex_;
   std::unique_ptr<SoundDevice> device_;
 };
 

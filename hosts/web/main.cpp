@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <iterator>
@@ -182,19 +183,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* velota_web_replay() {
   return replay_text.c_str();
 }
 
-// Plays a replay's text through at once on the page's data: 0 when it
-// stands, 1 when it went otherwise than recorded (or on other data), 2
-// when it is no replay this program can play.
-extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_check_replay(const char* text) {
-  const std::optional<Replay> replay = read_replay(text);
+// The most bytes of replay text the reader takes: the page refuses a longer
+// one before it is copied in.
+extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_most_replay_bytes() {
+  return static_cast<int>(kMostReplayBytes);
+}
+
+// Plays a replay's text (`length` bytes at `text`, in the heap) through at
+// once on the page's data: 0 when it stands, 1 when it went otherwise than
+// recorded (or on other data), 2 when it is no replay this program can play.
+extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_check_replay(const char* text, int length) {
+  const std::optional<Replay> replay =
+      read_replay(std::string_view(text, static_cast<std::size_t>(length)));
   if (!replay) return 2;
   return check_replay(*replay, std::make_unique<PosixDataFiles>(data_path())).stands() ? 0 : 1;
 }
 
-// Before the page starts the program: play this replay's text instead of a
-// game. 0 when it will, 2 when it is no replay this program can play.
-extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_set_replay(const char* text) {
-  to_play = read_replay(text);
+// Before the page starts the program: play this replay's text (as above)
+// instead of a game. 0 when it will, 2 when it is no replay this program
+// can play.
+extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_set_replay(const char* text, int length) {
+  to_play = read_replay(std::string_view(text, static_cast<std::size_t>(length)));
   return to_play ? 0 : 2;
 }
 

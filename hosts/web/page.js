@@ -778,11 +778,14 @@ const velotaPage = (() => {
     byId('cover-text').textContent = 'Press a key or tap to play';
   };
   page.progress = (text) => {
-    // "Downloading data... (loaded/total)" from the loader.
+    // "Downloading data... (loaded/total)" from the loader. The total may be
+    // the compressed length on the wire where the count is of bytes
+    // unpacked (the service worker's copy keeps the server's headers): the
+    // figure stops at 100.
     const counts = /\((\d+)\/(\d+)\)/.exec(text || '');
     if (counts && page.state === 'loading' && Number(counts[2]) > 0) {
-      byId('cover-text').textContent =
-          `Loading… ${Math.floor((100 * Number(counts[1])) / Number(counts[2]))}%`;
+      const percent = Math.min(100, Math.floor((100 * Number(counts[1])) / Number(counts[2])));
+      byId('cover-text').textContent = `Loading… ${percent}%`;
     }
   };
 

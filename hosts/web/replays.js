@@ -60,8 +60,24 @@ const velotaReplays = (() => {
 
   replays.pack = async (text) =>
     base64url(await through(new TextEncoder().encode(text), new CompressionStream('deflate-raw')));
-  replays.unpack = async (packed) =>
-    new TextDecoder().decode(await through(fromBase64url(packed), new DecompressionStream('deflate-raw')));
+  // A link's text, unpacked no further than `most` bytes: null past them (a
+  // link of a few kilobytes may unpack to gigabytes).
+  replays.unpack = async (packed, most = Infinity) => {
+    const unpacking = new Blob([fromBase64url(packed)]).stream()
+        .pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    const parts = [];
+    for (let size = 0; ;) {
+      const {done, value} = await unpacking.read();
+      if (done) break;
+      size += value.length;
+      if (size > most) {
+        unpacking.cancel().catch(() => {});
+        return null;
+      }
+      parts.push(value);
+    }
+    return new TextDecoder().decode(await new Blob(parts).arrayBuffer());
+  };
   replays.linkFor = async (text) =>
     `${location.origin}${location.pathname}${location.search}#replay=${await replays.pack(text)}`;
 
@@ -116,7 +132,25 @@ const velotaReplays = (() => {
   replays.best = async () => (await all('best')).sort(better);
   replays.last = async () => (await all('last')).sort(oldestFirst);
 
-  const check = (text) => Module.ccall('velota_web_check_replay', 'number', ['string'], [text]);
+  // The reader's limit, in bytes of text.
+  const mostBytes = () => Module.ccall('velota_web_most_replay_bytes', 'number', [], []);
+  // Calls the program's `name` with a replay's text, in its heap (the
+  // stack, a few MiB, is no place for it): its answer, or `past` for a
+  // text beyond the reader's limit, which is never copied in.
+  const withText = (name, text, past) => {
+    const bytes = new TextEncoder().encode(text);
+    if (bytes.length > mostBytes()) return past;
+    const at = Module._malloc(Math.max(1, bytes.length));
+    try {
+      Module.HEAPU8.set(bytes, at);
+      return Module.ccall(name, 'number', ['number', 'number'], [at, bytes.length]);
+    } finally {
+      Module._free(at);
+    }
+  };
+  // Plays a text through at once: 0 it stands, 1 it does not, 2 no replay.
+  const check = (text) => withText('velota_web_check_replay', text, 2);
+  replays.check = check;
 
   // Keeps a finished game's replay: among the last ten, and among the ten
   // best when its replay, played through here, reaches its score.
@@ -187,12 +221,13 @@ const velotaReplays = (() => {
     }
   };
 
+  const tooLarge = () => `This replay is too large: a replay is at most ${mostBytes() >> 20} MiB.`;
   // Before the program starts: it plays this text instead of a game.
   const choose = (text) => {
-    const answer = Module.ccall('velota_web_set_replay', 'number', ['string'], [text]);
+    const answer = withText('velota_web_set_replay', text, 'too large');
     if (answer !== 0) {
       replays.watching = null;
-      say('That is not a replay this page can play.');
+      say(answer === 'too large' ? tooLarge() : 'That is not a replay this page can play.');
       return false;
     }
     replays.watching = text;
@@ -204,6 +239,7 @@ const velotaReplays = (() => {
     if (cover) cover.textContent = 'Press a key or tap to watch the replay';
     return true;
   };
+  replays.choose = choose;
   // On the cover at once; once a game has run, the page loads again with
   // the replay waiting (the program runs once per page).
   const watchSoon = (text) => {
@@ -221,8 +257,8 @@ const velotaReplays = (() => {
     location.reload();
   };
   replays.open = async (file) => {
-    if (file.size > 8 * 1024 * 1024) {
-      say('That file is too large for a replay.');
+    if (file.size > mostBytes()) {
+      say(tooLarge());
       return;
     }
     watchSoon(await file.text());
@@ -240,10 +276,11 @@ const velotaReplays = (() => {
     const packed = /^#replay=([A-Za-z0-9_-]+)$/.exec(location.hash);
     if (!text && packed) {
       try {
-        text = await replays.unpack(packed[1]);
+        text = await replays.unpack(packed[1], mostBytes());
       } catch {
-        say('The link holds no replay this page can read.');
+        // not base64url, or not deflated: as if it held nothing
       }
+      if (!text) say('This link holds no replay this page can read.');
     }
     await showTable();
     if (text) choose(text);

@@ -25,6 +25,8 @@ add_custom_command(OUTPUT ${game}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/game.sh ${game}
   DEPENDS ${sources} ${CMAKE_SOURCE_DIR}/game.sh VERBATIM)
 add_custom_target(velota DEPENDS ${game})
+add_custom_target(velota-sim COMMAND ${CMAKE_COMMAND} -E echo simulating VERBATIM)
+add_custom_target(velota-img COMMAND ${CMAKE_COMMAND} -E echo converting VERBATIM)
 add_custom_target(velota-art COMMAND ${CMAKE_COMMAND} -E echo painting VERBATIM)
 CMAKE
 printf '#!/bin/sh\necho "velota 1.2.3 $*"\n' >"$work/game.sh"

@@ -1,5 +1,6 @@
 #include "tests/support/sound_server.h"
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -94,7 +95,21 @@ std::unique_ptr<SoundServer> SoundServer::start(Kind kind, const fs::path& dir, 
 }
 
 SoundServer::~SoundServer() {
+  thaw();  // a stopped process would take its whole grace to end
   while (!processes_.empty()) processes_.pop_back();
+}
+
+void SoundServer::freeze() {
+  for (std::size_t i = 0; i < processes_.size(); ++i) {
+    if (names_[i] != "dbus-daemon") processes_[i]->signal(SIGSTOP);
+  }
+  frozen_ = true;
+}
+
+void SoundServer::thaw() {
+  if (!frozen_) return;
+  for (const auto& process : processes_) process->signal(SIGCONT);
+  frozen_ = false;
 }
 
 void SoundServer::enter() const {
@@ -103,6 +118,7 @@ void SoundServer::enter() const {
 }
 
 bool SoundServer::launch(const std::vector<std::string>& argv, const std::string& log_name) {
+  names_.push_back(log_name);
   processes_.push_back(std::make_unique<ChildProcess>(
       argv, ChildProcess::Setup{environment_, unset_, {}}, dir_, log_name));
   // A program that is not there is known at once; one that ends at start is

@@ -35,6 +35,11 @@ class SoundServer {
   const std::vector<std::string>& unset() const { return unset_; }
   // Sets them in this process's environment (for the outputs and parec).
   void enter() const;
+  // Stops every process of the server (SIGSTOP; the session bus goes on),
+  // as a frozen server is: it keeps its sockets but answers nothing; and
+  // lets them go on (SIGCONT).
+  void freeze();
+  void thaw();
 
  private:
   SoundServer() = default;
@@ -45,6 +50,8 @@ class SoundServer {
   ChildProcess::Environment environment_;
   std::vector<std::string> unset_;
   std::vector<std::unique_ptr<ChildProcess>> processes_;
+  std::vector<std::string> names_;  // of each process, as its log is named
+  bool frozen_ = false;
 };
 
 }  // namespace velota::testing

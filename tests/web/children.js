@@ -49,11 +49,11 @@ async function stopChild(child, graceMs = GRACE_MS) {
   signalGroup(child, 'SIGKILL'); // what it started and left behind
 }
 
-// Runs a program to its end, as execFileSync does (its standard output
-// returned, its errors shown), within `limitSeconds`: past that coreutils'
-// timeout sends it SIGTERM, and SIGKILL after the grace.
-function runChild(command, args,
-                  {limitSeconds = 120, stdio = ['ignore', 'pipe', 'inherit'], env = process.env} = {}) {
+// Runs a program to its end within `limitSeconds` (past that coreutils'
+// timeout sends it SIGTERM, and SIGKILL after the grace), whatever its exit
+// status: spawnSync's result.
+function runBounded(command, args,
+                    {limitSeconds = 120, stdio = ['ignore', 'pipe', 'inherit'], env = process.env} = {}) {
   const grace = String(GRACE_MS / 1000);
   const result = spawnSync('timeout', [`--kill-after=${grace}`, String(limitSeconds), command,
                                        ...args], {stdio, env});
@@ -62,10 +62,17 @@ function runChild(command, args,
   if (result.status === 124 || result.status === 137 || result.signal === 'SIGKILL') {
     throw new Error(`${command} did not finish within ${limitSeconds} s`);
   }
+  return result;
+}
+
+// Runs a program to its end, as execFileSync does (its standard output
+// returned, its errors shown), within the limit of runBounded.
+function runChild(command, args, options = {}) {
+  const result = runBounded(command, args, options);
   if (result.status !== 0) {
     throw new Error(`${command} failed (${result.signal || `exit ${result.status}`})`);
   }
   return result.stdout;
 }
 
-module.exports = {startChild, stopChild, runChild};
+module.exports = {startChild, stopChild, runBounded, runChild};

@@ -98,8 +98,8 @@ module.exports = [
       await page.key('down', 'Escape');
       await page.key('up', 'Escape');
       await page.until('velotaPage.state === "ended"', 'the end');
-      const checked = await page.evaluate(`Module.ccall('velota_web_check_replay', 'number', ['string'],
-        [Module.ccall('velota_web_replay', 'string', [], [])])`);
+      const checked = await page.evaluate(
+          "velotaReplays.check(Module.ccall('velota_web_replay', 'string', [], []))");
       check(checked === 0, `the replay of a game with a slept-through pause does not stand (${checked})`);
     }],
 

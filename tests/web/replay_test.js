@@ -388,8 +388,7 @@ async function main() {
     check(sim.status === 0, `velota-sim --replay: ${sim.status} ${sim.stderr}\n${text}`);
     console.log('ok - a game played on the page replays on velota-sim');
 
-    const verdict = (replay) => page.evaluate(
-        `Module.ccall('velota_web_check_replay', 'number', ['string'], [${JSON.stringify(replay)}])`);
+    const verdict = (replay) => page.evaluate(`velotaReplays.check(${JSON.stringify(replay)})`);
     check(await verdict(text) === 0, 'the page does not let its own replay stand');
     const boasted = text.replace(/ best (\d+) /, (m, n) => ` best 9${n} `);
     check(await verdict(boasted) === 1, 'a boasted best score stands');
@@ -408,9 +407,8 @@ async function main() {
     const watched = await browser.open(url);
     await watched.until('velotaPage.state === "ready"', 'the cover');
     const set = await watched.evaluate(
-        `Module.ccall('velota_web_set_replay', 'number', ['string'], [${
-          JSON.stringify(fs.readFileSync(simFile, 'utf8'))}])`);
-    check(set === 0, `velota_web_set_replay said ${set}`);
+        `velotaReplays.choose(${JSON.stringify(fs.readFileSync(simFile, 'utf8'))})`);
+    check(set === true, `the page did not take velota-sim's replay (${set})`);
     await watched.tap(20, 20); // beside the table of the best games
     await watched.until('velotaPage.state === "playing"', 'the replay to start');
     await watched.key('down', 'Digit8');

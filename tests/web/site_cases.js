@@ -6,20 +6,44 @@
 const {execFileSync} = require('child_process');
 const fs = require('fs');
 const http = require('http');
+const net = require('net');
 const os = require('os');
 const path = require('path');
+const zlib = require('zlib');
 const {check, framesPass, pause, startedPage} = require('./page_support');
 const {watchContexts, evaluateIn} = require('./frame_contexts');
+const {runBounded} = require('./children');
 
-function get(url, headers = {}) {
+const serveScript = path.join(__dirname, '../../hosts/web/serve.js');
+
+// A request as it stands: `target` is sent unchanged, however odd.
+function get(url, headers = {}, {method = 'GET', target} = {}) {
   return new Promise((resolve, reject) => {
-    http.get(url, {headers}, (response) => {
+    const address = new URL(url);
+    const options = {host: address.hostname, port: address.port, method, headers,
+                     path: target === undefined ? address.pathname + address.search : target};
+    http.request(options, (response) => {
       const chunks = [];
       response.on('data', (chunk) => chunks.push(chunk));
       response.on('end', () => resolve({status: response.statusCode, headers: response.headers,
                                         body: Buffer.concat(chunks)}));
-    }).on('error', reject);
+    }).on('error', reject).end();
   });
+}
+
+// A site folder of one page, with links in it that lead inside and out.
+function siteWithLinks() {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velota-links-'));
+  const site = path.join(scratch, 'site');
+  const outside = path.join(scratch, 'outside');
+  fs.mkdirSync(site);
+  fs.mkdirSync(outside);
+  fs.writeFileSync(path.join(site, 'index.html'), '<!doctype html><title>site</title>\n');
+  fs.writeFileSync(path.join(outside, 'secret.txt'), 'secret\n');
+  fs.symlinkSync('index.html', path.join(site, 'inside.html'));
+  fs.symlinkSync(path.join(outside, 'secret.txt'), path.join(site, 'passwd.html'));
+  fs.symlinkSync(outside, path.join(site, 'out'));
+  return {scratch, site};
 }
 
 module.exports = [
@@ -151,5 +175,138 @@ module.exports = [
       } finally {
         fs.rmSync(folder, {recursive: true, force: true});
       }
+    }],
+
+  ['no request ends the server, and it serves nothing from outside its folder', async (browser, url, servers) => {
+    const {scratch, site} = siteWithLinks();
+    try {
+      const served = await servers.start(site);
+      const table = [
+        ['/%00', 400], ['/index.html%00.js', 400], ['/%', 400], ['/%E0%A4%A', 400],
+        ['/passwd.html', 404], ['/out/secret.txt', 404], ['/..%2foutside%2fsecret.txt', 404],
+        ['/../outside/secret.txt', 404], ['//..//outside/secret.txt', 404], ['/out/', 404],
+        ['http://elsewhere.example/%00', 400], ['*', 404],
+        ['/inside.html', 200], ['/', 200],
+      ];
+      for (const [target, expected] of table) {
+        const reply = await get(served, {}, {target});
+        check(reply.status === expected && !reply.body.includes('secret'),
+              `${target}: ${reply.status} ${JSON.stringify(String(reply.body).slice(0, 40))}`);
+      }
+      const posted = await get(served, {}, {method: 'POST'});
+      check(posted.status === 405 && posted.headers.allow === 'GET, HEAD', `POST: ${posted.status}`);
+      const still = await get(served);
+      check(still.status === 200 && String(still.body).includes('site'), `afterwards: ${still.status}`);
+    } finally {
+      fs.rmSync(scratch, {recursive: true, force: true});
+    }
+  }],
+
+  ['conditional requests answer 304 as RFC 9110 compares validators', async (browser, url) => {
+    const first = await get(url);
+    const {etag, 'last-modified': modified} = first.headers;
+    const table = [
+      [{'If-None-Match': etag}, 304],
+      [{'If-None-Match': `"other", ${etag}`}, 304],
+      [{'If-None-Match': `W/${etag}`}, 304],
+      [{'If-None-Match': '*'}, 304],
+      [{'If-None-Match': '"other", W/"more"'}, 200],
+      [{'If-None-Match': '"other"', 'If-Modified-Since': modified}, 200], // the tags decide
+      [{'If-Modified-Since': modified}, 304],
+      [{'If-Modified-Since': 'Thu, 01 Jan 1970 00:00:00 GMT'}, 200],
+      [{'If-Modified-Since': 'not a date'}, 200],
+    ];
+    for (const [headers, expected] of table) {
+      const reply = await get(url, headers);
+      check(reply.status === expected && (expected === 200) === (reply.body.length > 0) &&
+            reply.headers.etag === etag, `${JSON.stringify(headers)}: ${reply.status}`);
+    }
+  }],
+
+  ['a port the server cannot have is one plain line naming --port', async () => {
+    const {scratch, site} = siteWithLinks();
+    const taken = net.createServer();
+    await new Promise((resolve) => taken.listen(0, '127.0.0.1', resolve));
+    try {
+      for (const port of ['abc', '99999', '-1', String(taken.address().port)]) {
+        const result = runBounded(process.execPath, [serveScript, site, port],
+                                  {limitSeconds: 20, stdio: ['ignore', 'pipe', 'pipe']});
+        const said = String(result.stderr);
+        check(result.status !== 0 && said.trim().split('\n').length === 1 && said.includes('--port') &&
+              !said.includes(' at '), `port ${port}: exit ${result.status}, said ${JSON.stringify(said)}`);
+      }
+    } finally {
+      taken.close();
+      fs.rmSync(scratch, {recursive: true, force: true});
+    }
+  }],
+
+  ['a replay too large, or a link that unpacks to no replay, is one line and the page plays on',
+    async (browser, url) => {
+      const link = (text) => `#replay=${zlib.deflateRawSync(Buffer.from(text)).toString('base64url')}`;
+      // Within the reader's limit, but far past the stack the machine has.
+      const long = `velota-replay 1\nprogram ${'a'.repeat(1400000)}\n`;
+      const longInPage = '`velota-replay 1\\nprogram ${"a".repeat(1400000)}\\n`';
+      // What is given: a link's hash, or a file's text as the page makes it.
+      const table = [
+        ['a link of a long text', link(long), null, 'not a replay'],
+        ['a link that unpacks to 16 MiB', link('a'.repeat(16 << 20)), null, 'holds no replay'],
+        ['a link of no deflated text', '#replay=AAAA', null, 'holds no replay'],
+        ['a file of a long text', '', longInPage, 'not a replay'],
+        ['a file of 9 MiB', '', '"a".repeat(9 << 20)', 'too large'],
+      ];
+      for (const [what, hash, file, said] of table) {
+        const page = await browser.open(`${url}?start-time=43200${hash}`);
+        await page.until('typeof velotaPage !== "undefined" && velotaPage.state === "ready"',
+                         `${what}: the cover`);
+        if (file !== null) {
+          await page.evaluate(`(() => {
+            const files = new DataTransfer();
+            files.items.add(new File([${file}], 'given.vrec'));
+            window.dispatchEvent(new DragEvent('drop', {dataTransfer: files, cancelable: true}));
+            true;
+          })()`);
+        }
+        const note = 'document.querySelector(".replay-note").textContent';
+        await page.until(`${note} !== ""`, `${what}: a word on it`);
+        const words = await page.evaluate(note);
+        check(words.includes(said) && !words.includes('\n'), `${what}: the page says ${JSON.stringify(words)}`);
+        await page.tap(640, 480);
+        await page.until('velotaPage.state === "playing"', `${what}: a game`);
+        const news = await framesPass(page, 2);
+        check(news.frame >= 2 && await page.evaluate('velotaReplays.watching') === null,
+              `${what}: no game after it`);
+        await page.close();
+      }
+    }],
+
+  ['the loader\'s figure never passes 100%, on a first visit or from the service worker',
+    async (browser, url, servers) => {
+      const fresh = await servers.start(process.argv[2]); // no service worker yet
+      const page = await browser.open('about:blank');
+      await page.send('Page.addScriptToEvaluateOnNewDocument', {source: `
+        window.figures = [];
+        new MutationObserver((changes) => {
+          for (const change of changes) {
+            for (const node of change.addedNodes) {
+              const figure = /([0-9]+)%/.exec(node.textContent || '');
+              if (figure) window.figures.push(Number(figure[1]));
+            }
+          }
+        }).observe(document, {subtree: true, childList: true, characterData: true});`});
+      const cover = 'typeof velotaPage !== "undefined" && velotaPage.state === "ready"';
+      await page.send('Page.navigate', {url: fresh});
+      await page.until(cover, 'the cover');
+      const first = await page.evaluate('window.figures');
+      await page.until('navigator.serviceWorker.controller !== null', 'the service worker', 30);
+      // The worker's copy keeps the compressed length among its headers.
+      await page.send('Page.reload');
+      await pause(300);
+      await page.until(cover, 'the cover again');
+      const again = await page.evaluate('window.figures');
+      check([first, again].every((figures) => figures.length > 0 && Math.max(...figures) <= 100),
+            `the loader showed ${JSON.stringify(first)}, then ${JSON.stringify(again)}`);
+      await page.close();
+      await servers.stop(fresh);
     }],
 ];

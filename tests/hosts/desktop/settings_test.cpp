@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -129,6 +130,33 @@ TEST(DesktopSettings, EachLineIsTakenOrSkippedWithOneWarning) {
       EXPECT_THAT(warnings[0], HasSubstr(c.warning));
       EXPECT_THAT(warnings[0], HasSubstr("; line skipped"));
     }
+  }
+}
+
+// The example the README and the manual page give, pasted as it stands:
+// every line taken, and the pictures still found where the game looks.
+TEST(DesktopSettings, TheDocumentedExampleIsTakenWholeAndLeavesThePicturesAlone) {
+  const auto text_of = [](const char* name) {
+    std::ifstream in(std::filesystem::path(VELOTA_SOURCE_DIR) / name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // The example's lines: from its first line to where the block ends.
+  const auto example = [](const std::string& text, const std::string& first,
+                          const std::string& end) {
+    const auto from = text.find(first);
+    if (from == std::string::npos) return std::string();
+    return text.substr(from, text.find(end, from) - from);
+  };
+  const std::string readme =
+      example(text_of("README.md"), "# ~/.config/velota/velota.conf\n", "```");
+  const std::string manual = example(text_of("packaging/man/velota.6"), "fullscreen = no\n", ".EE");
+  for (const std::string& pasted : {readme, manual}) {
+    ASSERT_THAT(pasted, HasSubstr("volume = 60\n"));
+    Choices choices;
+    EXPECT_THAT(apply_settings(pasted, "velota.conf", "/home/player", choices), IsEmpty())
+        << pasted;
+    EXPECT_EQ(choices.options.volume, 60) << pasted;
+    EXPECT_EQ(choices.data_dir, std::nullopt) << pasted;
   }
 }
 

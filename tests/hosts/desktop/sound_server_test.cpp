@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -18,12 +19,12 @@
 #include "bench/desktop/sound_recording.h"
 #include "hosts/desktop/speaker_output.h"
 
-// SDL's PulseAudio driver asks for the sinks on its hot-plug thread and
-// never frees one answer's operation: SDL's, not the program's. (Read by
+// SDL's PulseAudio driver asks for the sinks and sources on its hot-plug
+// thread and never frees one answer's operation: SDL's, not the program's. (Read by
 // the sanitiser build's leak checker, which needs the slow unwinder to see
 // through the library's frames.)
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:pa_context_get_sink_info_by_index\n";
+  return "leak:pa_context_get_sink_info_by_index\nleak:pa_context_get_source_info_by_index\n";
 }
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
@@ -51,7 +52,8 @@ const Case kCases[] = {
     {"PipewireAskedForPulseUsesItsPulseLayer", SoundServer::Kind::pipewire, "pulse", "pulse"},
 };
 
-class SoundServers : public ::testing::TestWithParam<Case> {
+template <typename Param>
+class WithSoundServer : public ::testing::TestWithParam<Param> {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/velota-sound-XXXXXX";  // short: sockets live in it
@@ -68,6 +70,8 @@ class SoundServers : public ::testing::TestWithParam<Case> {
   std::filesystem::path dir_;
   std::unique_ptr<SoundServer> server_;
 };
+
+class SoundServers : public WithSoundServer<Case> {};
 
 TEST_P(SoundServers, TheChosenOutputPlaysTheTonesNearTheirTime) {
   const Case& c = GetParam();
@@ -112,6 +116,7 @@ TEST_P(SoundServers, TheChosenOutputPlaysTheTonesNearTheirTime) {
   if (std::strcmp(c.expected, "sdl") != 0) {
     EXPECT_GE(wakes, 2) << description << " never rested between the tones";
   }
+  EXPECT_FALSE(output->lost()) << description << " said its server went away";
   output.reset();
   for (const Nanoseconds at : tones) {
     const Clock::time_point when = epoch + std::chrono::nanoseconds(at);
@@ -125,6 +130,99 @@ TEST_P(SoundServers, TheChosenOutputPlaysTheTonesNearTheirTime) {
 INSTANTIATE_TEST_SUITE_P(Outputs, SoundServers, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return info.param.name;
+                         });
+
+// The machine clock of these tests: time since `epoch`.
+auto clock_from(Clock::time_point epoch) {
+  return [epoch] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - epoch).count();
+  };
+}
+
+// Whether a tone scheduled now through `output` is heard at the sink.
+bool tone_heard(SpeakerOutput& output, Clock::time_point epoch) {
+  bench::SoundRecording recording(SoundServer::kMonitor);
+  for (int i = 0; i < 200 && recording.samples() == 0; ++i) std::this_thread::sleep_for(25ms);
+  std::this_thread::sleep_for(300ms);  // the pacing finds its place
+  const Nanoseconds at = clock_from(epoch)();
+  const SpeakerChange changes[] = {{at, 1193}, {at + 100'000'000, 0}};
+  output.schedule(changes);
+  std::this_thread::sleep_for(400ms);
+  return recording.onset_after(epoch + std::chrono::nanoseconds(at), 30ms).has_value();
+}
+
+class SoundServerFaults : public WithSoundServer<SoundServer::Kind> {
+ protected:
+  bool start_server() {
+    std::string why;
+    server_ = SoundServer::start(GetParam(), dir_, why);
+    if (!server_) return false;
+    server_->enter();
+    unsetenv("VELOTA_SOUND");
+    unsetenv("VELOTA_SOUND_BUFFER");
+    return true;
+  }
+};
+
+// A server stopped by SIGSTOP takes the connection and answers nothing:
+// the start gives up within its limit and tries nothing that could wait
+// on the same server longer (SDL's output waited a minute).
+TEST_P(SoundServerFaults, AFrozenServerCostsTheStartNoMoreThanItsLimit) {
+  if (!start_server()) GTEST_SKIP() << "no sound server of this kind here";
+  server_->freeze();
+  struct Asked {
+    const char* sound;  // VELOTA_SOUND; null: unset
+    const char* said;   // a word of the reason
+  };
+  // Of its own accord, and asked for SDL's output, which waits on the same server.
+  for (const Asked& asked : {Asked{nullptr, "did not answer in time"},
+                             Asked{"sdl", "SDL's output did not open in time"}}) {
+    SCOPED_TRACE(asked.sound ? asked.sound : "auto");
+    if (asked.sound) setenv("VELOTA_SOUND", asked.sound, 1);
+    const Clock::time_point from = Clock::now();
+    std::string error;
+    const std::unique_ptr<SpeakerOutput> output = SpeakerOutput::open(clock_from(from), &error);
+    const auto took = Clock::now() - from;
+    EXPECT_EQ(output, nullptr) << output->description();
+    EXPECT_NE(error.find(asked.said), std::string::npos) << error;
+    EXPECT_LT(took, kSoundStartLimit + 5s) << error;
+    if (!asked.sound) {
+      EXPECT_EQ(error.find("sdl:"), std::string::npos) << error;
+    }
+  }
+  server_->thaw();
+  std::this_thread::sleep_for(1s);  // SDL's opening, left to itself, ends
+}
+
+// The server goes away mid-game and a new one comes up: the output says it
+// lost its server, and opened again it is heard through the new one.
+TEST_P(SoundServerFaults, AServerStartedAgainIsHeardAgain) {
+  if (!start_server()) GTEST_SKIP() << "no sound server of this kind here";
+  const Clock::time_point epoch = Clock::now();
+  std::string error;
+  const std::unique_ptr<SpeakerOutput> output = SpeakerOutput::open(clock_from(epoch), &error);
+  ASSERT_NE(output, nullptr) << error;
+  ASSERT_TRUE(tone_heard(*output, epoch)) << output->description();
+  EXPECT_FALSE(output->lost());
+  server_.reset();
+  for (int i = 0; i < 100 && !output->lost(); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(output->lost()) << output->description() << " never said its server went away";
+  ASSERT_TRUE(start_server()) << "the server did not start again";
+  bool again = false;
+  for (int i = 0; i < 10 && !again; ++i) {
+    again = output->reopen(&error);
+    if (!again) std::this_thread::sleep_for(500ms);
+  }
+  ASSERT_TRUE(again) << error;
+  EXPECT_FALSE(output->lost());
+  EXPECT_TRUE(tone_heard(*output, epoch)) << "nothing heard through " << output->description();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SoundServerFaults,
+                         ::testing::Values(SoundServer::Kind::pulse, SoundServer::Kind::pipewire),
+                         [](const ::testing::TestParamInfo<SoundServer::Kind>& info) {
+                           return info.param == SoundServer::Kind::pulse ? "PulseAudio"
+                                                                         : "PipeWire";
                          });
 
 }  // namespace

@@ -2,11 +2,13 @@
 // of the test's own: it says which output it took, and what the game sounds
 // in its first seconds reaches the server's sink.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -50,6 +52,15 @@ class DesktopSoundServer : public ::testing::TestWithParam<Case> {
     std::filesystem::remove_all(dir_, ignored);
   }
 
+  // The case's server, its place entered in the environment; otherwise
+  // why it cannot start here.
+  std::string start_server() {
+    std::string why;
+    server_ = SoundServer::start(GetParam().server, dir_, why);
+    if (server_) server_->enter();
+    return why;
+  }
+
   testing::XSession x;
   testing::TempDir home;
   std::filesystem::path dir_;
@@ -58,10 +69,8 @@ class DesktopSoundServer : public ::testing::TestWithParam<Case> {
 
 TEST_P(DesktopSoundServer, TheGameIsHeardThroughTheServersOwnProtocol) {
   const Case& c = GetParam();
-  std::string why;
-  server_ = SoundServer::start(c.server, dir_, why);
+  const std::string why = start_server();
   if (!server_) GTEST_SKIP() << "no sound server of this kind here: " << why;
-  server_->enter();
   bench::SoundRecording recording(SoundServer::kMonitor);
   const auto started = bench::SteadyClock::now();
   {
@@ -79,6 +88,62 @@ TEST_P(DesktopSoundServer, TheGameIsHeardThroughTheServersOwnProtocol) {
     testing::end_by_ctrl_c(velota, 10s);
     EXPECT_NE(velota.err().find(c.said), std::string::npos) << velota.err();
   }
+}
+
+// A server stopped by SIGSTOP before the game starts: the window plays and
+// Escape or Ctrl+C ends the game while the sound start still waits on the
+// server, which it gives up within its limit with one line.
+TEST_P(DesktopSoundServer, AFrozenServerHoldsNeitherTheGameNorItsEnd) {
+  const std::string why = start_server();
+  if (!server_) GTEST_SKIP() << "no sound server of this kind here: " << why;
+  server_->freeze();
+  for (const bool by_escape : {true, false}) {
+    SCOPED_TRACE(by_escape ? "Escape" : "Ctrl+C");
+    testing::ChildProcess velota({VELOTA_DESKTOP_PATH}, testing::desktop_environment(home.path()),
+                                 home.path(), "velota");
+    const std::optional<std::string> window = testing::find_window(velota.pid(), 10s);
+    ASSERT_TRUE(window.has_value()) << "no window; " << velota.err();
+    std::this_thread::sleep_for(500ms);  // the sound's start is under way
+    if (by_escape) {
+      testing::run_command({"xdotool", "key", "--window", *window, "Escape"});
+    } else {
+      velota.signal(SIGINT);
+    }
+    // Within the sound's limit, which the end waits for at most.
+    const std::optional<int> code = velota.ended_within(10s);
+    ASSERT_TRUE(code.has_value()) << "still running; " << velota.err();
+    EXPECT_EQ(*code, 0) << velota.err();
+    const std::string said = velota.err();
+    const auto line = said.find("velota: no sound: ");
+    EXPECT_NE(line, std::string::npos) << said;
+    EXPECT_EQ(said.find("velota: no sound", line + 1), std::string::npos) << said;
+  }
+  server_->thaw();
+}
+
+// The server ends mid-game and another comes up in its place: one line says
+// the sound stopped, and the sound comes back through the new server.
+TEST_P(DesktopSoundServer, ASoundServerStartedAgainMidGameIsTakenAgain) {
+  const std::string why = start_server();
+  if (!server_) GTEST_SKIP() << "no sound server of this kind here: " << why;
+  testing::ChildProcess velota({VELOTA_DESKTOP_PATH}, testing::desktop_environment(home.path()),
+                               home.path(), "velota");
+  const auto said = [&velota](const char* words) {
+    for (int i = 0; i < 200 && velota.running(); ++i) {
+      if (velota.err().find(words) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  };
+  ASSERT_TRUE(testing::find_window(velota.pid(), 10s).has_value()) << velota.err();
+  std::this_thread::sleep_for(1s);  // playing through the server
+  server_.reset();
+  ASSERT_TRUE(said("velota: the sound stopped: its server went away")) << velota.err();
+  ASSERT_EQ(start_server(), "");
+  EXPECT_TRUE(said("velota: sound again through ")) << velota.err();
+  testing::end_by_ctrl_c(velota, 10s);
+  const std::string err = velota.err();
+  EXPECT_EQ(err.find("sound stopped"), err.rfind("sound stopped")) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, DesktopSoundServer, ::testing::ValuesIn(kCases),
