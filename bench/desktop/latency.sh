@@ -12,7 +12,10 @@
 # use). velota chooses its output itself (its choice is printed); the same
 # figures through SDL's output (VELOTA_SOUND=sdl, the way it played before
 # it had its own) and with SDL's dummy driver (no sound server at all) are
-# given beside. Every figure is the median of three interleaved rounds with
+# given beside. Then velota is played as a player plays, with the X
+# server's auto-repeat on (every X server's default): keys held 2.5 s at a
+# time, walking right, jumping, walking left, throwing; its CPU, each
+# thread's, and the X server's CPU it adds, beside dosbox idle. Every figure is the median of three interleaved rounds with
 # their spread; the end prints rows for the README's figures table.
 #
 # Usage: bench/desktop/latency.sh [seconds per CPU figure] [key presses]
@@ -159,13 +162,13 @@ for round in $(seq "$rounds"); do
     echo "server-$server idle_server_cpu_percent $idle" >>"$results"
     # shellcheck disable=SC2046
     VELOTA_SOUND=auto run "velota-$server" "$probe" --seconds "$seconds" --presses "$presses" \
-      $(counted_server_pids) -- "${velota[@]}"
+      --play "$seconds" --xserver "$xvfb_pid" $(counted_server_pids) -- "${velota[@]}"
     # shellcheck disable=SC2046
     VELOTA_SOUND=sdl run "velota-sdl-$server" "$probe" --seconds "$seconds" \
       $(counted_server_pids) -- "${velota[@]}"
     # shellcheck disable=SC2046
     HOME="$work/dosbox-home" SDL_AUDIODRIVER=pulse run "dosbox-$server" "$probe" \
-      --seconds "$seconds" --end term $(counted_server_pids) -- dosbox
+      --seconds "$seconds" --end term --xserver "$xvfb_pid" $(counted_server_pids) -- dosbox
     VELOTA_SOUND=auto run "speaker-$server" "$tone" --tones 20
     VELOTA_SOUND=sdl run "speaker-sdl-$server" "$tone" --tones 20
     idle=""
@@ -178,20 +181,7 @@ done
 
 # Median and spread over the rounds of every figure (of a latency: of the
 # rounds' medians), then the rows for the README.
-awk '
-  function sorted(key,   m, i, j, t) {
-    m = n[key]
-    for (i = 1; i <= m; ++i) s[i] = v[key, i]
-    for (i = 1; i <= m; ++i) for (j = i + 1; j <= m; ++j) if (s[j] < s[i]) { t = s[i]; s[i] = s[j]; s[j] = t }
-    return m
-  }
-  function med(key,   m) { m = sorted(key); return m ? s[int((m + 1) / 2)] : "" }
-  function cell(key, unit,   m) {
-    m = sorted(key)
-    if (!m) return "-"
-    return sprintf("%.2f%s (%.2f-%.2f)", s[int((m + 1) / 2)], unit, s[1], s[m])
-  }
-  function ratio(a, b) { return (med(a) != "" && med(b) > 0) ? sprintf("%.2f", med(a) / med(b)) : "-" }
+awk "$rounds_awk"'
   function chosen(label,   k, out) {
     out = ""
     for (k = 1; k <= keys; ++k) if (index(order[k], label " chose_") == 1) {
@@ -234,6 +224,14 @@ awk '
       printf "| tone scheduled to its sound at the sink, %s: own output / SDL'"'"'s | %s / %s | | |\n", nm,
         cell("speaker-" sv " tone_to_sound_ms_median", " ms"), cell("speaker-sdl-" sv " tone_to_sound_ms_median", " ms")
       printf "| key press to its tone, %s | %s | | |\n", nm, cell("velota-" sv " key_to_tone_ms_median", " ms")
+      printf "| CPU playing, keys held with the X server'"'"'s auto-repeat (dosbox: idle), %s / with the X server'"'"'s added CPU | %s / %s | %s / %s | %s / %s |\n", nm,
+        cell("velota-" sv " playing_cpu_percent", "%"), cell("velota-" sv " playing_with_x_percent", "%"),
+        cell("dosbox-" sv " standing_cpu_percent", "%"), cell("dosbox-" sv " standing_with_x_percent", "%"),
+        ratio("velota-" sv " playing_cpu_percent", "dosbox-" sv " standing_cpu_percent"),
+        ratio("velota-" sv " playing_with_x_percent", "dosbox-" sv " standing_with_x_percent")
+      printf "| playing, %s: the window thread / the game thread / the X server'"'"'s added CPU | %s / %s / %s | | |\n", nm,
+        cell("velota-" sv " playing_thread_velota_percent", "%"), cell("velota-" sv " playing_thread_velota_game_percent", "%"),
+        cell("velota-" sv " playing_x_added_percent", "%")
     }
     printf "| CPU standing, SDL'"'"'s dummy sound | %s | %s | %s |\n", cell("velota-dummy-sound cpu_percent", "%"),
       cell("dosbox-dummy-sound cpu_percent", "%"), ratio("velota-dummy-sound cpu_percent", "dosbox-dummy-sound cpu_percent")

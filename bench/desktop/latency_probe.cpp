@@ -7,10 +7,16 @@
 // polling the window's pixels, and to the tone it sounds, heard in a
 // recording of the PulseAudio sink it plays to.
 //
-// velota-latency-probe [--seconds S] [--presses N] [--monitor SOURCE]
-//                      [--end int|term] [--server PID]... -- PROGRAM ARGS...
+// velota-latency-probe [--seconds S] [--presses N] [--play S] [--monitor SOURCE]
+//                      [--end int|term] [--server PID]... [--xserver PID]
+//                      -- PROGRAM ARGS...
 // Without --presses only start-up, CPU and resident size are measured. With
 // --server, the sound server's processes' CPU share over the same time too.
+// With --play, the program is played for that long after it stood, as a
+// player plays with the X server's auto-repeat on: keys held 2.5 s at a
+// time, walking right, jumping, walking left, throwing; its CPU share, each
+// thread's, and with --xserver the X server's CPU that it added to the
+// server's own idle share (measured before the program starts).
 // One line of figures on standard output, "name value" pairs.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -24,11 +30,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -82,6 +90,98 @@ struct Options {
   int end_signal = SIGINT;
   std::vector<char*> command;
   std::vector<pid_t> servers;  // the sound server's processes
+  double play_seconds = 0;
+  pid_t x_server = 0;
+};
+
+// The window in `top` (itself, or under a window manager's frame) that says
+// it is the process's (_NET_WM_PID): the one that takes the keyboard.
+Window client_window(Display* x, Window top, pid_t pid) {
+  const Atom property = XInternAtom(x, "_NET_WM_PID", True);
+  std::vector<Window> todo = {top};
+  while (property != None && !todo.empty()) {
+    const Window w = todo.back();
+    todo.pop_back();
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, w, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data != nullptr) {
+      const bool ours = format == 32 && items == 1 &&
+                        static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+      XFree(data);
+      if (ours) return w;
+    }
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(x, w, &root, &parent, &children, &count) != 0 && children != nullptr) {
+      todo.insert(todo.end(), children, children + count);
+      XFree(children);
+    }
+  }
+  return top;
+}
+
+// CPU time of each thread of a process so far, by thread name (numbered
+// threads of one pool together), in nanoseconds.
+std::map<std::string, double> thread_cpu_ns(pid_t pid) {
+  std::map<std::string, double> threads;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream comm(task.path() / "comm"), stat(task.path() / "schedstat");
+    std::string name;
+    double ns = 0;
+    if (!std::getline(comm, name) || !(stat >> ns)) continue;
+    while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back()))) name.pop_back();
+    for (char& c : name) {
+      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    threads[name] += ns;
+  }
+  return threads;
+}
+
+// CPU share of a process, its threads' and the X server's added share, over
+// a stretch of wall time.
+class CpuWatch {
+ public:
+  CpuWatch(pid_t pid, pid_t x_server)
+      : pid_(pid),
+        x_server_(x_server),
+        threads_(thread_cpu_ns(pid)),
+        all_(cpu_ns(pid)),
+        x_(x_server ? cpu_ns(x_server) : 0),
+        from_(SteadyClock::now()) {}
+  // "<prefix>cpu_percent P <prefix>x_added_percent X <prefix>with_x_percent P+X
+  // <prefix>thread_<name>_percent T ..."; the X figures only with an X
+  // server, whose idle share is `x_idle`.
+  void print(const char* prefix, double x_idle) const {
+    const double wall =
+        std::chrono::duration<double, std::nano>(SteadyClock::now() - from_).count();
+    const double cpu = 100.0 * (cpu_ns(pid_) - all_) / wall;
+    std::printf(" %scpu_percent %.3f", prefix, cpu);
+    if (x_server_) {
+      const double added = 100.0 * (cpu_ns(x_server_) - x_) / wall - x_idle;
+      std::printf(" %sx_added_percent %.3f %swith_x_percent %.3f", prefix, added, prefix,
+                  cpu + added);
+    }
+    for (const auto& [name, ns] : thread_cpu_ns(pid_)) {
+      const auto before = threads_.find(name);
+      const double used = ns - (before == threads_.end() ? 0.0 : before->second);
+      if (used > 0)
+        std::printf(" %sthread_%s_percent %.3f", prefix, name.c_str(), 100.0 * used / wall);
+    }
+  }
+
+ private:
+  pid_t pid_, x_server_;
+  std::map<std::string, double> threads_;
+  double all_, x_;
+  SteadyClock::time_point from_;
 };
 
 double cpu_ns(const std::vector<pid_t>& pids) {
@@ -139,6 +239,15 @@ int probe(const Options& options) {
     std::fprintf(stderr, "velota-latency-probe: the X server has no DAMAGE\n");
     return 1;
   }
+  // The X server's own share, before the program is there.
+  double x_idle = 0;
+  if (options.x_server) {
+    const double before = cpu_ns(options.x_server);
+    const SteadyClock::time_point from = SteadyClock::now();
+    std::this_thread::sleep_for(3s);
+    x_idle = 100.0 * (cpu_ns(options.x_server) - before) /
+             std::chrono::duration<double, std::nano>(SteadyClock::now() - from).count();
+  }
   const SteadyClock::time_point started = SteadyClock::now();
   const pid_t child = fork();
   if (child == 0) {
@@ -165,6 +274,7 @@ int probe(const Options& options) {
 
   // Standing: CPU share and resident size.
   std::this_thread::sleep_for(2s);
+  const CpuWatch standing(child, options.x_server);
   const double cpu_before = cpu_ns(child);
   const double server_before = cpu_ns(options.servers);
   const SteadyClock::time_point cpu_from = SteadyClock::now();
@@ -178,6 +288,8 @@ int probe(const Options& options) {
   if (!options.servers.empty()) {
     std::printf(" server_cpu_percent %.3f", 100.0 * (server_after - server_before) / wall_ns);
   }
+  if (options.x_server) std::printf(" x_idle_percent %.3f", x_idle);
+  standing.print("standing_", x_idle);
 
   // Keys: Alt throws a fire bomb, which shows right of the player in the
   // frame that reads the key and sounds three falling tones, 82 ms together,
@@ -236,6 +348,29 @@ int probe(const Options& options) {
     print_summary("key_to_frame_ms", to_frame);
     print_summary("key_to_tone_ms", to_tone);
   }
+  // Played last: walking, the game is soon lost, and the presses above want it at play.
+  if (options.play_seconds > 0) {
+    const Window client = client_window(x, *window, child);
+    XWarpPointer(x, None, client, 0, 0, 0, 0, 20, 20);
+    XSetInputFocus(x, client, RevertToParent, CurrentTime);
+    XSync(x, False);
+    std::this_thread::sleep_for(500ms);
+    const KeySym keys[] = {XK_Right, XK_Up, XK_Left, XK_Alt_L};
+    const CpuWatch playing(child, options.x_server);
+    const SteadyClock::time_point until =
+        SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                 std::chrono::duration<double>(options.play_seconds));
+    for (int i = 0; SteadyClock::now() < until && child_alive(); ++i) {
+      const KeyCode key = XKeysymToKeycode(x, keys[i % 4]);
+      XTestFakeKeyEvent(x, key, True, CurrentTime);
+      XSync(x, False);
+      std::this_thread::sleep_for(2500ms);
+      XTestFakeKeyEvent(x, key, False, CurrentTime);
+      XSync(x, False);
+      std::this_thread::sleep_for(200ms);
+    }
+    playing.print("playing_", x_idle);
+  }
   std::printf("\n");
   std::fflush(stdout);
 
@@ -270,12 +405,17 @@ int main(int argc, char** argv) {
       options.end_signal = std::string(argv[++i]) == "term" ? SIGTERM : SIGINT;
     else if (arg == "--server")
       options.servers.push_back(static_cast<pid_t>(std::stol(argv[++i])));
+    else if (arg == "--play")
+      options.play_seconds = std::stod(argv[++i]);
+    else if (arg == "--xserver")
+      options.x_server = static_cast<pid_t>(std::stol(argv[++i]));
   }
   for (; i < argc; ++i) options.command.push_back(argv[i]);
   if (options.command.empty()) {
     std::fprintf(stderr,
-                 "usage: velota-latency-probe [--seconds S] [--presses N] [--monitor SOURCE] "
-                 "[--end int|term] [--server PID]... -- PROGRAM ARGS...\n");
+                 "usage: velota-latency-probe [--seconds S] [--presses N] [--play S] "
+                 "[--monitor SOURCE] [--end int|term] [--server PID]... [--xserver PID] "
+                 "-- PROGRAM ARGS...\n");
     return 2;
   }
   options.command.push_back(nullptr);

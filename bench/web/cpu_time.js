@@ -1,7 +1,7 @@
 // Processor time of a process and all its descendants, read from /proc, and
 // what was spent between two readings, by Chromium's process type
-// (renderer, gpu-process, utility for the sound, the browser itself) and by
-// thread. A process's time counts what its reaped children spent (cutime,
+// (renderer, gpu-process, utility for the sound, the browser itself) or
+// Firefox's content process kind, and by thread. A process's time counts what its reaped children spent (cutime,
 // cstime), so a child that ends between two readings is not lost from the
 // sum (its time before the first reading is taken off its parent's), and
 // the time spent is never less than nothing.
@@ -42,8 +42,11 @@ function treeCpuSeconds(root) {
       if (p === root) {
         let type = 'browser';
         try {
-          const found = /--type=([a-z-]+)/.exec(fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1'));
+          const line = fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1');
+          const found = /--type=([a-z-]+)/.exec(line);
           if (found) type = found[1];
+          // Firefox's: "-contentproc ... tab" (or rdd, socket, utility, gpu).
+          if (line.includes('-contentproc')) type = line.split(/[\0 ]+/).filter(Boolean).pop();
         } catch {
           // gone meanwhile
         }

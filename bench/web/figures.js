@@ -190,7 +190,7 @@ async function main() {
     console.log(`sleeps: ${end.timers.wakes} wakes of the game, ${end.timers.count} timers, ` +
                 `${end.timers.yields} rounds of the event loop`);
     console.log(`sound, the whole run with both pauses: ${end.sound.underruns - before.sound.underruns} underruns, ` +
-                `${end.sound.cuts - before.sound.cuts} cuts of a grown queue`);
+                `${end.sound.anchors - before.sound.anchors} times the sound was tied to the output again`);
     // What waking a resting sound device costs a tone's start: resume()
     // on a context of the same kind, after a rest.
     const resumes = await page.evaluate(`(async () => {
@@ -217,6 +217,27 @@ async function main() {
     const empty = await cpuOver(browser, pauseSeconds, (seconds) => pause(seconds * 1000));
     console.log(`processor, an empty tab: ${empty.text}`);
     await blank.close();
+    // The floor under the page playing: a tab that only runs a sound
+    // context as the page's, and one that also runs a silent worklet.
+    for (const [what, worklet] of [['a running AudioContext', false], ['a silent AudioWorklet', true]]) {
+      const tab = await browser.open(server.url + '/manifest.webmanifest');
+      await tab.tap(10, 10); // the gesture a sound context needs
+      await tab.evaluate(`(async () => {
+        window.context = new AudioContext({latencyHint: 'interactive'});
+        if (${worklet}) {
+          const code = "registerProcessor('silent', class extends AudioWorkletProcessor " +
+                       "{ process() { return true; } });";
+          await context.audioWorklet.addModule(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
+          new AudioWorkletNode(context, 'silent', {numberOfInputs: 0, numberOfOutputs: 1})
+            .connect(context.destination);
+        }
+        await context.resume();
+        return context.state;
+      })()`);
+      const floor = await cpuOver(browser, pauseSeconds, (seconds) => pause(seconds * 1000));
+      console.log(`processor, a tab with ${what}: ${floor.text}`);
+      await tab.close();
+    }
   } finally {
     await browser.close();
     server.s.close();

@@ -40,6 +40,13 @@ bool SpeakerStream::still() const {
                       [next](const SpeakerChange& c) { return c.at > next || c.divisor != 0; });
 }
 
+std::uint32_t SpeakerStream::in_force() const {
+  const Nanoseconds next = rendered_until();
+  const auto first_ahead = std::find_if(changes_.begin(), changes_.end(),
+                                        [next](const SpeakerChange& c) { return c.at > next; });
+  return first_ahead == changes_.begin() ? 0 : (first_ahead - 1)->divisor;
+}
+
 void SpeakerStream::forget_past() {
   // Keep the last change at or before the next sample: it is the pitch in force.
   const Nanoseconds before = rendered_until();

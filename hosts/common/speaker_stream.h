@@ -37,6 +37,8 @@ class SpeakerStream {
   int sample_rate() const { return sample_rate_; }
   // The speaker is off from the next sample on, and no change is to come.
   bool still() const;
+  // The pitch in force at the next sample (0: off).
+  std::uint32_t in_force() const;
 
  private:
   void forget_past();

@@ -10,6 +10,7 @@
 #include "hosts/common/plain_failure.h"
 #include "hosts/desktop/start_trace.h"
 #include "hosts/desktop/window_icon.h"
+#include "hosts/desktop/x11_window_loss.h"
 
 #ifndef VELOTA_VERSION
 #define VELOTA_VERSION "unknown"
@@ -38,6 +39,9 @@ DesktopApp::DesktopApp(const DesktopOptions& options, std::filesystem::path data
     : machine_(options),
       session_(machine_, GameSession::record(std::move(data_dir), VELOTA_VERSION)) {
   signals_.watch([this] {
+    // The game is over and being kept, which takes moments: it ends as it
+    // was going to, with the game's code.
+    if (keeping_.load()) return;
     signalled_.store(true);
     // After the game, only the report's message box is left to close: its
     // process dies with this one.
@@ -55,6 +59,7 @@ int DesktopApp::run(GameHooks* hooks) {
     result = session_.run(hooks);
     machine_.game_finished();
   });
+  watch_x11_connection([this] { end_at_a_lost_display(); });
   // While the game reads its pictures; the window is still hidden, so no
   // task bar shows it without.
   set_window_icon(machine_.window());
@@ -78,7 +83,17 @@ int DesktopApp::run(GameHooks* hooks) {
   // Without a window the machine has already said why on standard error.
   if (line && machine_.window()) std::cerr << *line << std::endl;
   show_report_box(line && machine_.window() ? *line : std::string());
+  keeping_.store(true);
   return code;
+}
+
+void DesktopApp::end_at_a_lost_display() {
+  // The thread that met it holds the window: nothing more of it is shown.
+  constexpr Nanoseconds kMostGameEnd = 10'000'000'000;
+  signalled_.store(true);
+  std::cerr << "velota: the connection to the display was lost" << std::endl;
+  if (machine_.end_without_window(kMostGameEnd) && keep_) keep_();
+  std::_Exit(1);
 }
 
 void DesktopApp::show_report_box(const std::string& line) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "hosts/common/game_session.h"
@@ -24,22 +25,31 @@ class DesktopApp {
   // else 0. When standard output is not a terminal, the failure report and
   // that line are also shown in a message box, unless an end signal came;
   // one that comes while the box is up ends the program with that code.
+  // One that comes after run() has returned, while the game is kept, is
+  // taken as the end that already came.
   int run(GameHooks* hooks = nullptr);
   // The game as recorded so far (every game is): whole once run() returned.
   Replay replay() const { return session_.recording(); }
   // How the program ended, once run() returned.
   std::optional<Ending> ending() const { return session_.ending(); }
+  // What keeps the game where the program would after run(), for an end
+  // that never gets back there: the display's connection lost, which ends
+  // the game as a closed window does, keeps it, and exits with 1.
+  void keep_at_a_lost_display(std::function<void()> keep) { keep_ = std::move(keep); }
 
   SdlMachine& machine() { return machine_; }
   System& system() { return session_.system(); }
 
  private:
   void show_report_box(const std::string& line);
+  [[noreturn]] void end_at_a_lost_display();
 
   EndSignals signals_;
   std::atomic<bool> signalled_{false};
   std::atomic<bool> game_done_{false};
-  std::atomic<int> exit_code_{0};  // set before game_done_
+  std::atomic<bool> keeping_{false};  // run() has returned
+  std::atomic<int> exit_code_{0};     // set before game_done_
+  std::function<void()> keep_;
   SdlMachine machine_;
   GameSession session_;  // recorded, between the game and the machine
 };

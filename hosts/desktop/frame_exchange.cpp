@@ -8,6 +8,7 @@ bool FrameExchange::publish(const Picture& picture, Nanoseconds now) {
   Frame& frame = frames_[static_cast<std::size_t>(writing_)];
   copy_picture(picture, frame);
   frame.number = ++published_;
+  published_count_.store(published_, std::memory_order_relaxed);
   frame.published_at = now;
 
   const std::scoped_lock lock(mutex_);

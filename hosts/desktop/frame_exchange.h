@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -22,6 +23,8 @@ class FrameExchange {
   // Presenter: the newest frame if one came since the last call, else null.
   // The frame stays valid until the next call.
   const Frame* take();
+  // How many frames were published so far.
+  std::uint64_t published() const { return published_count_.load(std::memory_order_relaxed); }
 
  private:
   std::array<Frame, 3> frames_;
@@ -30,7 +33,8 @@ class FrameExchange {
   int ready_ = 1;
   int showing_ = 2;
   bool fresh_ = false;
-  std::uint64_t published_ = 0;
+  std::uint64_t published_ = 0;  // game thread only
+  std::atomic<std::uint64_t> published_count_{0};
 };
 
 }  // namespace velota

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <system_error>
+#include <tuple>
 
 #include "hosts/common/replay/replay_file.h"
 
@@ -13,53 +14,204 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "2026-12-26T00-05-12": sorts as the time does and is a valid file name.
+// "2026-12-26T00-05-12Z": UTC, so it sorts as the time does in any zone,
+// and a valid file name.
 std::string stamp(std::chrono::system_clock::time_point when) {
   const std::time_t whole = std::chrono::system_clock::to_time_t(when);
-  std::tm local{};
-  localtime_r(&whole, &local);
+  std::tm utc{};
+  gmtime_r(&whole, &utc);
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H-%M-%S", &local);
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H-%M-%SZ", &utc);
   return text;
 }
 
-// "2026-12-26 00:05" from a file named by stamp().
-std::string date_of(const fs::path& file) {
-  std::string name = file.stem().string();
-  if (name.size() < 16 || name[10] != 'T') return "?";
-  std::string date = name.substr(0, 10) + ' ' + name.substr(11, 5);
-  date[13] = ':';
-  return date;
+// When a file named by stamp() was kept, and its count within that second
+// (1 for the first). Names of the earlier form, in local time without the
+// Z, are read as local time.
+struct KeptName {
+  std::time_t at = 0;
+  int count = 1;
+  friend bool operator<(const KeptName& a, const KeptName& b) {
+    return std::tie(a.at, a.count) < std::tie(b.at, b.count);
+  }
+};
+
+bool digits(std::string_view text, std::size_t at, std::size_t n, int& value) {
+  if (at + n > text.size()) return false;
+  value = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  return true;
 }
 
-std::vector<fs::path> replays_in(const fs::path& dir) {
-  std::vector<fs::path> files;
+std::optional<KeptName> kept_name(const fs::path& file) {
+  if (file.extension() != ".vrec") return std::nullopt;
+  const std::string name = file.stem().string();
+  std::tm time{};
+  constexpr std::size_t kSeparators[] = {4, 7, 10, 13, 16};
+  constexpr char kSeparatorChars[] = "--T--";
+  for (std::size_t i = 0; i < 5; ++i) {
+    if (name.size() <= kSeparators[i] || name[kSeparators[i]] != kSeparatorChars[i]) {
+      return std::nullopt;
+    }
+  }
+  int year = 0;
+  int month = 0;
+  if (!digits(name, 0, 4, year) || !digits(name, 5, 2, month) ||
+      !digits(name, 8, 2, time.tm_mday) || !digits(name, 11, 2, time.tm_hour) ||
+      !digits(name, 14, 2, time.tm_min) || !digits(name, 17, 2, time.tm_sec)) {
+    return std::nullopt;
+  }
+  time.tm_year = year - 1900;
+  time.tm_mon = month - 1;
+  std::size_t at = 19;
+  const bool utc = at < name.size() && name[at] == 'Z';
+  if (utc) ++at;
+  KeptName kept;
+  if (at < name.size()) {
+    const std::string_view rest = std::string_view(name).substr(at);
+    if (rest.size() < 2 || rest.size() > 6 || rest[0] != '-' ||
+        !digits(rest, 1, rest.size() - 1, kept.count) || kept.count < 2) {
+      return std::nullopt;
+    }
+  }
+  time.tm_isdst = -1;
+  kept.at = utc ? timegm(&time) : std::mktime(&time);
+  if (kept.at == static_cast<std::time_t>(-1)) return std::nullopt;
+  return kept;
+}
+
+// "2026-12-26 00:05", local time, of a file named by stamp().
+std::string date_of(const fs::path& file) {
+  const std::optional<KeptName> kept = kept_name(file);
+  if (!kept) return "?";
+  std::tm local{};
+  localtime_r(&kept->at, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+// A game kept in a folder: a regular file of a kept name.
+struct KeptFile {
+  fs::path path;
+  KeptName name;
+};
+
+// The regular files of the folder named as kept games, oldest first.
+std::vector<KeptFile> kept_files(const fs::path& dir) {
+  std::vector<KeptFile> files;
   std::error_code error;
   for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-    if (it->path().extension() == ".vrec") files.push_back(it->path());
+    std::error_code look;
+    if (!fs::is_regular_file(it->symlink_status(look))) continue;
+    if (const std::optional<KeptName> name = kept_name(it->path())) {
+      files.push_back({it->path(), *name});
+    }
   }
-  std::sort(files.begin(), files.end());
+  std::sort(files.begin(), files.end(), [](const KeptFile& a, const KeptFile& b) {
+    return std::tie(a.name, a.path) < std::tie(b.name, b.path);
+  });
   return files;
+}
+
+// The folder made if it is not there; the problem if it cannot be used: a
+// link is refused, as is anything but a folder.
+std::optional<std::string> usable_folder(const fs::path& dir) {
+  std::error_code error;
+  fs::create_directories(dir.parent_path(), error);
+  fs::create_directory(dir, error);
+  std::error_code look;
+  const fs::file_status status = fs::symlink_status(dir, look);
+  if (fs::is_symlink(status)) return dir.string() + " is a link: games are not kept through it";
+  if (fs::is_directory(status)) return std::nullopt;
+  if (fs::exists(status)) return dir.string() + " is not a folder";
+  return "cannot make " + dir.string() + ": " + (error ? error : look).message();
+}
+
+// Removes a kept game this program wrote; the problem, if it could not.
+std::optional<std::string> drop(const fs::path& file) {
+  std::error_code error;
+  if (fs::remove(file, error) || !error) return std::nullopt;
+  return "cannot remove " + file.string() + ": " + error.message();
 }
 
 bool better(const KeptGame& a, const KeptGame& b) {
   if (a.replay.end.best_score != b.replay.end.best_score) {
     return a.replay.end.best_score > b.replay.end.best_score;
   }
+  const std::optional<KeptName> an = kept_name(a.file);
+  const std::optional<KeptName> bn = kept_name(b.file);
+  if (an && bn && (*an < *bn || *bn < *an)) return *an < *bn;
   return a.file.filename() < b.file.filename();
 }
 
-std::vector<KeptGame> read_all(const fs::path& dir) {
-  std::vector<KeptGame> games;
-  for (const fs::path& file : replays_in(dir)) {
+// Every replay among the regular files of best/, checked, the ranked ones
+// (all that stand) best first.
+BestGames read_best(const fs::path& dir, const ReplayChecker& check) {
+  BestGames games;
+  std::error_code error;
+  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    std::error_code look;
+    if (it->path().extension() != ".vrec" || !fs::is_regular_file(it->symlink_status(look))) {
+      continue;
+    }
     // One not ours, or damaged, is not a game of the table.
-    if (std::optional<Replay> replay = read_replay_file(file)) {
-      games.push_back({file, date_of(file), std::move(*replay)});
+    if (std::optional<Replay> replay = read_replay_file(it->path(), nullptr, ReplaySource::kept)) {
+      KeptGame game{it->path(), date_of(it->path()), std::move(*replay), {}};
+      game.verdict = check(game.replay);
+      (game.verdict.stands() ? games.ranked : games.apart).push_back(std::move(game));
     }
   }
-  std::sort(games.begin(), games.end(), better);
+  std::sort(games.ranked.begin(), games.ranked.end(), better);
+  std::sort(games.apart.begin(), games.apart.end(), better);
   return games;
 }
+
+std::vector<std::string> keep_last(const fs::path& last, const std::string& base,
+                                   const Replay& replay) {
+  std::vector<std::string> problems;
+  if (auto problem = usable_folder(last)) return {*problem};
+  std::string error;
+  const std::optional<fs::path> written = add_replay_file(last, base, replay, &error);
+  if (!written) return {error};
+  // By the time each was kept; the new one stays whatever the clock says.
+  std::vector<KeptFile> ours;
+  for (const KeptFile& file : kept_files(last)) {
+    if (file.path != *written && is_kept_replay_file(file.path)) ours.push_back(file);
+  }
+  for (std::size_t i = 0; i + kLastGamesKept < ours.size() + 1; ++i) {
+    if (auto problem = drop(ours[i].path)) problems.push_back(*problem);
+  }
+  return problems;
+}
+
+std::vector<std::string> keep_best(const fs::path& best, const std::string& base,
+                                   const Replay& replay, const ReplayChecker& check) {
+  if (replay.end.best_score <= 0) return {};
+  if (auto problem = usable_folder(best)) return {*problem};
+  const ReplayVerdict verdict = check(replay);
+  if (!verdict.stands()) return {"the game's replay does not stand (" + verdict.why() + ")"};
+  const std::vector<KeptGame> ranked = read_best(best, check).ranked;
+  if (ranked.size() >= kBestGamesKept &&
+      ranked[kBestGamesKept - 1].replay.end.best_score >= replay.end.best_score) {
+    return {};
+  }
+  std::string error;
+  if (!add_replay_file(best, base, replay, &error)) return {error};
+  // The new game took one of the places: what stood last falls out, if it
+  // is a game this program kept.
+  std::vector<std::string> problems;
+  for (std::size_t i = kBestGamesKept - 1; i < ranked.size(); ++i) {
+    if (!kept_name(ranked[i].file)) continue;
+    if (auto problem = drop(ranked[i].file)) problems.push_back(*problem);
+  }
+  return problems;
+}
+
+int digits_of(long value) { return static_cast<int>(std::to_string(value).size()); }
 
 }  // namespace
 
@@ -71,52 +223,48 @@ std::optional<fs::path> games_directory(const char* xdg_state_home, const char* 
   return std::nullopt;
 }
 
-std::optional<std::string> keep_game(const fs::path& dir, const Replay& replay,
-                                     std::chrono::system_clock::time_point when) {
-  std::error_code error;
-  const fs::path last = dir / "last";
-  const fs::path best = dir / "best";
-  fs::create_directories(last, error);
-  fs::create_directories(best, error);
-  if (error) return "cannot make " + last.string() + ": " + error.message();
+std::vector<std::string> keep_game(const fs::path& dir, const Replay& replay,
+                                   std::chrono::system_clock::time_point when,
+                                   const ReplayChecker& check) {
   const std::string base = stamp(when);
-  if (auto problem = add_replay_file(last, base, replay)) return problem;
-  std::vector<fs::path> lasts = replays_in(last);
-  for (std::size_t i = 0; i + kLastGamesKept < lasts.size(); ++i) fs::remove(lasts[i], error);
-
-  if (replay.end.best_score <= 0) return std::nullopt;
-  std::vector<KeptGame> bests = read_all(best);
-  if (bests.size() >= kBestGamesKept &&
-      bests[kBestGamesKept - 1].replay.end.best_score >= replay.end.best_score) {
-    return std::nullopt;
+  std::vector<std::string> problems = keep_last(dir / "last", base, replay);
+  for (std::string& problem : keep_best(dir / "best", base, replay, check)) {
+    problems.push_back(std::move(problem));
   }
-  if (auto problem = add_replay_file(best, base, replay)) return problem;
-  bests = read_all(best);
-  for (std::size_t i = kBestGamesKept; i < bests.size(); ++i) fs::remove(bests[i].file, error);
-  return std::nullopt;
+  return problems;
 }
 
-std::vector<KeptGame> best_games(const fs::path& dir) {
-  std::vector<KeptGame> games = read_all(dir / "best");
-  if (games.size() > kBestGamesKept) games.resize(kBestGamesKept);
+BestGames best_games(const fs::path& dir, const ReplayChecker& check) {
+  BestGames games = read_best(dir / "best", check);
+  if (games.ranked.size() > kBestGamesKept) games.ranked.resize(kBestGamesKept);
   return games;
 }
 
-std::string scores_table(const std::vector<KeptGame>& games,
-                         const std::function<ReplayVerdict(const Replay&)>& check) {
-  std::string table = " #   score  level  date              frames\n";
-  int rank = 0;
-  for (const KeptGame& game : games) {
+std::string scores_table(const BestGames& games) {
+  // The score's column as wide as the widest score.
+  int width = 6;
+  for (const auto* list : {&games.ranked, &games.apart}) {
+    for (const KeptGame& game : *list)
+      width = std::max(width, digits_of(game.replay.end.best_score));
+  }
+  const auto line_of = [width](const std::string& rank, const KeptGame& game) {
     const ReplayEnd& end = game.replay.end;
-    char line[128];
-    std::snprintf(line, sizeof line, "%2d  %6ld  %5d  %-16s  %6d", ++rank, end.best_score,
-                  end.best_level, game.date.c_str(), end.frames);
-    table += line;
-    const ReplayVerdict verdict = check(game.replay);
-    if (!verdict.stands()) {
-      table += verdict.other_data ? "  (recorded with other data: not checked)"
-                                  : "  (its replay does not reach this score)";
-    }
+    char line[160];
+    std::snprintf(line, sizeof line, "%2s  %*ld  %5d  %-16s  %6d", rank.c_str(), width,
+                  end.best_score, end.best_level, game.date.c_str(), end.frames);
+    return std::string(line);
+  };
+  std::string table = " #  " + std::string(static_cast<std::size_t>(width) - 5, ' ') +
+                      "score  level  date              frames\n";
+  int rank = 0;
+  for (const KeptGame& game : games.ranked) table += line_of(std::to_string(++rank), game) + '\n';
+  if (games.apart.empty()) return table;
+  table += "Not among the best:\n";
+  for (const KeptGame& game : games.apart) {
+    table += line_of("-", game);
+    table += game.verdict.other_data   ? "  (recorded with other data: not checked)"
+             : game.verdict.unfinished ? "  (its check took too long: not checked)"
+                                       : "  (its replay does not reach this score)";
     table += '\n';
   }
   return table;

@@ -2,6 +2,7 @@
 // directory chosen at start (--data, VELOTA_DATA, the settings file, the
 // installed data); the other options only choose how it is shown and
 // sounded, first from the settings file and then from the command line.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -26,24 +27,49 @@
 #include "hosts/desktop/replay_window.h"
 #include "hosts/desktop/settings_file.h"
 #include "hosts/desktop/start_trace.h"
+#include "lib/files/output_file.h"
 #include "lib/files/standard_streams.h"
 
 namespace {
 
-// The game as a replay: where --record asks, and among the games kept.
-// False when --record's file could not be written.
-bool keep(const velota::Replay& replay, const std::optional<std::filesystem::path>& record,
-          const std::optional<std::filesystem::path>& games) {
+// How long --scores gives the check of one kept game (a game of an hour is
+// checked in about a second), and the keeping of a game all its checks.
+constexpr std::chrono::seconds kMostCheckTime{5};
+constexpr std::chrono::seconds kMostKeepingTime{10};
+
+// Whether a replay stands on the data in `data_dir`: each check given up on
+// after `each`, and all of them by `until`.
+velota::ReplayChecker checker(
+    const std::filesystem::path& data_dir, std::chrono::seconds each,
+    std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max()) {
+  return [data_dir, each, until](const velota::Replay& replay) {
+    const auto deadline = std::min(until, std::chrono::steady_clock::now() + each);
+    return velota::check_replay(replay, std::make_unique<velota::PosixDataFiles>(data_dir),
+                                [deadline] { return std::chrono::steady_clock::now() < deadline; });
+  };
+}
+
+// The game as a replay: where --record asks, and among the games kept (a
+// game that never showed a picture is not one to keep). False when
+// --record's file could not be written.
+bool keep(const velota::Replay& replay, bool showed_a_picture,
+          const std::optional<std::filesystem::path>& record,
+          const std::optional<std::filesystem::path>& games,
+          const std::filesystem::path& data_dir) {
   bool recorded = true;
   if (record) {
-    if (const auto problem = velota::write_replay_file(*record, replay)) {
-      std::cerr << "velota: " << *problem << '\n';
+    std::string problem;
+    if (!velota::write_whole_file(*record, velota::write_replay(replay), &problem)) {
+      std::cerr << "velota: " << problem << '\n';
       recorded = false;
     }
   }
-  if (games) {
-    if (const auto problem = velota::keep_game(*games, replay, std::chrono::system_clock::now())) {
-      std::cerr << "velota: the game is not kept: " << *problem << '\n';
+  if (games && showed_a_picture) {
+    for (const std::string& problem :
+         velota::keep_game(*games, replay, std::chrono::system_clock::now(),
+                           checker(data_dir, kMostCheckTime,
+                                   std::chrono::steady_clock::now() + kMostKeepingTime))) {
+      std::cerr << "velota: the game is not kept there: " << problem << '\n';
     }
   }
   return recorded;
@@ -55,15 +81,15 @@ int print_scores(const std::optional<std::filesystem::path>& games,
     std::cerr << "velota: no place for the games: neither XDG_STATE_HOME nor HOME is set\n";
     return 1;
   }
-  const std::vector<velota::KeptGame> best = velota::best_games(*games);
-  if (best.empty()) {
+  const velota::BestGames best = velota::best_games(*games, checker(data_dir, kMostCheckTime));
+  if (best.ranked.empty() && best.apart.empty()) {
     std::cout << "No games kept yet in " << (*games / "best").string() << ".\n";
-    return 0;
+  } else {
+    std::cout << velota::scores_table(best);
   }
-  std::cout << velota::scores_table(best, [&data_dir](const velota::Replay& replay) {
-    return velota::check_replay(replay, std::make_unique<velota::PosixDataFiles>(data_dir));
-  });
-  return 0;
+  if (std::cout.flush()) return 0;
+  std::cerr << "velota: cannot write standard output\n";
+  return 1;
 }
 
 // The keys in force, as lines the settings file takes back.
@@ -129,8 +155,13 @@ int run(int argc, char** argv) {
     return window.run();
   }
   velota::DesktopApp app(line.options, data.path);
+  app.keep_at_a_lost_display([&] {
+    keep(app.replay(), app.machine().showed_a_picture(), line.record_file, games, data.path);
+  });
   const int status = app.run();
-  return keep(app.replay(), line.record_file, games) ? status : 1;
+  return keep(app.replay(), app.machine().showed_a_picture(), line.record_file, games, data.path)
+             ? status
+             : 1;
 }
 
 }  // namespace

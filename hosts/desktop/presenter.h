@@ -63,12 +63,16 @@ class Presenter {
   void reveal();
   bool revealed() const { return revealed_; }
   void toggle_fullscreen();
-  // An event that may have resized the window (WindowSystemSize::may_change).
-  void window_may_have_changed() { window_size_.forget(); }
+  // Any event of the window's (WindowSystemSize::notice).
+  void notice(const SDL_Event& event) { window_size_.notice(event); }
   void set_cursor_hidden(bool hidden);
   std::uint32_t window_id() const;
   SDL_Window* window() const { return window_.get(); }
   int refresh_hz() const;
+  // How many times pixels went to the screen, and how many of those drew
+  // the last picture again rather than a new one.
+  std::uint64_t presents() const { return presents_; }
+  std::uint64_t presents_again() const { return presents_again_; }
 
  protected:
   Presenter(SdlPtr<SDL_Window> window, const Options& options)
@@ -78,12 +82,17 @@ class Presenter {
   VisibleSize visible_output(int output_width, int output_height) {
     return window_size_.visible_output(output_width, output_height);
   }
+  void note_present(bool again) {
+    ++presents_;
+    if (again) ++presents_again_;
+  }
 
  private:
   Options options_;
   SdlPtr<SDL_Window> window_;
   WindowSystemSize window_size_;
   bool revealed_ = false;
+  std::uint64_t presents_ = 0, presents_again_ = 0;
 };
 
 }  // namespace velota

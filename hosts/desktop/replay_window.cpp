@@ -15,13 +15,17 @@ namespace velota {
 
 namespace {
 
+constexpr int kExitNoWindow = 1;
 constexpr int kExitReplayDiffers = 4;
+// The window's title while it plays a replay, not a game.
+constexpr const char* kReplayTitle = "Velota - replay";
 
 }  // namespace
 
 ReplayWindow::ReplayWindow(const DesktopOptions& options, std::filesystem::path data_dir,
                            const Replay& replay)
     : machine_(options),
+      replay_(replay),
       session_(machine_,
                GameSession::replay(replay, std::make_unique<PosixDataFiles>(data_dir), data_dir)) {
   ReplayPlayer& player = *session_.player();
@@ -33,6 +37,9 @@ ReplayWindow::ReplayWindow(const DesktopOptions& options, std::filesystem::path 
 }
 
 int ReplayWindow::run() {
+  // Without a window there is nothing to watch: the machine has said why.
+  if (machine_.window() == nullptr) return kExitNoWindow;
+  SDL_SetWindowTitle(machine_.window(), kReplayTitle);
   GameSession::Result result;
   std::thread game([&] {
     pthread_setname_np(pthread_self(), "velota-game");
@@ -49,7 +56,17 @@ int ReplayWindow::run() {
   const ReplayPlayer& player = *session_.player();
   const std::optional<ReplayDifference> difference = player.difference();
   // A replay stopped early differs at its end, and only there.
-  if (!difference || (player.stopped() && difference->frame == 0)) return 0;
+  if (!difference || (player.stopped() && difference->frame == 0)) {
+    const ReplayEnd& end = replay_.end;
+    if (difference) {
+      std::cout << "The replay agreed with its recording as far as it was played: "
+                << player.frames() << " of " << end.frames << " frames." << std::endl;
+    } else {
+      std::cout << "The replay agrees with its recording: " << end.frames << " frames, best score "
+                << end.best_score << " at level " << end.best_level << "." << std::endl;
+    }
+    return 0;
+  }
   if (player.stopped()) {
     ReplayDifference seen = *difference;
     seen.end.clear();

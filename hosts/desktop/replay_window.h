@@ -19,15 +19,17 @@ class ReplayWindow {
   // The recording must outlive the window.
   ReplayWindow(const DesktopOptions& options, std::filesystem::path data_dir, const Replay& replay);
 
-  // Plays it to its end or until stopped. 0 when it agreed with its
-  // recording as far as it went; 4, with one line on standard error, when
-  // it did not.
+  // Plays it to its end or until stopped, in a window titled as a replay.
+  // 0 when it agreed with its recording as far as it went, which standard
+  // output says; 4, with one line on standard error, when it did not; 1
+  // without a window (the machine has said why).
   int run();
 
  private:
   EndSignals signals_;
   std::atomic<bool> done_{false};
   SdlMachine machine_;
+  const Replay& replay_;
   GameSession session_;  // replayed, between the game and the machine
 };
 

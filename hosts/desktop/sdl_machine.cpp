@@ -1,10 +1,13 @@
 #include "hosts/desktop/sdl_machine.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "hosts/desktop/start_environment.h"
 #include "hosts/desktop/start_trace.h"
 #include "hosts/desktop/window_area.h"
+#include "hosts/desktop/x11_key_repeats.h"
 #include "hosts/desktop/x11_window_loss.h"
 #include "platform/failure.h"
 
@@ -126,7 +130,9 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
     std::cerr << "velota: cannot open a window: " << sdl_.video_problem() << std::endl;
   }
   if (presenter_) {
+    SDL_SetEventFilter(keep_event, this);
     watch_x11_window(presenter_->window());
+    drop_x11_key_repeats(presenter_->window());
     SDL_StopTextInput();
     // Never more pictures than the display shows: with vsync that costs no
     // delay, and where vsync is missing or not kept (a virtual display) it
@@ -139,6 +145,11 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
 }
 
 SdlMachine::~SdlMachine() {
+  SDL_EventFilter filter = nullptr;
+  void* owner = nullptr;
+  if (SDL_GetEventFilter(&filter, &owner) == SDL_TRUE && owner == this) {
+    SDL_SetEventFilter(nullptr, nullptr);
+  }
   sound_.reset();
   if (x11_window_lost()) {
     // SDL hides a window before destroying it and waits for the X server
@@ -231,6 +242,18 @@ void SdlMachine::request_end() {
 
 // ---- The thread that owns SDL ----
 
+int SDLCALL SdlMachine::keep_event(void* machine, SDL_Event* event) {
+  // Anything queued wakes the window's loop, and SDL on X wakes it with a
+  // message sent through the X server: a held key's repeats, some 25 a
+  // second, would cost more than the game they play.
+  if (event->type == SDL_KEYDOWN && event->key.repeat != 0) {
+    static_cast<SdlMachine*>(machine)->repeats_dropped_.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+  }
+  if (event->type == SDL_SYSWMEVENT) return WindowSystemSize::may_change(*event) ? 1 : 0;
+  return 1;
+}
+
 void SdlMachine::run_window() {
   if (presenter_) presenter_->prepare();
   while (!finished_.load()) {
@@ -255,6 +278,21 @@ void SdlMachine::run_window() {
     }
   }
   if (presenter_) presenter_->reveal();  // behind the report, if there is one
+  stamp_end();
+}
+
+void SdlMachine::stamp_end() const {
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "window: %llu pictures made, %llu presented, %llu again; keys %d down, %d up, "
+                "%llu repeats dropped",
+                static_cast<unsigned long long>(frames_.published()),
+                static_cast<unsigned long long>(presenter_ ? presenter_->presents() : 0),
+                static_cast<unsigned long long>(presenter_ ? presenter_->presents_again() : 0),
+                keys_pressed_, keys_released_,
+                static_cast<unsigned long long>(x11_key_repeats_dropped() +
+                                                repeats_dropped_.load(std::memory_order_relaxed)));
+  start_stamp(line);
 }
 
 int SdlMachine::next_timeout_ms() const {
@@ -274,7 +312,7 @@ int SdlMachine::next_timeout_ms() const {
 }
 
 void SdlMachine::handle(const SDL_Event& event) {
-  if (presenter_ && WindowSystemSize::may_change(event)) presenter_->window_may_have_changed();
+  if (presenter_) presenter_->notice(event);
   switch (event.type) {
     case SDL_KEYDOWN:
       handle_key(event.key, true);
@@ -326,7 +364,10 @@ void SdlMachine::handle_key(const SDL_KeyboardEvent& key, bool down) {
     observer_->key_event(keys_.now(), game_at_.load(std::memory_order_relaxed));
   // The player's keys become the PC's here, before the game sees a byte.
   for (const KeyChange& change : keyboard_.place(*place, down)) {
-    keys_.push(change.down ? held_.press(change.key) : held_.release(change.key));
+    const std::vector<std::uint8_t> bytes =
+        change.down ? held_.press(change.key) : held_.release(change.key);
+    if (!bytes.empty()) ++(change.down ? keys_pressed_ : keys_released_);
+    keys_.push(bytes);
   }
 }
 
@@ -354,6 +395,17 @@ void SdlMachine::handle_window(const SDL_WindowEvent& window) {
     default:
       break;
   }
+}
+
+bool SdlMachine::end_without_window(Nanoseconds limit) {
+  request_end();
+  const Nanoseconds until = keys_.now() + limit;
+  if (!end_since_) begin_end();
+  while (!finished_.load() && keys_.now() < until) {
+    step_end();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return finished_.load();
 }
 
 void SdlMachine::begin_end() {

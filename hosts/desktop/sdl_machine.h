@@ -112,9 +112,18 @@ class SdlMachine : public Machine {
   void read_key() override { console_.read_key(); }
   void record_ends_in(EndRecord* ends) override { ends_ = ends; }
 
+  // After the game: whether a picture of it reached the window (a game
+  // without one, say without a display, is not a game to keep).
+  bool showed_a_picture() const { return shown_any_ && presenter_ != nullptr; }
+
   // On the owning thread: handles the window's events and presents the
   // newest picture until game_finished().
   void run_window();
+  // On the owning thread, when the window can no longer be served (the
+  // display's connection is gone): ends the game as request_end() does,
+  // without the window, and waits up to `limit` for it to finish. Whether
+  // it did.
+  bool end_without_window(Nanoseconds limit);
   // Any thread.
   void game_finished();
   // Ends the game as Escape does (the window closed, Ctrl+C): Escape goes
@@ -135,6 +144,13 @@ class SdlMachine : public Machine {
   // Wakes run_window, which looks at the frames, the end and the game's
   // finish after every batch of events.
   void wake();
+  // Where SDL adds an event to its queue, before anything wakes for it
+  // (SDL_SetEventFilter): a key's auto-repeat, and the window system's
+  // events other than the one that may say the window has a new size, are
+  // dropped there; the X server sends many of both while a key is held.
+  static int SDLCALL keep_event(void* machine, SDL_Event* event);
+  // Says what the window did, under VELOTA_TRACE_START (start_trace.h).
+  void stamp_end() const;
   // Game thread: records the end as closed once an end was requested.
   void note_end_request();
   void handle(const SDL_Event& event);
@@ -163,7 +179,8 @@ class SdlMachine : public Machine {
   Uint32 wake_event_ = 0;
 
   // Owning thread only.
-  HeldKeys held_;  // the keyboard's keys and the gamepads'
+  HeldKeys held_;                             // the keyboard's keys and the gamepads'
+  int keys_pressed_ = 0, keys_released_ = 0;  // the keyboard's, as the game got them
   MappedKeyboard keyboard_;
   Gamepads pads_;
   bool presented_any_ = false;
@@ -178,6 +195,7 @@ class SdlMachine : public Machine {
   bool shown_any_ = false;                     // game thread only
   std::atomic<GameAt> game_at_{GameAt::work};  // set by the game thread, for the observer
 
+  std::atomic<std::uint64_t> repeats_dropped_{0};  // by keep_event
   std::atomic<bool> finished_{false};
   std::atomic<bool> end_requested_{false};
 };

@@ -21,7 +21,7 @@ void start_stamp(const char* step) {
   const auto since = std::chrono::steady_clock::now().time_since_epoch();
   timespec cpu{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-  char line[128];
+  char line[256];
   const int length = std::snprintf(line, sizeof line, "velota-start: %.3f %.3f %s\n",
                                    std::chrono::duration<double, std::milli>(since).count(),
                                    cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6, step);

@@ -3,7 +3,10 @@
 // shares, so that a script can put the stamps beside the moment it started
 // the program (bench/desktop/startup.sh), and the processor time of all the
 // program's threads so far, which a busy machine hardly changes. Without
-// the variable nothing is written.
+// the variable nothing is written. The window's last stamp, when the game
+// has ended, says how many pictures the game made and the window presented
+// (and of those, how many drew the last picture again), and the keys the
+// game got and the key repeats dropped before them.
 #pragma once
 
 namespace velota {

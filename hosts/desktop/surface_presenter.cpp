@@ -36,7 +36,7 @@ void SurfacePresenter::show(const Frame& frame) {
   painter_.take(frame.picture(), lookup_of(frame.palette, [surface](const Rgb& c) {
                   return SDL_MapRGBA(surface->format, c.r, c.g, c.b, 255);
                 }));
-  draw(false);
+  draw(false, false);
 }
 
 void SurfacePresenter::prepare() {
@@ -49,7 +49,7 @@ void SurfacePresenter::prepare() {
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 
-void SurfacePresenter::draw(bool everything) {
+void SurfacePresenter::draw(bool everything, bool again) {
   SDL_Surface* surface = SDL_GetWindowSurface(window());
   if (!scalable_surface(surface)) return;
   // A surface made anew (the window resized, fullscreen) holds nothing yet.
@@ -66,6 +66,7 @@ void SurfacePresenter::draw(bool everything) {
   for (const PixelRect& w : written) update_.push_back({w.x, w.y, w.w, w.h});
   if (!update_.empty()) {
     SDL_UpdateWindowSurfaceRects(window(), update_.data(), static_cast<int>(update_.size()));
+    note_present(again);
   }
 }
 

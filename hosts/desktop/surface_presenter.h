@@ -21,14 +21,15 @@ class SurfacePresenter : public Presenter {
 
   void show(const Frame& frame) override;
   void prepare() override;
-  void redraw() override { draw(true); }
-  void reset() override { draw(true); }
+  void redraw() override { draw(true, true); }
+  void reset() override { draw(true, true); }
   bool paced_by_display() const override { return false; }
   std::string renderer_name() const override { return "window surface, scaled on the processor"; }
 
  private:
-  // Paints the window's surface: all of it, or what changed.
-  void draw(bool everything);
+  // Paints the window's surface: all of it, or what changed; `again`: the
+  // picture painted last.
+  void draw(bool everything, bool again);
 
   WindowPainter painter_;
   SDL_Surface* surface_ = nullptr;  // the one painted last

@@ -18,7 +18,7 @@ TexturePresenter::TexturePresenter(SdlPtr<SDL_Window> window, SdlPtr<SDL_Rendere
       max_texture_ = std::min(info.max_texture_width, info.max_texture_height);
     }
   }
-  draw();
+  draw(true);
 }
 
 std::string TexturePresenter::renderer_name() const {
@@ -30,7 +30,7 @@ std::string TexturePresenter::renderer_name() const {
 void TexturePresenter::show(const Frame& frame) {
   const bool everything = picture_.take(frame.picture(), argb_lookup(frame.palette));
   upload(everything);
-  draw();
+  draw(false);
 }
 
 void TexturePresenter::reset() {
@@ -38,7 +38,7 @@ void TexturePresenter::reset() {
   scaled_.reset();
   source_w_ = source_h_ = scaled_w_ = scaled_h_ = 0;
   upload(true);
-  draw();
+  draw(true);
 }
 
 bool TexturePresenter::ensure_source(int width, int height) {
@@ -92,7 +92,7 @@ SDL_Texture* TexturePresenter::scaled_texture(const ScalePlan& plan) {
   return scaled_.get();
 }
 
-void TexturePresenter::draw() {
+void TexturePresenter::draw(bool again) {
   SDL_Renderer* r = renderer_.get();
   SDL_SetRenderTarget(r, nullptr);
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
@@ -116,6 +116,7 @@ void TexturePresenter::draw() {
     }
   }
   SDL_RenderPresent(r);
+  note_present(again);
 }
 
 }  // namespace velota

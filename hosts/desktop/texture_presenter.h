@@ -18,7 +18,7 @@ class TexturePresenter : public Presenter {
                    const Options& options);
 
   void show(const Frame& frame) override;
-  void redraw() override { draw(); }
+  void redraw() override { draw(true); }
   void reset() override;
   bool paced_by_display() const override { return vsync_; }
   std::string renderer_name() const override;
@@ -27,7 +27,8 @@ class TexturePresenter : public Presenter {
   void upload(bool everything);
   bool ensure_source(int width, int height);
   SDL_Texture* scaled_texture(const ScalePlan& plan);
-  void draw();
+  // Draws the picture into the window; `again`: the one drawn last.
+  void draw(bool again);
 
   SdlPtr<SDL_Renderer> renderer_;
   SdlPtr<SDL_Texture> source_;  // the picture at its own size

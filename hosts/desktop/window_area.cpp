@@ -64,6 +64,17 @@ bool WindowSystemSize::may_change(const SDL_Event& event) {
   return false;
 }
 
+void WindowSystemSize::notice(const SDL_Event& event) {
+  if (!may_change(event)) return;
+#ifdef VELOTA_HAVE_X11
+  if (event.type == SDL_SYSWMEVENT) {
+    const XConfigureEvent& configured = event.syswm.msg->msg.x11.event.xconfigure;
+    if (asked_ && configured.width == real_.w && configured.height == real_.h) return;
+  }
+#endif
+  forget();
+}
+
 WindowSize window_within(WindowSize asked, VisibleSize usable) {
   if (usable.w <= 0 || usable.h <= 0) return asked;
   return {std::min(asked.w, usable.w), std::min(asked.h, usable.h)};

@@ -27,6 +27,10 @@ class WindowSystemSize {
   VisibleSize visible_output(int output_width, int output_height);
   // The size may have changed: the next visible_output() asks again.
   void forget() { asked_ = false; }
+  // An event of the window's: forgets the size after one that may have
+  // changed it, but not after the X server's word of a size already known
+  // (the window moved, say).
+  void notice(const SDL_Event& event);
   // Whether an event may change a window's size: any window event, and on
   // X the server's word that a window was reconfigured, which SDL passes
   // on only where its own idea of the size changed.

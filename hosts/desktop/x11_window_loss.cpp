@@ -1,6 +1,8 @@
 #include "hosts/desktop/x11_window_loss.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <utility>
 
 #ifdef VELOTA_HAVE_X11
 #include <SDL_syswm.h>
@@ -14,6 +16,13 @@ namespace {
 std::atomic<bool> window_lost{false};
 
 #ifdef VELOTA_HAVE_X11
+std::function<void()> connection_lost;
+
+int on_x11_io_error(Display* /*display*/) {
+  if (connection_lost) connection_lost();
+  std::_Exit(1);
+}
+
 std::atomic<unsigned long> watched{0};
 XErrorHandler previous = nullptr;
 
@@ -52,5 +61,12 @@ void watch_x11_window([[maybe_unused]] SDL_Window* window) {
 }
 
 bool x11_window_lost() { return window_lost.load(); }
+
+void watch_x11_connection([[maybe_unused]] std::function<void()> lost) {
+#ifdef VELOTA_HAVE_X11
+  connection_lost = std::move(lost);
+  XSetIOErrorHandler(on_x11_io_error);
+#endif
+}
 
 }  // namespace velota

@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 namespace velota {
 
 // Before SDL's video starts, so SDL's own handler passes errors on to this one.
@@ -16,5 +18,10 @@ void watch_x11_errors();
 void watch_x11_window(SDL_Window* window);
 // Whether the watched window is gone (any thread).
 bool x11_window_lost();
+// The connection to the X server lost (the server gone, or this client
+// killed, as xkill does): Xlib would say so and exit at once. `lost` runs
+// instead, on the thread that met it, and ends the program itself (if it
+// returns, the program ends with 1). After SDL's video has started.
+void watch_x11_connection(std::function<void()> lost);
 
 }  // namespace velota

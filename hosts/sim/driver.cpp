@@ -19,9 +19,9 @@ namespace velota::sim {
 
 namespace {
 
-constexpr int kSampleRate = 48000;
-// Sound past the end of the run, so a tone cut off at the end fades out.
-constexpr std::int64_t kSoundTailSamples = kSampleRate / 100;
+// Sound past the end of the run, so a tone cut off at the end fades out: a
+// hundredth of a second.
+constexpr int kSoundTailPerSecond = 100;
 constexpr std::size_t kFileBuffer = 1 << 16;
 
 // The shortest decimal that reads back to the same double.
@@ -175,13 +175,14 @@ void SimDriver::tone_stopped(std::int64_t period) {
 }
 
 std::optional<std::string> SimDriver::write_sound() {
-  SpeakerRenderer renderer(kSampleRate, 0);
+  const int rate = options_.wav_rate;
+  SpeakerRenderer renderer(rate, 0);
   const std::vector<SpeakerChange>& schedule = machine_.speaker_schedule();
   if (!schedule.empty()) renderer.schedule(schedule);
-  const std::int64_t samples = samples_until(machine_.now(), kSampleRate) + kSoundTailSamples;
+  const std::int64_t samples = samples_until(machine_.now(), rate) + rate / kSoundTailPerSecond;
   std::string error;
   if (!write_wav(
-          *options_.wav_file, kSampleRate, samples,
+          *options_.wav_file, rate, samples,
           [&](std::span<std::int16_t> block) { renderer.render(block); }, &error)) {
     return error;
   }

@@ -30,6 +30,7 @@
 #include "hosts/sim/key_script.h"
 #include "hosts/sim/options.h"
 #include "hosts/sim/sim_machine.h"
+#include "lib/files/output_file.h"
 #include "lib/files/standard_streams.h"
 #include "lib/files/unfinished_files.h"
 
@@ -125,14 +126,25 @@ std::string gave_up_message(const SimGaveUp& gave_up, int frame, double max_wait
 }
 
 // The replay's verdict on standard error (standard output for --verify).
-int judge_replay(const SimOptions& options, const Replay& replay, const ReplayPlayer& player) {
+// One that --max-wait cut short is judged as far as it went.
+int judge_replay(const SimOptions& options, const Replay& replay, const ReplayPlayer& player,
+                 bool cut_short) {
   const std::string file = options.replay_file->string();
-  const std::optional<ReplayDifference> difference = player.difference();
+  std::optional<ReplayDifference> difference = player.difference();
+  if (cut_short && difference) {
+    difference->end.clear();
+    if (difference->frame == 0) difference.reset();
+  }
   if (options.verify) {
     const ReplayEnd& end = replay.end;
     if (difference) {
       std::printf("%s: the score %ld does not stand: %s\n", file.c_str(), end.best_score,
                   describe(*difference).c_str());
+    } else if (cut_short) {
+      std::printf("%s: the score %ld is not checked: the replay was given up on at frame %d\n",
+                  file.c_str(), end.best_score, player.frames());
+      std::fflush(stdout);
+      return kExitGaveUp;
     } else {
       std::printf("%s: the score %ld stands (level %d, %d frames)\n", file.c_str(), end.best_score,
                   end.best_level, end.frames);
@@ -141,17 +153,21 @@ int judge_replay(const SimOptions& options, const Replay& replay, const ReplayPl
   } else if (difference) {
     say(file + ": " + describe(*difference));
   }
-  return difference ? kExitReplayDiffers : 0;
+  if (difference) return kExitReplayDiffers;
+  return cut_short ? kExitGaveUp : 0;
 }
 
 int run(const SimOptions& options, const DataDirectory& data, const KeyScript& script,
         const std::optional<Replay>& replay) {
   SimMachine::Options machine_choice = machine_options(options);
   if (replay) {
-    // Keys come from the recording, not the machine's keyboard, and the
-    // recording itself says how long a wait was.
+    // Keys come from the recording, not the machine's keyboard. A replay
+    // gives up on a wait as any run does; a verdict waits as long as the
+    // recording did, unless a limit is asked for.
     machine_choice.keys_only_between_frames = false;
-    machine_choice.max_wait = std::numeric_limits<Nanoseconds>::max() / 4;
+    if (options.verify && !options.max_wait_given) {
+      machine_choice.max_wait = std::numeric_limits<Nanoseconds>::max() / 4;
+    }
     machine_choice.start_time_of_day = seconds_of(replay->start_ns);
   }
   SimMachine machine(machine_choice);
@@ -200,25 +216,32 @@ int run(const SimOptions& options, const DataDirectory& data, const KeyScript& s
                  plain_failure_line("velota-sim", result.ending, result.file_at_end, data.path)) {
     say_plainly(*line);
   }
+  // An output lost is the more serious news than a run given up on.
+  const auto failed = [&status] {
+    if (status == 0 || status == kExitGaveUp) status = kExitFailed;
+  };
   std::optional<std::string> lost = out.finish();
   if (std::optional<std::string> problem = driver.finish(session.ending())) {
     say(*problem);
-    if (status == 0) status = kExitFailed;
+    failed();
   }
   if (lost) {
     say(*lost);
-    if (status == 0) status = kExitFailed;
+    failed();
   }
   if (session.recorder()) {
-    if (std::optional<std::string> problem =
-            write_replay_file(*options.record_file, session.recording())) {
-      say(*problem);
-      if (status == 0) status = kExitFailed;
+    const std::string text = write_replay(session.recording());
+    std::string problem;
+    if (!write_whole_file(*options.record_file, text, &problem)) {
+      say(problem);
+      failed();
     }
   }
   if (const ReplayPlayer* player = session.player()) {
     // A run given up on where its recording was agrees with it.
-    const int verdict = judge_replay(options, *replay, *player);
+    // Given up on by --max-wait, not where its recording was.
+    const bool cut_short = machine.gave_up().has_value();
+    const int verdict = judge_replay(options, *replay, *player, cut_short);
     if (status == 0 || status == kExitGaveUp) status = verdict;
   }
   system.tone.set_observer(nullptr);

@@ -38,10 +38,11 @@ std::filesystem::path parse_path(std::string_view option, std::string_view text)
 std::string usage() {
   return "usage: velota-sim [--data DIR] [--keys FILE] [--frames N] [--start-time S]\n"
          "                  [--state FILE] [--tones FILE] [--screens DIR [--screen-frames LIST]]\n"
-         "                  [--wav FILE] [--max-wait S] [--record FILE]\n"
+         "                  [--wav FILE [--wav-rate HZ]] [--max-wait S] [--record FILE]\n"
          "       velota-sim (--replay FILE | --verify FILE) [--ignore-data-mismatch]\n"
          "                  [--data DIR] [--state FILE] [--tones FILE] [--screens DIR] [--wav "
          "FILE]\n"
+         "                  [--max-wait S]\n"
          "Plays the game on a simulated machine in virtual time, driven by a key script\n"
          "or by a recorded game.\n"
          "\n"
@@ -55,8 +56,11 @@ std::string usage() {
          "  --screens DIR        a PNG of the screen after every frame, and end.png\n"
          "  --screen-frames LIST only these frames: N, A-B, separated by commas\n"
          "  --wav FILE           the speaker's sound, 16-bit mono at 48 kHz\n"
+         "  --wav-rate HZ        at this rate instead, 8000 to 192000 (as a page's sound\n"
+         "                       device has it)\n"
          "  --max-wait S         give up on a wait longer than S virtual seconds (default\n"
-         "                       600, at most 1e9)\n"
+         "                       600, at most 1e9; --verify waits as recorded unless\n"
+         "                       given)\n"
          "  --record FILE        write the run as a replay (.vrec), however it ends\n"
          "  --replay FILE        play a recorded game and check it against its recording\n"
          "  --verify FILE        replay a game and say whether its score stands\n"
@@ -135,8 +139,16 @@ SimOptions parse_options(std::span<const std::string_view> args) {
       }
     } else if (option == "--wav") {
       options.wav_file = parse_path(option, value());
+    } else if (option == "--wav-rate") {
+      const std::string_view text = value();
+      const int rate = parse_count(text);
+      if (rate < 8000 || rate > 192000) {
+        throw BadInput(name + ": '" + std::string(text) + "' is not a rate from 8000 to 192000 Hz");
+      }
+      options.wav_rate = rate;
     } else if (option == "--max-wait") {
       options.max_wait = parse_seconds(option, value());
+      options.max_wait_given = true;
       if (options.max_wait <= 0.0 || options.max_wait > 1e9) {
         throw BadInput(name + ": give a positive number of seconds");
       }

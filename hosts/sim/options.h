@@ -26,7 +26,9 @@ struct SimOptions {
   std::optional<std::filesystem::path> screens_dir;
   std::optional<FrameSet> screen_frames;  // all frames when absent
   std::optional<std::filesystem::path> wav_file;
+  int wav_rate = 48000;                              // samples per second
   double max_wait = 600.0;                           // virtual seconds
+  bool max_wait_given = false;                       // --verify's waits are limited only then
   std::optional<std::filesystem::path> record_file;  // the run as a replay
   std::optional<std::filesystem::path> replay_file;  // play this replay instead of keys
   bool verify = false;                               // --verify: say whether its score stands

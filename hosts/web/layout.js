@@ -7,12 +7,17 @@
 // below the picture if one is wide enough, else they lie over the
 // picture's corner and show only while the pointer moves.
 //
-// velotaLayout(width, height, touch) -> {picture, controls, floating, free}
+// On the cover and the end screen (`panel`) the page's buttons go in a row
+// along the bottom edge, with room for one more, and the panel's words and
+// buttons take the rest of the window above them.
+//
+// velotaLayout(width, height, touch, panel) -> {picture, controls, floating, free, panel}
 //   picture: {x, y, w, h}, the area the picture is fitted into (4:3);
 //   controls: {name: {x, y, w, h}} for the buttons to show;
 //   floating: the buttons lie over the picture and hide while it plays;
 //   free: the largest box beside the picture that no control lies in, for
-//         the page's notes and its "Paused" mark.
+//         the page's notes and its "Paused" mark;
+//   panel: the box of the cover's or the end screen's own content.
 'use strict';
 
 const velotaLayout = (() => {
@@ -73,9 +78,11 @@ const velotaLayout = (() => {
         controls[name] = box(width - (tools - i) * (w + gap), height - gap - h, w, h);
       });
     } else {
+      // Over the picture's top left corner, where the game shows no
+      // figures (its level is at the top right).
       floating = true;
       toolNames.forEach((name, i) => {
-        controls[name] = box(width - (tools - i) * (w + gap), gap, w, h);
+        controls[name] = box(gap + i * (w + gap), gap, w, h);
       });
     }
     return {picture, controls, floating, free: largestFree(width, height, picture, floating ? {} : controls)};
@@ -144,9 +151,26 @@ const velotaLayout = (() => {
     return {picture, controls, floating: false, free: largestFree(width, height, picture, controls)};
   };
 
-  const layout = (width, height, touch) => {
-    if (!touch) return desktop(width, height);
-    return height >= width ? upright(width, height) : lying(width, height);
+  // The cover's and the end screen's buttons: a row along the bottom; the
+  // panel above it.
+  const panelSlots = toolNames.length;
+  const withPanel = (played, width, height) => {
+    const gap = 8;
+    const h = 48;
+    const w = Math.min(140, Math.floor((width - (panelSlots + 1) * gap) / panelSlots));
+    const rowW = toolNames.length * w + (toolNames.length - 1) * gap;
+    const controls = {};
+    toolNames.forEach((name, i) => {
+      controls[name] = box((width - rowW) / 2 + i * (w + gap), height - gap - h, w, h);
+    });
+    return {picture: played.picture, controls, floating: false, free: box(0, 0, 0, 0),
+            panel: box(0, 0, width, height - h - 2 * gap)};
+  };
+
+  const layout = (width, height, touch, panel = false) => {
+    const played = !touch ? desktop(width, height)
+                          : height >= width ? upright(width, height) : lying(width, height);
+    return panel ? withPanel(played, width, height) : {...played, panel: box(0, 0, width, height)};
   };
   layout.touchNames = touchNames;
   layout.toolNames = toolNames;

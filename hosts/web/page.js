@@ -41,7 +41,7 @@ const velotaPage = (() => {
     startedAt: null, // performance.now() of the key or tap that started the game
     firstFrameAt: null,
     end: null, // {how, report} once the game has ended
-    sound: {reports: [], underruns: 0, cuts: 0, muted: remembered('muted'), state: 'off'},
+    sound: {reports: [], underruns: 0, anchors: 0, muted: remembered('muted'), state: 'off'},
     sharp: params.has('sharp') || remembered('sharp'),
     held: false, // the page holds the game: a hidden tab, a window without the focus
     heldMs: 0, // how long, in all
@@ -54,17 +54,26 @@ const velotaPage = (() => {
 
   // ---- Notes: one line in the free space beside the picture ----
 
+  // A note shows for 8 s; one that comes meanwhile goes under it, the two
+  // last ones showing, so that neither is gone before it can be read.
   let noteTimer = 0;
+  let showing = [];
   const note = (text) => {
     page.notes.push(text);
     const element = byId('note');
-    element.textContent = text;
+    showing = [...showing.slice(-1), text];
+    element.textContent = showing.join('\n');
     element.hidden = false;
+    placeNotes();
     clearTimeout(noteTimer);
     noteTimer = setTimeout(() => {
       element.hidden = true;
+      showing = [];
+      placeNotes();
     }, 8000);
   };
+  // Words from outside (a link's parameter) quoted at most this long.
+  const quoted = (text, most = 24) => JSON.stringify(text.length > most ? `${text.slice(0, most)}…` : text);
 
   // ---- The machine's clock: the page's, less the time it held the game ----
 
@@ -74,13 +83,12 @@ const velotaPage = (() => {
 
   // How the sleeps went, for the figures: how late the timers came back, by
   // whole ms; how late the game was woken past its deadline, by tenths of a
-  // ms; and how many rounds of the event loop the last stretches took.
+  // ms; and how many single rounds of the event loop the sleeps took.
   page.timers = {count: 0, lateByMs: [], wokenLateByTenthMs: [], yields: 0, wakes: 0, sleepsThrough: 0};
   let sleeper = null; // the game's wake-up, while it sleeps
   let sleepTimer = 0;
   let sleepDue = 0; // the machine time the game sleeps to
-  let sleepAtDeadline = false; // whether that is the wait's own deadline, to keep closely
-  let timerLateness = 0.5; // ms, how late timers usually come back
+  let sleepAtDeadline = false; // whether that is the wait's own deadline
   // Each sleep is numbered: a round of the loop or a timer left over from
   // a sleep that a key ended early must not run on into the next one.
   let sleepNumber = 0;
@@ -98,63 +106,53 @@ const velotaPage = (() => {
     }
     wakeUp();
   };
-  // The last stretch to a deadline: rounds of the page's own event loop,
-  // without waking the game, until the deadline has come.
+  // One timer, aimed at the deadline; a timer that comes back late is
+  // taken as it comes (the game finds its clock where it is), one that
+  // comes back early sleeps the rest once more.
   const finishSleep = (number) => {
     if (!sleeper || page.held || number !== sleepNumber) return;
-    const now = page.machineNow();
-    if (now >= sleepDue) {
-      if (sleepAtDeadline) {
-        const tenths = Math.floor((now - sleepDue) * 10);
-        page.timers.wokenLateByTenthMs[tenths] = (page.timers.wokenLateByTenthMs[tenths] || 0) + 1;
-      }
-      endSleep();
+    const late = page.machineNow() - sleepDue;
+    if (late >= 0 && sleepAtDeadline) {
+      const tenths = Math.floor(late * 10);
+      page.timers.wokenLateByTenthMs[tenths] = (page.timers.wokenLateByTenthMs[tenths] || 0) + 1;
+    }
+    if (late < 0) {
+      armSleep();
       return;
     }
-    page.timers.yields += 1;
-    loop.port2.postMessage(number);
+    endSleep();
   };
   loop.port1.onmessage = (message) => finishSleep(message.data);
 
   const armSleep = () => {
     const left = sleepDue - page.machineNow();
-    const spare = sleepAtDeadline ? timerLateness + 0.25 : 0;
-    if (left <= spare) {
+    const number = sleepNumber;
+    if (left <= 0) {
       // Never at once: the game's stack is still being put away.
       page.timers.yields += 1;
-      loop.port2.postMessage(sleepNumber);
+      loop.port2.postMessage(number);
       return;
     }
-    const asked = left - spare;
-    const due = performance.now() + asked;
-    const number = sleepNumber;
+    const due = performance.now() + left;
     sleepTimer = setTimeout(() => {
       const late = performance.now() - due;
       page.timers.count += 1;
       const whole = Math.max(0, Math.floor(late));
       page.timers.lateByMs[whole] = (page.timers.lateByMs[whole] || 0) + 1;
-      // The usual lateness, a sixteenth of the way to each new one. Not the
-      // worst: a timer comes back very late only behind other work the
-      // browser does on this thread, which the last stretch would wait
-      // behind as well; spending longer on it in every wait only costs
-      // processor time.
-      const seen = Math.min(2, Math.max(0, late));
-      timerLateness = Math.min(1, Math.max(0.05, timerLateness + (seen - timerLateness) / 16));
-      page.timers.lateness = timerLateness;
       readPads();
       // On in a task of the loop, not in the timer's: the next timer the
       // game sets is then not nested in this one, which browsers would hold
       // to 4 ms at least.
-      finishSleep(number);
-    }, asked);
+      loop.port2.postMessage(number);
+    }, Math.ceil(left));
   };
 
-  page.sleepUntil = (dueMs, longestMs, precise, wakeUp) => {
+  page.sleepUntil = (dueMs, longestMs, wakeUp) => {
     sleeper = wakeUp;
     sleepNumber += 1;
     sleepingThrough = false;
     const now = page.machineNow();
-    sleepAtDeadline = precise && dueMs - now <= longestMs;
+    sleepAtDeadline = dueMs - now <= longestMs;
     sleepDue = Math.min(dueMs, now + longestMs);
     if (!page.held) armSleep();
   };
@@ -193,6 +191,7 @@ const velotaPage = (() => {
     page.heldMs += performance.now() - heldSince;
     page.held = false;
     byId('held').hidden = true;
+    placeNotes();
     if (audio && !audio.resting) audio.context.resume();
     watchPadsAsNeeded();
     // The game looks at its clock again, which has not moved.
@@ -281,45 +280,81 @@ const velotaPage = (() => {
   const touchShown = () => touchSeen && !padInUse;
   const controlElements = () => document.querySelectorAll('[data-place]');
 
+  // The "Paused" mark and a note showing at once share the box, one above
+  // the other.
   const placeNotes = () => {
     if (!placed) return;
     const free = placed.free;
+    // A line across, or a few lines in a narrow bar.
+    page.marksBeside = (free.w >= 120 && free.h >= 24) || (free.w >= 60 && free.h >= 72);
+    const both = !byId('held').hidden && !byId('note').hidden;
+    const area = page.marksBeside ? free
+        : {x: 0, y: window.innerHeight - (both ? 64 : 32), w: window.innerWidth, h: both ? 64 : 32};
+    const half = both ? Math.floor(area.h / 2) : area.h;
     for (const id of ['held', 'note']) {
-      const element = byId(id);
-      const s = element.style;
-      // A line across, or a few lines in a narrow bar.
-      page.marksBeside = (free.w >= 120 && free.h >= 24) || (free.w >= 60 && free.h >= 72);
-      if (page.marksBeside) {
-        s.left = `${free.x}px`;
-        s.top = `${free.y}px`;
-        s.width = `${free.w}px`;
-        s.height = `${Math.min(free.h, id === 'held' ? free.h : 64)}px`;
-      } else {
-        // No letterbox at all: the bottom edge.
-        s.left = '0px';
-        s.top = `${window.innerHeight - 32}px`;
-        s.width = `${window.innerWidth}px`;
-        s.height = '32px';
+      const s = byId(id).style;
+      const top = both && id === 'note' ? area.y + half : area.y;
+      s.left = `${area.x}px`;
+      s.top = `${top}px`;
+      s.width = `${area.w}px`;
+      s.height = `${Math.min(half, id === 'held' || both ? half : 64)}px`;
+    }
+  };
+
+  // The buttons' labels whole: each at the largest size up to 18 px (a
+  // third of its height) at which its text fits inside its padding (to the
+  // fraction of a pixel: the element's own widths are rounded). Set all,
+  // then measure all at once (one layout), and only the few that do not
+  // fit again.
+  const labelFits = (element) => {
+    const range = document.createRange();
+    range.selectNodeContents(element);
+    const style = getComputedStyle(element);
+    const room = element.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    return range.getBoundingClientRect().width <= room;
+  };
+  const fitLabels = (buttons) => {
+    const sized = buttons.map(({element, h}) => {
+      const size = Math.max(12, Math.min(18, Math.round(h / 3)));
+      element.style.fontSize = `${size}px`;
+      return {element, size};
+    });
+    for (const item of sized.filter(({element}) => !labelFits(element))) {
+      while (item.size > 9 && !labelFits(item.element)) {
+        item.size -= 1;
+        item.element.style.fontSize = `${item.size}px`;
       }
     }
   };
 
   const place = () => {
     const touch = touchShown();
-    placed = velotaLayout(window.innerWidth, window.innerHeight, touch);
+    const playing = page.state === 'playing';
+    placed = velotaLayout(window.innerWidth, window.innerHeight, touch, !playing);
     document.body.classList.toggle('touch', touch);
     document.body.classList.toggle('floating', placed.floating);
+    const shown = [];
     for (const element of controlElements()) {
       const where = placed.controls[element.dataset.place];
-      element.hidden = !where || (element.dataset.touch !== undefined && page.state !== 'playing');
+      element.hidden = !where || (element.dataset.touch !== undefined && !playing);
       if (!where) continue;
       const s = element.style;
       s.left = `${where.x}px`;
       s.top = `${where.y}px`;
       s.width = `${where.w}px`;
       s.height = `${where.h}px`;
-      s.fontSize = `${Math.max(12, Math.min(18, Math.round(where.h / 3)))}px`;
       if (element.id === 'fullscreen') element.textContent = where.w < 96 ? 'Full' : 'Full screen';
+      if (!element.hidden) shown.push({element, h: where.h});
+    }
+    fitLabels(shown);
+    for (const id of ['cover', 'ending']) {
+      const s = byId(id).style;
+      const p = placed.panel;
+      s.inset = 'auto';
+      s.left = `${p.x}px`;
+      s.top = `${p.y}px`;
+      s.width = `${p.w}px`;
+      s.height = `${p.h}px`;
     }
     placeNotes();
     requestDraw();
@@ -345,7 +380,10 @@ const velotaPage = (() => {
 
   page.frameShown = (news) => {
     page.lastFrame = news;
-    if (page.firstFrameAt === null) page.firstFrameAt = performance.now();
+    if (page.firstFrameAt === null) {
+      page.firstFrameAt = performance.now();
+      soundAfterFirstFrame();
+    }
     for (const watcher of frameWatchers.slice()) watcher(news);
   };
   // watcher(news) is called at every frame, with the canvas holding it.
@@ -353,44 +391,46 @@ const velotaPage = (() => {
 
   // ---- Sound ----
 
-  // Silence is not sent on to the sound node once the last tone has had
-  // time to pass through it: every message to the node costs processor
-  // time on two threads, and a node run dry plays silence anyway. After
-  // longer without a sound (longer than the gap between two footsteps at
+  // Only what sounds goes to the sound node, each stretch with its place in
+  // the speaker's stream: the node plays silence between them. After a
+  // while without a sound (longer than the gap between two footsteps at
   // the slowest frame rate: the game has stopped for a pause or a key) the
   // device itself is put to rest, since it costs processor time even when
   // idle, and woken by the next tone.
   const sendSilenceMs = 100;
   const restAfterMs = 600;
-  let lastLoudAt = 0;
+  let lastLoudAt = 0; // performance.now() when the last sample sent sounds
   page.sampleRate = () => (audio ? audio.context.sampleRate : 0);
   // Nothing to render for a while: the game need not wake for the sound.
   page.soundAtRest = () => !audio || audio.resting || page.held ||
       performance.now() - lastLoudAt > sendSilenceMs;
-  page.playSamples = (samples) => {
+  page.playSamples = (first, samples, present) => {
     if (!audio) return;
     const now = performance.now();
-    let loud = false;
-    for (let i = 0; i < samples.length; i += 1) {
-      if (samples[i] !== 0) {
-        loud = true;
-        break;
-      }
-    }
-    if (loud) {
-      lastLoudAt = now;
+    if (samples) {
+      lastLoudAt = Math.max(lastLoudAt,
+                            now + (1000 * (first + samples.length - present)) / audio.context.sampleRate);
       if (audio.resting) {
         audio.resting = false;
         audio.context.resume();
       }
+      audio.node.port.postMessage({first, samples, present}, [samples.buffer]);
     } else if (!audio.resting && now - lastLoudAt > restAfterMs) {
       audio.resting = true;
       audio.context.suspend();
     }
-    if (!audio.resting && now - lastLoudAt <= sendSilenceMs) {
-      audio.node.port.postMessage(samples, [samples.buffer]);
-    }
   };
+  // For the page's tests: what the sound node played, block by block, when
+  // asked before the game started (velotaPage.sound.recording = true).
+  page.soundRecord = () => new Promise((resolve) => {
+    if (!audio) {
+      resolve(null);
+      return;
+    }
+    recordWanted = resolve;
+    audio.node.port.postMessage({giveRecord: true});
+  });
+  let recordWanted = null;
   // No samples come while the game sleeps through: the rest is the page's.
   let restTimer = 0;
   const restSoundSoon = () => {
@@ -426,25 +466,34 @@ const velotaPage = (() => {
       return;
     }
     page.sound.state = 'starting';
+    page.sound.openedAt = performance.now();
     const opened = (async () => {
       await context.audioWorklet.addModule('speaker-worklet.js');
       const node = new AudioWorkletNode(context, 'velota-speaker', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
+        processorOptions: {record: page.sound.recording === true},
       });
       const gain = context.createGain();
       gain.gain.value = page.sound.muted ? 0 : 1;
       node.connect(gain).connect(context.destination);
       node.port.onmessage = (message) => {
         const report = message.data;
+        if (report.record !== undefined) {
+          if (recordWanted) recordWanted(report);
+          recordWanted = null;
+          return;
+        }
         page.sound.underruns = report.underruns;
-        page.sound.cuts = report.cuts;
+        page.sound.anchors = report.anchors;
         page.sound.reports.push(report);
         if (page.sound.reports.length > 600) page.sound.reports.shift();
       };
       await context.resume();
       return {context, node, gain, resting: false};
     })();
-    const givenUp = new Promise((resolve) => setTimeout(() => resolve(null), 1000));
+    // Firefox may take over a second to load a young profile's first
+    // worklet; past three the page gives up.
+    const givenUp = new Promise((resolve) => setTimeout(() => resolve(null), 3000));
     Promise.race([opened, givenUp]).then((ready) => {
       if (ready && page.state === 'playing') {
         audio = ready;
@@ -453,7 +502,7 @@ const velotaPage = (() => {
         if (page.held) audio.context.suspend();
       } else {
         context.close().catch(() => {});
-        if (page.state === 'playing') noSound('the sound device did not start within a second');
+        if (page.state === 'playing') noSound('the sound device did not start within three seconds');
       }
     }, (problem) => {
       context.close().catch(() => {});
@@ -468,7 +517,7 @@ const velotaPage = (() => {
       const text = params.get('start-time');
       const asked = Number(text);
       if (text.trim() !== '' && Number.isFinite(asked) && asked >= 0 && asked < 86400) return asked;
-      note(`start-time "${text}" is not a time of day (0 to 86399 seconds): the local time is used`);
+      note(`start-time ${quoted(text)} is not a time of day (0 to 86399 seconds): the local time is used`);
     }
     const now = new Date();
     return (now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds() +
@@ -486,16 +535,37 @@ const velotaPage = (() => {
     // Inside a portal's frame the game takes the keyboard from its host.
     window.focus();
     view.focus({preventScroll: true});
-    place();
     if (typeof velotaReplays !== 'undefined') velotaReplays.started();
     watchPadsAsNeeded();
+    soundWanted = true;
     Module.callMain([]);
-    // Still in the gesture's handler, as the browsers' rule for sound asks,
-    // but after the game has had its start: opening a sound device may
-    // take a while.
-    startSound();
+    // After the game's start, which gives the first frame at once: the
+    // picture is drawn at the next animation frame, in the place made here.
+    place();
+  };
+  // The sound device opens once the first frame is on the screen: making
+  // it takes the page's thread for tens of milliseconds, which the first
+  // frame need not wait for. The gesture that started the game lets the
+  // page start sound from then on.
+  let soundWanted = false;
+  const soundAfterFirstFrame = () => {
+    if (!soundWanted) return;
+    soundWanted = false;
+    requestAnimationFrame(() => setTimeout(() => {
+      if (page.state === 'playing') startSound();
+    }, 0));
   };
 
+  // On the cover, the keys with a job of the browser's (Tab to the next
+  // button, F5, Ctrl or Meta with a key, Alt with another) keep it, as do
+  // Enter and Space on a button Tab reached; every other key starts.
+  const keepsItsJob = (event) => {
+    if (event.ctrlKey || event.metaKey) return true;
+    if (event.altKey && !event.code.startsWith('Alt')) return true;
+    if (event.code === 'Tab' || /^F\d+$/.test(event.code) || event.code === 'ContextMenu') return true;
+    const control = event.target && event.target.closest && event.target.closest('button, input, a');
+    return Boolean(control) && ['Enter', 'NumpadEnter', 'Space'].includes(event.code);
+  };
   // The keys no page of a game should let scroll it, nor its host's page.
   const scrollKeys = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space',
                               'PageUp', 'PageDown', 'Home', 'End']);
@@ -503,9 +573,12 @@ const velotaPage = (() => {
   // window): the key that starts the game or ends the page's pause is the
   // page's, not the game's.
   window.addEventListener('keydown', (event) => {
-    if (scrollKeys.has(event.code) && page.state !== 'ended') event.preventDefault();
+    // On the end screen Space still presses the button it is on.
+    const onControl = event.target && event.target.closest && event.target.closest('button, input');
+    if (scrollKeys.has(event.code) && !(page.state === 'ended' && onControl)) event.preventDefault();
     if (page.state === 'ready' || page.state === 'playing') otherInput();
     if (page.state === 'ready') {
+      if (keepsItsJob(event)) return;
       event.preventDefault();
       event.stopImmediatePropagation();
       start();
@@ -520,6 +593,13 @@ const velotaPage = (() => {
       touchSeen = true;
       padInUse = false;
       place();
+    }
+    if (page.state === 'playing' && !event.target.closest('[data-tool]')) {
+      // Inside a portal's frame a click brings the frame the focus, but a
+      // pointer event whose default is refused does not: the keyboard is
+      // taken back here, at every click.
+      window.focus();
+      view.focus({preventScroll: true});
     }
     if (page.held) {
       // The page's, as a key is: the tap presses no game control under it
@@ -620,6 +700,9 @@ const velotaPage = (() => {
   const fingers = new Map(); // pointerId -> code
   const holders = new Map(); // code -> fingers on it
   const touchKey = (code, down) => {
+    // Pressed as long as a finger holds it.
+    const control = document.querySelector(`[data-code="${code}"]`);
+    if (control) control.setAttribute('aria-pressed', String(down));
     if (machine && page.state === 'playing' && !page.held) {
       Module.ccall('velota_web_touch_key', null, ['number', 'string', 'number'],
                    [machine, code, down ? 1 : 0]);
@@ -642,11 +725,26 @@ const velotaPage = (() => {
       if (now === 1) touchKey(code, true);
     }
   };
+  // The control under a finger, or in a gap between controls the nearest
+  // one: a finger slid across the gap reaches the next control at once.
+  const reach = 12; // CSS px, more than half the widest gap
   const controlAt = (x, y) => {
-    const element = document.elementFromPoint(x, y);
-    const control = element && element.closest('[data-code]');
-    return control ? control.dataset.code : null;
+    let best = null;
+    let bestDistance = reach;
+    for (const control of document.querySelectorAll('[data-code]')) {
+      if (control.hidden) continue;
+      const r = control.getBoundingClientRect();
+      const dx = Math.max(r.left - x, 0, x - r.right);
+      const dy = Math.max(r.top - y, 0, y - r.bottom);
+      const distance = Math.hypot(dx, dy);
+      if (distance <= bestDistance) {
+        best = control;
+        bestDistance = distance;
+      }
+    }
+    return best ? best.dataset.code : null;
   };
+  const tracked = new Set(); // fingers down on a control, until they lift
   for (const button of document.querySelectorAll('[data-code]')) {
     button.addEventListener('pointerdown', (event) => {
       event.preventDefault();
@@ -657,17 +755,22 @@ const velotaPage = (() => {
           // a pointer already gone
         }
       }
+      tracked.add(event.pointerId);
       fingerOn(event.pointerId, button.dataset.code);
     });
     button.addEventListener('pointermove', (event) => {
-      if (fingers.has(event.pointerId)) fingerOn(event.pointerId, controlAt(event.clientX, event.clientY));
+      if (tracked.has(event.pointerId)) fingerOn(event.pointerId, controlAt(event.clientX, event.clientY));
     });
     for (const up of ['pointerup', 'pointercancel', 'lostpointercapture']) {
-      button.addEventListener(up, (event) => fingerOn(event.pointerId, null));
+      button.addEventListener(up, (event) => {
+        tracked.delete(event.pointerId);
+        fingerOn(event.pointerId, null);
+      });
     }
     button.addEventListener('contextmenu', (event) => event.preventDefault());
   }
   const releaseFingers = () => {
+    tracked.clear();
     for (const pointerId of [...fingers.keys()]) fingerOn(pointerId, null);
   };
   window.addEventListener('blur', releaseFingers);
@@ -716,6 +819,7 @@ const velotaPage = (() => {
   page.readPads = readPads;
   const padConnected = (event) => {
     pads.set(event.gamepad.index, {buttons: [], axes: []});
+    if (onPanel()) pollPanelPads();
     // The machine learns of the pad (a button of no meaning let go) and
     // sleeps short enough from now on for the pad to be read.
     padCall(event.gamepad.index, 0, -1, 0);
@@ -741,8 +845,51 @@ const velotaPage = (() => {
   let otherInputAt = -Infinity;
   let padLookTimer = 0;
   const padLookDue = () => otherInputAt + padLookAfterMs - performance.now();
-  const watchPadsAsNeeded = () => watchPads(page.state === 'playing' &&
-      (pads.size > 0 || (!page.held && !sleepingThrough && padLookDue() <= 0)));
+  const onPanel = () => page.state === 'ready' || page.state === 'ended';
+  const watchPadsAsNeeded = () => {
+    watchPads(onPanel() || (page.state === 'playing' &&
+        (pads.size > 0 || (!page.held && !sleepingThrough && padLookDue() <= 0))));
+    if (onPanel() && pads.size > 0) pollPanelPads();
+  };
+  // On the cover and the end screen nothing else reads the pads: a timer
+  // of their own while one is there. South (A) or Start starts a game,
+  // on the end screen by "Play again".
+  let panelPadTimer = 0;
+  const pollPanelPads = () => {
+    if (panelPadTimer) return;
+    // A button held on from play into the end screen presses nothing.
+    const now = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (const [index, last] of pads) {
+      const pad = now[index];
+      last.panelPressed = Boolean(pad && [0, 9].some((i) => pad.buttons[i] && pad.buttons[i].pressed));
+    }
+    const poll = () => {
+      panelPadTimer = 0;
+      if (!onPanel() || pads.size === 0 || !navigator.getGamepads) return;
+      const now = navigator.getGamepads();
+      for (const [index, last] of pads) {
+        const pad = now[index];
+        if (!pad || !pad.connected) continue;
+        const pressed = [0, 9].some((i) => pad.buttons[i] && pad.buttons[i].pressed);
+        if (pressed && !last.panelPressed) {
+          // The press is the page's: the game meets the button once it is
+          // let go and pressed again.
+          last.panelPressed = true;
+          for (const i of [0, 9]) last.buttons[i] = pad.buttons[i] && pad.buttons[i].pressed ? 1 : 0;
+          if (page.state === 'ready') {
+            padInUse = true;
+            start();
+          } else {
+            byId('again').click();
+          }
+          return;
+        }
+        last.panelPressed = pressed;
+      }
+      panelPadTimer = setTimeout(poll, 50);
+    };
+    panelPadTimer = setTimeout(poll, 50);
+  };
   const lookForPadsLater = () => {
     padLookTimer = 0;
     if (padLookDue() > 0) {
@@ -775,7 +922,10 @@ const velotaPage = (() => {
     if (typeof velotaKeys !== 'undefined') velotaKeys.ready();
     page.readyAt = performance.now();
     page.state = 'ready';
-    byId('cover-text').textContent = 'Press a key or tap to play';
+    const watching = typeof velotaReplays !== 'undefined' && velotaReplays.watching !== null;
+    byId('cover-text').textContent =
+        watching ? 'Press a key or tap to watch the replay' : 'Press a key or tap to play';
+    watchPadsAsNeeded();
   };
   page.progress = (text) => {
     // "Downloading data... (loaded/total)" from the loader. The total may be

@@ -6,10 +6,8 @@
 
 // clang-format off
 EM_JS(double, velota_page_now_ms, (), { return velotaPage.machineNow(); });
-EM_JS(void, velota_page_sleep_until, (double due_ms, double longest_ms, int precise), {
-  Asyncify.handleSleep(function(wake_up) {
-    velotaPage.sleepUntil(due_ms, longest_ms, precise !== 0, wake_up);
-  });
+EM_JS(void, velota_page_sleep_until, (double due_ms, double longest_ms), {
+  Asyncify.handleSleep(function(wake_up) { velotaPage.sleepUntil(due_ms, longest_ms, wake_up); });
 });
 EM_JS(void, velota_page_sleep_until_woken, (), {
   Asyncify.handleSleep(function(wake_up) { velotaPage.sleepUntilWoken(wake_up); });
@@ -19,8 +17,9 @@ EM_JS(int, velota_page_sound_at_rest, (), { return velotaPage.soundAtRest() ? 1 
 EM_JS(void, velota_page_show_picture, (const std::uint8_t* rgba, int width, int height), {
   velotaPage.showPicture(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
-EM_JS(void, velota_page_play_samples, (const float* samples, int count), {
-  velotaPage.playSamples(HEAPF32.slice(samples >> 2, (samples >> 2) + count));
+EM_JS(void, velota_page_play_samples, (double first, const float* samples, int count, double present), {
+  velotaPage.playSamples(first, count > 0 ? HEAPF32.slice(samples >> 2, (samples >> 2) + count) : null,
+                         present);
 });
 EM_JS(int, velota_page_sample_rate, (), { return velotaPage.sampleRate(); });
 EM_JS(void, velota_page_frame_shown, (int frame, int player_x, int lives, int jump_phase, int shots, double waits,
@@ -39,11 +38,9 @@ EM_JS(double, velota_page_start_time_of_day, (), { return velotaPage.startTimeOf
 namespace velota::page {
 
 double now_ms() { return velota_page_now_ms(); }
-void sleep_until(double due_ms, double longest_ms, bool precise) {
-  velota_page_sleep_until(due_ms, longest_ms, precise ? 1 : 0);
-}
+void sleep_until(double due_ms, double longest_ms) { velota_page_sleep_until(due_ms, longest_ms); }
 void sleep_until_woken() { velota_page_sleep_until_woken(); }
-void yield() { velota_page_sleep_until(velota_page_now_ms(), 0, 0); }
+void yield() { velota_page_sleep_until(velota_page_now_ms(), 0); }
 void wake() { velota_page_wake(); }
 bool sound_at_rest() { return velota_page_sound_at_rest() != 0; }
 
@@ -51,7 +48,10 @@ void show_picture(const std::uint8_t* rgba, int width, int height) {
   velota_page_show_picture(rgba, width, height);
 }
 
-void play_samples(const float* samples, int count) { velota_page_play_samples(samples, count); }
+void play_samples(std::int64_t first, const float* samples, int count, std::int64_t present) {
+  velota_page_play_samples(static_cast<double>(first), samples, count,
+                           static_cast<double>(present));
+}
 int sample_rate() { return velota_page_sample_rate(); }
 
 void frame_shown(const FrameNews& n) {

@@ -13,13 +13,13 @@ namespace velota::page {
 // the game never sees that time pass.
 double now_ms();
 // Gives the browser the thread until `due_ms` on that clock, or for
-// `longest_ms` at most (the sound wants rendering). The page sleeps on a
-// timer; for a `precise` deadline (the game's clock and tones), until
-// shortly before it, keeping the last stretch to itself round its own
-// event loop, so the game is woken once, on time.
+// `longest_ms` at most (the sound wants rendering), on one timer: a wake
+// that comes late is taken as it comes (a picture reaches the screen only
+// at the display's next refresh, and each tone is placed in the sound by
+// its own moment on the game's clock).
 // wake() ends the sleep early. The game's stack is unwound while it sleeps
 // and wound up again afterwards.
-void sleep_until(double due_ms, double longest_ms, bool precise);
+void sleep_until(double due_ms, double longest_ms);
 // Gives the browser the thread until wake(), however long: the game has
 // nothing to do until an event comes. Meanwhile the page need not look for
 // gamepads, and puts the sound device to rest.
@@ -33,8 +33,10 @@ bool sound_at_rest();
 
 // The picture to draw: width * height pixels of 4 bytes (red, green, blue, opaque).
 void show_picture(const std::uint8_t* rgba, int width, int height);
-// Samples for the speaker's sound node, in order.
-void play_samples(const float* samples, int count);
+// A stretch of the speaker's sound for the sound node: its first sample's
+// place in the stream, and the present moment's (WebSpeaker::Play). No
+// samples (count 0) when nothing sounded in what was rendered.
+void play_samples(std::int64_t first, const float* samples, int count, std::int64_t present);
 // The sound device's rate, 0 when the page has no sound.
 int sample_rate();
 

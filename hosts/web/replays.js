@@ -281,6 +281,8 @@ const velotaReplays = (() => {
         // not base64url, or not deflated: as if it held nothing
       }
       if (!text) say('This link holds no replay this page can read.');
+    } else if (!text && location.hash.startsWith('#replay=')) {
+      say('This link holds no replay this page can read.');
     }
     await showTable();
     if (text) choose(text);

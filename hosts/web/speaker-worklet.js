@@ -1,90 +1,89 @@
 // The PC speaker's sound node. The game renders its speaker on the page's
-// thread and posts the samples here; this plays them as the sound device
-// asks. It starts once about 30 ms are queued, and again after running dry,
-// so that the page's pauses between posts are never heard as gaps. Running
-// dry in a tone is an underrun; after silence it is how the page stops
-// sending silence, and plays on as silence. A queue grown long (the device's clock runs slower than the
-// page's) is cut back to the start level. Every 100 ms it reports what it
-// played: the loudest sample, underruns and cuts.
+// thread and posts what sounds here, each stretch with its place in the
+// speaker's stream; this plays every sample at the output frame its place
+// gives, so the tones keep the game's timing to the sample whenever the
+// page woke to send them, and what lies between stretches is silence. The
+// stream is tied to the output's frames once, 30 ms ahead of the present
+// moment the first stretch brings, and tied again only when a stretch
+// comes too late for its place (the page stalled: an underrun) or too far
+// ahead (the output was suspended while the game's clock went on, or its
+// clock runs slower than the page's). Every 100 ms while something
+// sounded, else every second, it reports what it played: the loudest
+// sample, underruns and the times it tied the stream again.
 'use strict';
 
 class SpeakerNode extends AudioWorkletProcessor {
-  constructor() {
+  constructor(options) {
     super();
-    this.startLevel = Math.round(sampleRate * 0.03);
-    this.longestQueue = Math.round(sampleRate * 0.15);
+    this.lead = Math.round(sampleRate * 0.03);
+    this.window = Math.round(sampleRate * 0.15);
     this.reportEvery = Math.round(sampleRate * 0.1);
-    this.chunks = [];
-    this.offset = 0; // into chunks[0]
-    this.queued = 0;
-    this.playing = false;
+    this.quietReportEvery = Math.round(sampleRate * 1);
+    this.stretches = []; // {from, samples}: output frames, in order
+    this.shift = null; // output frame = stream place + shift
     this.underruns = 0;
-    this.last = 0; // the last sample played
-    this.cuts = 0;
+    this.anchors = 0;
     this.played = 0;
     this.peak = 0;
     this.sinceReport = 0;
+    // For the page's tests: every block of output that sounded, by frame.
+    const recording = options && options.processorOptions && options.processorOptions.record;
+    this.record = recording ? [] : null;
     this.port.onmessage = (message) => this.take(message.data);
   }
 
-  take(samples) {
-    this.chunks.push(samples);
-    this.queued += samples.length;
-    if (this.queued > this.longestQueue) {
-      this.drop(this.queued - this.startLevel);
-      this.cuts += 1;
+  take(message) {
+    if (message.giveRecord) {
+      this.port.postMessage({record: this.record, rate: sampleRate});
+      return;
     }
-    if (!this.playing && this.queued >= this.startLevel) this.playing = true;
-  }
-
-  drop(count) {
-    while (count > 0 && this.chunks.length > 0) {
-      const left = this.chunks[0].length - this.offset;
-      const n = Math.min(left, count);
-      this.offset += n;
-      this.queued -= n;
-      count -= n;
-      if (this.offset === this.chunks[0].length) {
-        this.chunks.shift();
-        this.offset = 0;
-      }
+    const {first, samples, present} = message;
+    let from = this.shift === null ? null : first + this.shift;
+    const late = from !== null && from < currentFrame;
+    if (from === null || late || from + samples.length > currentFrame + this.window) {
+      if (late) this.underruns += 1;
+      this.shift = currentFrame + this.lead - present;
+      this.anchors += 1;
+      // What was queued by the old tie would overlap or go out of order.
+      this.stretches.length = 0;
+      from = first + this.shift;
     }
+    this.stretches.push({from, samples});
   }
 
   process(inputs, outputs) {
     const out = outputs[0][0];
-    let i = 0;
-    if (this.playing) {
-      while (i < out.length && this.chunks.length > 0) {
-        const chunk = this.chunks[0];
-        const n = Math.min(out.length - i, chunk.length - this.offset);
-        for (let k = 0; k < n; k += 1) {
-          const s = chunk[this.offset + k];
-          out[i + k] = s;
-          const a = Math.abs(s);
-          if (a > this.peak) this.peak = a;
-        }
-        i += n;
-        this.offset += n;
-        this.queued -= n;
-        if (this.offset === chunk.length) {
-          this.chunks.shift();
-          this.offset = 0;
-        }
+    out.fill(0);
+    const start = currentFrame;
+    const end = start + out.length;
+    const stretches = this.stretches;
+    let sounded = false;
+    while (stretches.length > 0) {
+      const {from, samples} = stretches[0];
+      if (from >= end) break;
+      const a = Math.max(from, start);
+      const b = Math.min(from + samples.length, end);
+      for (let frame = a; frame < b; frame += 1) {
+        const s = samples[frame - from];
+        out[frame - start] = s;
+        const loud = Math.abs(s);
+        if (loud > this.peak) this.peak = loud;
       }
-      this.played += i;
-      if (i > 0) this.last = out[i - 1];
-      if (i < out.length) {
-        this.playing = false;
-        if (this.last !== 0) this.underruns += 1;
-      }
+      if (b > a) sounded = true;
+      if (from + samples.length > end) break;
+      stretches.shift();
     }
-    out.fill(0, i);
+    if (sounded) {
+      this.played += out.length;
+      if (this.record) this.record.push({frame: start, samples: out.slice()});
+    }
     this.sinceReport += out.length;
-    if (this.sinceReport >= this.reportEvery) {
+    if (this.sinceReport >= (this.peak > 0 ? this.reportEvery : this.quietReportEvery)) {
       this.port.postMessage({
-        peak: this.peak, played: this.played, underruns: this.underruns, cuts: this.cuts,
-        queued: this.queued, time: currentTime,
+        peak: this.peak, played: this.played, underruns: this.underruns, anchors: this.anchors,
+        queued: stretches.length > 0 ? stretches[stretches.length - 1].from +
+            stretches[stretches.length - 1].samples.length - end : 0,
+        time: currentTime,
       });
       this.peak = 0;
       this.sinceReport = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "hosts/web/key_codes.h"
 #include "hosts/web/page_bridge.h"
@@ -12,10 +13,17 @@ namespace velota {
 
 namespace {
 
-// While the speaker sounds, it is rendered at least this often. Twice as
-// long, with a longer queue in the sound node, saves little of the page's
-// thread (most of its time is not the wakes) and brings underruns.
-constexpr Nanoseconds kLongestSoundSleep = 10'000'000;
+// While a tone sounds in a wait a key may end (the schedule may change at
+// any moment), the sound is rendered behind the clock at least this often:
+// the sound node keeps 30 ms in hand.
+constexpr Nanoseconds kLongestSoundSleep = 15'000'000;
+// In the other waits nothing but the clock ends the sleep, and the game
+// sends the speaker nothing before the deadline: the sound is rendered
+// ahead to it, up to this far ahead (less than the sound node's window),
+// and to this much before it, where the renderer's look-ahead would reach a
+// change the game sends at its wake.
+constexpr Nanoseconds kMostAhead = 60'000'000;
+constexpr Nanoseconds kAheadMargin = 2'000'000;
 // While a gamepad is connected, it is read at least this often.
 constexpr Nanoseconds kLongestPadSleep = 16'000'000;
 // Otherwise the game sleeps to its deadline, but wakes now and then.
@@ -59,9 +67,11 @@ WebMachine::WebMachine(double start_time_of_day, int sample_rate)
 }
 
 void WebMachine::open_speaker(int sample_rate) {
-  sound_ = std::make_unique<WebSpeaker>(sample_rate, now(), [](std::span<const float> samples) {
-    page::play_samples(samples.data(), static_cast<int>(samples.size()));
-  });
+  sound_ = std::make_unique<WebSpeaker>(
+      sample_rate, now(),
+      [](std::int64_t first, std::span<const float> samples, std::int64_t present) {
+        page::play_samples(first, samples.data(), static_cast<int>(samples.size()), present);
+      });
 }
 
 void WebMachine::join_sound() {
@@ -188,16 +198,17 @@ void WebMachine::push(const std::vector<std::uint8_t>& bytes) {
 
 void WebMachine::wait(Nanoseconds deadline, WaitFor why, int /*key*/) {
   if (woke_at_) {
-    // Walking through the polls slept past: each ends at its deadline
-    // with nothing come, at once, until the one the event came in.
-    if (why == WaitFor::key && !busy_since_wait_ && deadline <= *woke_at_) {
+    // Walking through the polls or ticks slept past: each ends at its
+    // deadline with nothing come, at once, until the one the event came in.
+    if ((why == WaitFor::key || why == WaitFor::clock) && why == last_wait_ && !busy_since_wait_ &&
+        deadline <= *woke_at_) {
       walked_to_ = deadline;
       keys_.reset_idle(deadline);
       return;
     }
     end_walk();
   }
-  wait_for(deadline, why);
+  wait_for(deadline, why, std::exchange(quiet_until_, std::nullopt));
   last_wait_ = why;
   busy_since_wait_ = false;
 }
@@ -222,9 +233,22 @@ bool WebMachine::may_sleep_through(WaitFor why) const {
          !speaker_news_ && (!sound_ || (sound_->still() && page::sound_at_rest()));
 }
 
-bool WebMachine::sleep_through(Nanoseconds deadline) {
+bool WebMachine::may_sleep_to(WaitFor why, Nanoseconds deadline,
+                              std::optional<Nanoseconds> quiet) const {
+  const bool pad =
+      std::any_of(std::begin(pads_), std::end(pads_), [](const auto& p) { return p != nullptr; });
+  return why == WaitFor::clock && quiet && *quiet > deadline && !pad &&
+         (!sound_ || !sound_->sounding());
+}
+
+bool WebMachine::sleep_through(Nanoseconds deadline, std::optional<Nanoseconds> until) {
   sleeping_through_ = true;
-  page::sleep_until_woken();
+  if (until) {
+    page::sleep_until(epoch_ms_ + static_cast<double>(*until) / 1e6,
+                      static_cast<double>(kLongestSleep) / 1e6);
+  } else {
+    page::sleep_until_woken();
+  }
   sleeping_through_ = false;
   const Nanoseconds t = now();
   if (t < deadline) {
@@ -237,13 +261,13 @@ bool WebMachine::sleep_through(Nanoseconds deadline) {
   return true;
 }
 
-void WebMachine::wait_for(Nanoseconds deadline, WaitFor why) {
+void WebMachine::wait_for(Nanoseconds deadline, WaitFor why, std::optional<Nanoseconds> quiet) {
   keys_.reset_idle(now());
   bool slept = false;
   for (;;) {
     keys_.throw_if_ending(why);
     join_sound();
-    if (sound_) sound_->pump(now());
+    pump_sound(quiet && why == WaitFor::clock ? std::max(deadline, *quiet) : deadline, why);
     if (keys_.ends_wait(why)) return;
     const Nanoseconds t = now();
     if (t >= deadline) {
@@ -251,29 +275,45 @@ void WebMachine::wait_for(Nanoseconds deadline, WaitFor why) {
       return;
     }
     if (may_sleep_through(why)) {
-      if (sleep_through(deadline)) return;
+      if (sleep_through(deadline, std::nullopt)) return;
       continue;
     }
-    // A key or count wait ends on a key or runs out unseen: only the
-    // clock's and the tones' deadlines are worth keeping closely.
-    sleep_until(deadline, why == WaitFor::clock || why == WaitFor::tone);
+    // Nothing but ticks and key reads before `quiet`: one sleep to it.
+    if (may_sleep_to(why, deadline, quiet)) {
+      if (sleep_through(deadline, quiet)) return;
+      continue;
+    }
+    sleep_until(deadline, why);
     slept = true;
   }
 }
 
-void WebMachine::sleep_until(Nanoseconds until, bool precise) {
+void WebMachine::pump_sound(Nanoseconds deadline, WaitFor why) {
+  if (!sound_) return;
+  const Nanoseconds t = now();
+  Nanoseconds until = t - WebSpeaker::kDelay;
+  // A key ends a clock wait early too, but the game then only waits again,
+  // or ends the program: the speaker's stop is then heard from the next
+  // sample rendered, at most a tick late.
+  if (why != WaitFor::key) {
+    until = std::max(until, std::min(deadline - kAheadMargin, t + kMostAhead));
+  }
+  sound_->pump(t, until);
+}
+
+void WebMachine::sleep_until(Nanoseconds until, WaitFor why) {
   Nanoseconds longest = kLongestSleep;
-  // A tone starts only from the game's own code, before a wait: the sleep
-  // after the speaker's changes is short enough to render its start in
-  // time. A wait with no news for the speaker (a key wait's polls, the
-  // pause) sleeps on to its deadline.
-  if (sound_ && (speaker_news_ || !page::sound_at_rest())) longest = kLongestSoundSleep;
+  // The sound rendered ahead reaches the deadline, or kMostAhead; behind
+  // the clock, it needs rendering often while a tone sounds or dies away.
+  if (sound_ && (speaker_news_ || sound_->sounding())) {
+    longest = why == WaitFor::key ? kLongestSoundSleep : kMostAhead;
+  }
   speaker_news_ = false;
   if (std::any_of(std::begin(pads_), std::end(pads_), [](const auto& p) { return p != nullptr; })) {
     longest = std::min(longest, kLongestPadSleep);
   }
   page::sleep_until(epoch_ms_ + static_cast<double>(until) / 1e6,
-                    static_cast<double>(longest) / 1e6, precise);
+                    static_cast<double>(longest) / 1e6);
 }
 
 std::optional<std::uint8_t> WebMachine::keyboard_byte() {

@@ -2,8 +2,8 @@
 // waits give the thread back to the browser (the build unwinds and rewinds
 // the game's stack around each sleep), so keys, timers and drawing run
 // between them; the page wakes the game once per wait, at its deadline,
-// and in between only as often as the sound needs rendering (WebSpeaker)
-// or a key comes. The page may hold the game (a hidden tab): the machine's
+// and in between only where the sound needs rendering (WebSpeaker) or a key
+// comes. The page may hold the game (a hidden tab): the machine's
 // clock then stands still. The picture goes to the page's canvas as it is
 // shown. Keys come in from the page by their KeyboardEvent.code, gamepads
 // through the desktop's mapping (GamepadKeys).
@@ -38,6 +38,7 @@ class WebMachine : public Machine {
   WebMachine& operator=(const WebMachine&) = delete;
 
   Nanoseconds now() override;
+  void nothing_due_before(Nanoseconds at) override { quiet_until_ = at; }
   double start_time_of_day() override { return start_time_of_day_; }
   void wait(Nanoseconds deadline, WaitFor why, int key = 0) override;
   std::optional<std::uint8_t> keyboard_byte() override;
@@ -76,23 +77,29 @@ class WebMachine : public Machine {
 
  private:
   void push(const std::vector<std::uint8_t>& bytes);
-  // The wait proper, after a walk through slept-past polls (wait()).
-  void wait_for(Nanoseconds deadline, WaitFor why);
+  // The wait proper, after a walk through slept-past polls (wait());
+  // `quiet`: the game does nothing but wait for ticks and read keys before it.
+  void wait_for(Nanoseconds deadline, WaitFor why, std::optional<Nanoseconds> quiet);
   // A poll of the keys with nothing else going on (the game's pause):
   // the page may sleep through this poll and the ones after it.
   bool may_sleep_through(WaitFor why) const;
-  // Sleeps until an event. Returns whether the deadline had passed by
-  // then: the game is then walked through the polls it slept past.
-  bool sleep_through(Nanoseconds deadline);
+  // A tick wait before a quiet stretch (nothing_due_before), with no pad
+  // to read and no sound to render meanwhile: the page may sleep to its end.
+  bool may_sleep_to(WaitFor why, Nanoseconds deadline, std::optional<Nanoseconds> quiet) const;
+  // Sleeps until an event, or `until` at the latest. Returns whether the
+  // deadline had passed by then: the game is then walked through the polls
+  // or ticks it slept past.
+  bool sleep_through(Nanoseconds deadline, std::optional<Nanoseconds> until);
   // The walk is over: the bytes held back reach the game, the clock is
   // the page's again.
   void end_walk();
   // The sound device came up after the game started: the speaker joins.
   void join_sound();
-  // The thread back to the browser until `until` at the latest; kept to
-  // within a fraction of a millisecond when `precise`. `first`: the wait's
-  // first sleep.
-  void sleep_until(Nanoseconds until, bool precise);
+  // The speaker rendered as far as it can be in this wait.
+  void pump_sound(Nanoseconds deadline, WaitFor why);
+  // The thread back to the browser until `until` at the latest, on one
+  // timer; sooner where the sound or a pad needs it.
+  void sleep_until(Nanoseconds until, WaitFor why);
   void open_speaker(int sample_rate);
   void watch_page_events();
   GamepadKeys* pad(int index);
@@ -120,6 +127,7 @@ class WebMachine : public Machine {
     bool releases = false;
   };
   bool sleeping_through_ = false;
+  std::optional<Nanoseconds> quiet_until_;  // nothing_due_before, for the next wait
   std::vector<HeldBack> held_back_;
   // While the game is walked through the polls it slept past: the host
   // time the sleep ended, and the game's clock, which is at the deadline

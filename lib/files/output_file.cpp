@@ -210,8 +210,13 @@ bool OutputFile::commit() {
 
 bool write_whole_file(const fs::path& path, std::span<const std::uint8_t> bytes,
                       std::string* error) {
+  return write_whole_file(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+}
+
+bool write_whole_file(const fs::path& path, std::string_view text, std::string* error) {
   OutputFile file(path);
-  if (file.write(bytes) && file.commit()) return true;
+  if (file.write(text) && file.commit()) return true;
   if (error) *error = file.error();
   return false;
 }

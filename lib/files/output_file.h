@@ -56,5 +56,7 @@ class OutputFile {
 // The whole file at once through an OutputFile; false with `error` set.
 bool write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                       std::string* error = nullptr);
+bool write_whole_file(const std::filesystem::path& path, std::string_view text,
+                      std::string* error = nullptr);
 
 }  // namespace velota

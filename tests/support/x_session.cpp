@@ -116,7 +116,7 @@ std::optional<std::string> find_window(pid_t pid, std::chrono::milliseconds limi
   const auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
     const auto found = run_command({"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                    std::to_string(pid), "--name", "^Velota$"});
+                                    std::to_string(pid), "--name", "^Velota( - replay)?$"});
     if (found && !found->empty()) return found->substr(0, found->find('\n'));
     std::this_thread::sleep_for(50ms);
   }

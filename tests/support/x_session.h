@@ -41,7 +41,7 @@ class XSession {
 // output, or nullopt when it failed.
 std::optional<std::string> run_command(const std::vector<std::string>& argv);
 
-// The game's window (titled Velota) of this process id, waiting for it
+// The game's window (titled Velota, or Velota - replay) of this process id, waiting for it
 // up to `limit`.
 std::optional<std::string> find_window(pid_t pid, std::chrono::milliseconds limit);
 // The size of a window as xdotool reports it.

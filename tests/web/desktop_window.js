@@ -96,7 +96,7 @@ class DesktopWindow {
       let found = '';
       try {
         found = this.xdo('search', '--all', '--onlyvisible', '--pid', String(velota.pid),
-                         '--name', '^Velota$').trim();
+                         '--name', '^Velota( - replay)?$').trim();
       } catch (none) {
         // xdotool search fails while there is no such window
       }

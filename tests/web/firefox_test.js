@@ -2,8 +2,10 @@
 // headless, driven over WebDriver BiDi (puppeteer-core), started by a key
 // as a player starts it. Frame 1 on the canvas must equal velota-sim's,
 // pixel for pixel. Also says how long the key took to the first frame.
-// Then the Keys dialog: jump given W jumps, the choice outlives a reload,
-// Reset brings Up back.
+// Then a replay's tones, from the sound node's output (a sound server of
+// the test's own gives Firefox a device), equal velota-sim's WAV. Then the
+// Keys dialog: jump given W jumps, the choice outlives a reload, Reset
+// brings Up back.
 //
 //   node tests/web/firefox_test.js SITE_DIR HOST_BUILD_DIR
 'use strict';
@@ -13,6 +15,7 @@ const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 const {simFirstFrame} = require('./sim_frames');
+const {replaySoundAgrees, startSoundServer} = require('./replay_sound');
 const {serve} = require('../../hosts/web/serve');
 
 const [siteDir, hostBuild] = process.argv.slice(2);
@@ -22,7 +25,7 @@ if (!siteDir || !hostBuild) {
 }
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velota-firefox-test-'));
 // The whole test, browser start included; a hung browser is killed.
-const limitMs = 120000;
+const limitMs = 180000;
 
 async function until(page, expression, what, seconds = 30) {
   const deadline = Date.now() + seconds * 1000;
@@ -50,6 +53,7 @@ async function firstFrame(browser, url) {
   await page.keyboard.press('Shift');
   const shot = await page.evaluate('window.firstFrame');
   const keyToFrame = await page.evaluate('velotaPage.firstFrameAt - velotaPage.startedAt');
+  await page.close();
   return {shot, keyToFrame};
 }
 
@@ -112,6 +116,7 @@ async function main() {
   const profile = path.join(scratch, 'profile');
   fs.mkdirSync(profile);
   let browser = null;
+  const sound = await startSoundServer(scratch);
   const killer = setTimeout(() => {
     console.log('not ok - Firefox did not finish in time');
     if (browser && browser.process()) browser.process().kill('SIGKILL');
@@ -122,7 +127,7 @@ async function main() {
     browser = await puppeteer.launch({
       browser: 'firefox', executablePath: process.env.VELOTA_FIREFOX || '/usr/bin/firefox-esr',
       headless: true, userDataDir: profile, protocolTimeout: 30000,
-      extraPrefsFirefox: {'media.autoplay.default': 0},
+      extraPrefsFirefox: {'media.autoplay.default': 0}, env: sound.env,
     });
     const version = await browser.version();
     const {shot, keyToFrame} = await firstFrame(browser, server.url);
@@ -143,6 +148,27 @@ async function main() {
       console.log(`not ok - ${version}: frame 1 differs from velota-sim's ` +
                   (differing < 0 ? `(canvas ${shot.width}x${shot.height})` : `in ${differing} pixels`));
     }
+    try {
+      const page = await browser.newPage();
+      if (process.env.VELOTA_DEBUG) page.on('console', (m) => console.log('# page:', m.text()));
+      await page.goto(server.url);
+      const heard = {
+        evaluate: (expression) => page.evaluate(expression),
+        until: (expression, what, seconds) => until(page, expression, what, seconds),
+        start: () => page.mouse.click(20, 20),
+      };
+      await heard.until('typeof velotaPage !== "undefined" && velotaPage.state === "ready"', 'the cover');
+      // Firefox loads a new tab's first sound worklet slowly at first
+      // (here 0.7 to 1.8 s), and past a second the page plays silently: a
+      // few seconds on the cover, the service worker settled, let it start.
+      await heard.evaluate('navigator.serviceWorker.ready.then(() => new Promise((resolve) => setTimeout(() => resolve(true), 3000)))');
+      const agreed = await replaySoundAgrees(heard, hostBuild, scratch);
+      console.log(`ok - ${version}: a replay's tones equal velota-sim's WAV sample for sample ` +
+                  `(${agreed.tones} tones, ${agreed.samples} samples at ${agreed.rate} Hz)`);
+    } catch (problem) {
+      failed = true;
+      console.log(`not ok - ${version}: a replay's tones: ${problem.message}`);
+    }
     const keysProblem = await keysDialog(browser, server.url);
     if (keysProblem) failed = true;
     console.log(keysProblem ? `not ok - ${version}: the Keys dialog: ${keysProblem}`
@@ -157,6 +183,7 @@ async function main() {
       await Promise.race([closing, killed]);
     }
     clearTimeout(killer);
+    await sound.stop();
     server.s.close();
     server.s.closeAllConnections();
     fs.rmSync(scratch, {recursive: true, force: true});

@@ -1,8 +1,9 @@
-// The page's other ways in: fingers on the touch controls, a gamepad, and
-// a start that does not wait for a sound device that never comes.
+// The page's other ways in: fingers on the touch controls, a gamepad (in
+// play, on the cover and the end screen), the keyboard on the cover, and a
+// start that does not wait for a sound device, nor for one that never comes.
 'use strict';
 
-const {check, framesPass, centreOf, fakePad} = require('./page_support');
+const {check, framesPass, centreOf, startedPage, fakePad} = require('./page_support');
 
 const touch = (page, type, points) => page.send('Input.dispatchTouchEvent', {type, touchPoints: points});
 
@@ -28,6 +29,68 @@ async function padWalks(page) {
 }
 
 module.exports = [
+  ['a finger resting in the gap between Right and Left, then on Left, holds Left', async (browser, url) => {
+    const page = await touchedPage(browser, url);
+    const right = await centreOf(page, '[data-place="right"]');
+    const left = await centreOf(page, '[data-place="left"]');
+    const gap = {x: (right.x + left.x) / 2, y: (right.y + left.y) / 2};
+    const under = await page.evaluate(`document.elementFromPoint(${gap.x}, ${gap.y}).dataset.place || 'none'`);
+    check(under === 'none', `the point between Right and Left lies on ${under}, not in a gap`);
+    await touch(page, 'touchStart', [{x: right.x, y: right.y, id: 1}]);
+    await framesPass(page, 2);
+    // In the gap for a frame of its own, so the moves are not merged.
+    await touch(page, 'touchMove', [{...gap, id: 1}]);
+    await framesPass(page, 1);
+    await touch(page, 'touchMove', [{x: left.x, y: left.y, id: 1}]);
+    // (Chromium hands moves on at the next animation frame.)
+    const from = await framesPass(page, 1);
+    const pressed = await page.evaluate('document.querySelector("[data-place=left]").getAttribute("aria-pressed")');
+    const back = await framesPass(page, 3);
+    await touch(page, 'touchEnd', []);
+    check(pressed === 'true', `Left not shown pressed under the finger (${pressed})`);
+    check(back.playerX <= from.playerX - 40, `not walking left after the gap (${from.playerX}, ${back.playerX})`);
+  }],
+
+  ['on the cover Tab reaches "Open a replay" and starts nothing; a key then starts', async (browser, url) => {
+    const page = await browser.open(`${url}?start-time=43200`);
+    await page.until('velotaPage.state === "ready"', 'the cover');
+    // Past the page's buttons and the table's (the games kept before).
+    for (let i = 0; i < 40; i += 1) {
+      await page.key('down', 'Tab');
+      await page.key('up', 'Tab');
+      if (await page.evaluate('document.activeElement.matches(".open-replay")')) break;
+    }
+    const seen = await page.evaluate('({state: velotaPage.state, on: document.activeElement.textContent})');
+    check(seen.state === 'ready' && seen.on === 'Open a replay', `after Tab: ${JSON.stringify(seen)}`);
+    await page.key('down', 'ArrowRight');
+    await page.key('up', 'ArrowRight');
+    await page.until('velotaPage.state === "playing"', 'a game key to start the game');
+  }],
+
+  ['a pad starts a game from the cover and presses Play again at the end', async (browser, url) => {
+    const page = await browser.open(`${url}?start-time=43200`);
+    await page.until('velotaPage.state === "ready"', 'the cover');
+    await page.evaluate(fakePad);
+    await page.evaluate('press(0, true); true');
+    await page.until('velotaPage.state === "playing"', 'the south button to start the game');
+    await page.evaluate('press(0, false); true');
+    await framesPass(page, 1);
+    await page.key('down', 'Escape');
+    await page.key('up', 'Escape');
+    await page.until('velotaPage.state === "ended"', 'the end');
+    await page.evaluate('window.before = true; press(9, true); true'); // Start
+    await page.until('typeof window.before === "undefined" && typeof velotaPage !== "undefined" && ' +
+                     'velotaPage.state === "ready"', 'Play again to load the page again');
+  }],
+
+  ['the first frame is on the screen before the sound device opens', async (browser, url) => {
+    const page = await startedPage(browser, url);
+    await page.until('velotaPage.sound.state === "on"', 'the sound');
+    const times = await page.evaluate('({frame: velotaPage.firstFrameAt, sound: velotaPage.sound.openedAt})');
+    check(times.sound >= times.frame, `the sound device opened ${(times.frame - times.sound).toFixed(1)} ms ` +
+          'before the first frame');
+  }],
+
   ['a finger slid from Right onto Left lets go of Right and holds Left', async (browser, url) => {
     const page = await touchedPage(browser, url);
     const right = await centreOf(page, '[data-place="right"]');

@@ -19,6 +19,7 @@ const path = require('path');
 const zlib = require('zlib');
 const {Chromium} = require('./chromium');
 const {DesktopWindow} = require('./desktop_window');
+const {replaySoundAgrees} = require('./replay_sound');
 const {serve} = require('../../hosts/web/serve');
 
 const [siteDir, hostBuild] = process.argv.slice(2);
@@ -92,6 +93,24 @@ async function pageReplays(browser, scratch) {
                           {encoding: 'utf8'});
     check(sim.status === 0, `velota-sim --replay: ${sim.status} ${sim.stderr}`);
     const packed = zlib.deflateRawSync(Buffer.from(text)).toString('base64url');
+    // The cover says what a link holds: a replay to watch, or none (a
+    // normal game then plays).
+    const cover = async (hash) => {
+      const tab = await browser.open(`${url}#replay=${hash}`);
+      await tab.until('velotaPage.state === "ready"', `the cover of #replay=${hash}`);
+      const seen = await tab.evaluate(`({invites: document.getElementById('cover-text').textContent,
+        note: [...document.querySelectorAll('#cover .replay-note')].filter((e) => !e.hidden)
+          .map((e) => e.textContent).join(' ')})`);
+      await tab.close();
+      return seen;
+    };
+    const good = await cover(packed);
+    check(good.invites === 'Press a key or tap to watch the replay', `a replay's link invites: ${good.invites}`);
+    for (const bad of ['', 'abc!def', 'ab%20cd', `${packed}&x=1`]) {
+      const seen = await cover(bad);
+      check(seen.invites === 'Press a key or tap to play' && /holds no replay/.test(seen.note),
+            `#replay=${bad.slice(0, 20)}: ${JSON.stringify(seen)}`);
+    }
     const linked = await browser.open(`${url}#replay=${packed}`);
     const verdict = await watch(linked, 'the linked replay');
     const how = await linked.evaluate('velotaPage.end.how');
@@ -111,7 +130,8 @@ async function pageReplays(browser, scratch) {
       return velotaReplays.share();
     })()`);
     check(long === 'file', `a replay too long for a link was ${long}`);
-    console.log(`ok - a #replay= link plays to velota-sim's end, Share gives it back or a file (${packed.length} characters ` +
+    console.log(`ok - a #replay= link invites to watch and plays to velota-sim's end, one that holds none says so, ` +
+                `Share gives it back or a file (${packed.length} characters ` +
                 `for ${endLine(text).split(' ')[5]} frames)`);
 
     // A file dropped on the cover plays.
@@ -418,6 +438,15 @@ async function main() {
     const played = await watched.evaluate("Module.ccall('velota_web_replay_verdict', 'number', [], [])");
     check(how === 'escape' && played === 0, `the replay ended ${how}, verdict ${played}`);
     console.log('ok - a game recorded by velota-sim plays on the page to the same end');
+
+    // The same replay's tones, from the sound node's output, against
+    // velota-sim's WAV at the page's rate.
+    const heard = await browser.open(url);
+    await heard.until('velotaPage.state === "ready"', 'the cover');
+    heard.start = () => heard.tap(20, 20);
+    const sound = await replaySoundAgrees(heard, hostBuild, scratch);
+    console.log(`ok - a replay's tones on the page equal velota-sim's WAV sample for sample ` +
+                `(${sound.tones} tones, ${sound.samples} samples at ${sound.rate} Hz, offset ${sound.offset})`);
     await acrossHosts(browser, url, scratch, text);
     await pageReplays(browser, scratch);
   } finally {

@@ -31,6 +31,31 @@ function get(url, headers = {}, {method = 'GET', target} = {}) {
   });
 }
 
+// A portal of another origin with the page in its frame, `below` under
+// it: the tab, a way to evaluate in the frame, and `done` to end it all.
+async function portalAround(browser, url, servers, below) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velota-portal-'));
+  fs.writeFileSync(path.join(folder, 'index.html'), `<!doctype html>
+<html><body style="margin:0">
+<iframe id="game" src="${url}?start-time=43200" width="800" height="600" style="border:0"
+        allow="autoplay; fullscreen; gamepad"></iframe>
+${below}<div style="height:4000px">the portal's page goes on below</div>
+</body></html>`);
+  const worldOf = watchContexts(browser);
+  const page = await browser.open(await servers.start(folder));
+  const {frameTree} = await page.send('Page.getFrameTree');
+  const frameId = frameTree.childFrames[0].frame.id;
+  const inFrame = async (expression) => {
+    for (let i = 0; i < 200 && !worldOf(frameId); i += 1) await pause(50);
+    return evaluateIn(page, worldOf(frameId), expression);
+  };
+  const done = async () => {
+    await page.close();
+    fs.rmSync(folder, {recursive: true, force: true});
+  };
+  return {page, inFrame, done};
+}
+
 // A site folder of one page, with links in it that lead inside and out.
 function siteWithLinks() {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velota-links-'));
@@ -174,6 +199,39 @@ module.exports = [
         await page.close();
       } finally {
         fs.rmSync(folder, {recursive: true, force: true});
+      }
+    }],
+
+  ['inside another origin\'s frame, a click outside holds the game and a click back gives it the keys',
+    async (browser, url, servers) => {
+      const {page, inFrame, done} = await portalAround(browser, url, servers,
+                                                        '<p style="margin:0;height:300px">the portal\'s own words</p>');
+      try {
+        const until = async (expression, what) => {
+          for (let i = 0; i < 200; i += 1) {
+            if (await inFrame(expression)) return;
+            await pause(50);
+          }
+          throw new Error(`gave up waiting for ${what}`);
+        };
+        await until('typeof velotaPage !== "undefined" && velotaPage.state === "ready"', 'the cover');
+        await page.tap(400, 300);
+        await until('velotaPage.lastFrame !== null', 'frame 1');
+        await page.tap(400, 700); // the portal's words: the frame loses the focus
+        await until('velotaPage.held', 'the game held');
+        await page.tap(400, 300);
+        await until('!velotaPage.held', 'the game going on');
+        const before = await inFrame('velotaPage.lastFrame');
+        await page.key('down', 'ArrowRight');
+        await pause(1000);
+        await page.key('up', 'ArrowRight');
+        const after = await inFrame('velotaPage.lastFrame');
+        const scrolled = await page.evaluate('window.scrollY');
+        check(after.playerX >= before.playerX + 40,
+              `ArrowRight after the click back did not walk (${before.playerX}, ${after.playerX})`);
+        check(scrolled === 0, `the portal's page scrolled by ${scrolled} px`);
+      } finally {
+        await done();
       }
     }],
 

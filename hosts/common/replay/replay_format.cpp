@@ -229,6 +229,12 @@ void parse_inputs(LineReader& in, std::string_view line, std::int64_t& step,
       input.kind = ReplayInput::Kind::host_end;
       input.reason = kReasons[static_cast<std::size_t>(reason - '0')];
       input.thrown = thrown == '1';
+      // A window closed, a signal, or a wait given up on (which leaves it);
+      // the game's own ends are not the host's to record.
+      if (input.reason != EndReason::closed &&
+          !(input.reason == EndReason::gave_up && input.thrown)) {
+        in.garbled("an end recorded as the host's is not one a host makes");
+      }
       at += 2;
       known = true;
     }
@@ -300,6 +306,11 @@ Replay parse_replay(std::string_view text) {
     throw ReplayError("not a replay: it does not begin with '" + magic + "<version>'");
   }
   const std::string_view version = first.substr(magic.size());
+  if (!version.empty() && version.back() == '\r') {
+    throw ReplayError(
+        "the replay's lines end in carriage returns (as a Windows editor writes them); a "
+        "replay's lines end in line feeds alone");
+  }
   if (version != std::to_string(kReplayVersion)) {
     throw ReplayError("the replay is of version '" + std::string(version.substr(0, 16)) +
                       "'; this program plays version " + std::to_string(kReplayVersion));
@@ -376,6 +387,12 @@ Replay parse_replay(std::string_view text) {
   replay.end.steps = in.number(end[6], std::numeric_limits<std::int64_t>::max() / 4);
   if (!replay.inputs.empty() && replay.inputs.back().step > replay.end.steps) {
     in.garbled("an input comes after the last step");
+  }
+  const std::int64_t most_steps = kMostStepsPerFrame * (check_count + 1);
+  if (replay.end.steps > most_steps) {
+    in.garbled("its " + std::to_string(replay.end.steps) + " steps are more than " +
+               std::to_string(check_count) + " frames take (at most " + std::to_string(most_steps) +
+               ")");
   }
   replay.end.score = static_cast<long>(in.number(end[8], 1'000'000'000));
   replay.end.level = static_cast<int>(in.number(end[10], 5));

@@ -21,6 +21,12 @@ inline constexpr int kReplayVersion = 1;
 inline constexpr std::size_t kMostReplayBytes = 8u << 20;
 // A whole-state digest after every frame; field digests every so many frames.
 inline constexpr int kFieldDigestEvery = 32;
+// The most steps a frame may account for (and the start, before the first). A frame of play takes
+// about 18 steps, and the story after a lost game 40 a second of waiting for
+// Space: so this allows over a minute and a half at the story for every
+// frame played. A replay that claims more is not one of ours, and a player of
+// it would play for ever.
+inline constexpr std::int64_t kMostStepsPerFrame = 4096;
 
 // One answer of the machine that the game's course depends on, at the step
 // it came: steps count every wait and every keyboard read, from 0.
@@ -75,7 +81,10 @@ struct Replay {
 std::string write_replay(const Replay& replay);
 // The replay of a text; nullopt, with why in plain words in `error`, for a
 // truncated, oversized or garbled text and for a version this program does
-// not know.
+// not know. Garbled includes more steps than its frames allow
+// (kMostStepsPerFrame) and an end recorded as the host's that no host
+// makes: a host closes the game or gives up on it; how the game itself
+// ended is for the replay to reach.
 std::optional<Replay> read_replay(std::string_view text, std::string* error = nullptr);
 
 // The start time of day as a machine gives it, and back.

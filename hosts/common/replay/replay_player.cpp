@@ -28,8 +28,23 @@ ReplayDifference first_at(int frame) {
 
 }  // namespace
 
+namespace {
+
+// The machine's anchor goes on a whole 10 ms of its clock, so that the
+// game's time and the machine's lie a whole number of samples apart at the
+// usual sound rates (24 kHz and up): a host that renders its sound from a
+// point of its clock on the same grid (the page) sounds the recorded tones
+// sample for sample as the recording's own rendering.
+constexpr Nanoseconds kAnchorGrid = 10'000'000;
+
+Nanoseconds on_grid(Nanoseconds at) {
+  return at <= 0 ? at - at % kAnchorGrid : (at + kAnchorGrid - 1) / kAnchorGrid * kAnchorGrid;
+}
+
+}  // namespace
+
 ReplayPlayer::ReplayPlayer(Machine& inner, const Replay& replay, GameHooks* next)
-    : inner_(inner), replay_(replay), next_(next), anchor_machine_(inner.now()) {}
+    : inner_(inner), replay_(replay), next_(next), anchor_machine_(on_grid(inner.now())) {}
 
 Nanoseconds ReplayPlayer::machine_time(Nanoseconds game) const {
   return anchor_machine_ + (game - anchor_game_) / speed_;
@@ -37,7 +52,7 @@ Nanoseconds ReplayPlayer::machine_time(Nanoseconds game) const {
 
 void ReplayPlayer::anchor_here() {
   anchor_game_ = clock_;
-  anchor_machine_ = inner_.now();
+  anchor_machine_ = on_grid(inner_.now());
 }
 
 void ReplayPlayer::set_speed(int speed) {
@@ -114,7 +129,8 @@ std::optional<std::uint8_t> ReplayPlayer::take_step() {
     if (input.kind != ReplayInput::Kind::host_end) break;
     ++next_input_;
     record_end({input.reason});
-    if (input.thrown) {
+    // Thrown once, as a host throws it: a second is only the end's record.
+    if (input.thrown && !overrun_thrown_) {
       ++step_;
       overrun_thrown_ = true;  // the end comes once
       throw ProgramEnd{false, input.reason};
@@ -144,9 +160,10 @@ void ReplayPlayer::wait(Nanoseconds deadline, WaitFor why, int key) {
   const Nanoseconds target = std::max(clock_, deadline) + late;
   // The machine's waits pace the game: a window's in real time. The
   // recorded keys come at their steps, not as the machine's own events, so
-  // a wait for a key is only pacing here: a machine that sleeps through a
-  // key wait until its next event would never wake.
-  const WaitFor pacing = why == WaitFor::key ? WaitFor::clock : why;
+  // for a machine whose keys steer the replay a wait for a key is only
+  // pacing: one that sleeps through a key wait until its next event would
+  // never wake. Any other sees the key wait as such, and may give up on it.
+  const WaitFor pacing = why == WaitFor::key && machine_keys_ ? WaitFor::clock : why;
   while (inner_.now() < machine_time(target)) {
     inner_.wait(machine_time(target), pacing, key);
     if (!machine_keys_) break;

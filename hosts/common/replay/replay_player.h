@@ -57,6 +57,8 @@ class ReplayPlayer : public Machine, public GameHooks {
 
   // After the run: empty when every checkpoint and the end agree.
   std::optional<ReplayDifference> difference() const;
+  // During the run: a checkpoint has already differed.
+  bool differs() const { return difference_.has_value(); }
   // The end record of the game as it was replayed.
   ReplayEnd replayed_end() const;
   int frames() const { return tally_.frames; }

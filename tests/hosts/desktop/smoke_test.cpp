@@ -92,7 +92,10 @@ class Velota {
   static testing::ChildProcess::Setup setup(const fs::path& dir, const char* video_driver,
                                             StartIn start) {
     testing::ChildProcess::Setup s;
-    s.environment = {{"SDL_VIDEODRIVER", video_driver}, {"SDL_AUDIODRIVER", "dummy"}};
+    // The games it keeps stay in the test's directory.
+    s.environment = {{"SDL_VIDEODRIVER", video_driver},
+                     {"SDL_AUDIODRIVER", "dummy"},
+                     {"XDG_STATE_HOME", (dir / "state").string()}};
     s.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
     if (start == StartIn::data_dir) {
       s.environment.push_back({"VELOTA_DATA", dir.string()});
@@ -252,6 +255,8 @@ TEST_F(DesktopSmoke, WithoutADisplayTheModeIsRefusedAndTheReasonGiven) {
   // The one line that says why, and no other.
   EXPECT_THAT(ended->err, HasSubstr("velota: cannot open a window: "));
   EXPECT_EQ(std::count(ended->err.begin(), ended->err.end(), '\n'), 1) << ended->err;
+  // A game that never showed a picture is no game to keep.
+  EXPECT_FALSE(fs::exists(data.path() / "state/velota/last"));
 }
 
 TEST_F(DesktopSmoke, UnknownOptionsAreRefused) {

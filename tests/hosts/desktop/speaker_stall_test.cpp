@@ -46,16 +46,23 @@ std::vector<std::int16_t> desktop_after(const std::vector<SpeakerChange>& change
 // The page: the game yields every few milliseconds, and not at all during
 // the stall.
 std::vector<std::int16_t> page_after(const std::vector<SpeakerChange>& changes, Nanoseconds stall) {
+  // The stream as the sound node plays it: each stretch at its place.
   std::vector<float> played;
-  WebSpeaker speaker(kRate, 0, [&played](std::span<const float> samples) {
-    played.insert(played.end(), samples.begin(), samples.end());
-  });
+  WebSpeaker speaker(kRate, 0,
+                     [&played](std::int64_t first, std::span<const float> samples, std::int64_t) {
+                       const auto at = static_cast<std::size_t>(first);
+                       if (played.size() < at + samples.size()) played.resize(at + samples.size());
+                       std::copy(samples.begin(), samples.end(), played.begin() + at);
+                     });
   speaker.schedule(changes);
   Nanoseconds clock = 0;
   for (; clock < kStallFrom; clock += 4 * kMs) speaker.pump(clock);
-  const std::size_t before = played.size();
   clock += stall;
-  for (; played.size() < before + kCompared; clock += 4 * kMs) speaker.pump(clock);
+  // Where the sound goes on: it restarts kMostPlayed behind the clock.
+  const auto before =
+      static_cast<std::size_t>(speaker.place(clock - WebSpeaker::kDelay - WebSpeaker::kMostPlayed));
+  for (Nanoseconds t = clock; t < clock + 100 * kMs; t += 4 * kMs) speaker.pump(t);
+  played.resize(std::max(played.size(), before + kCompared));
   std::vector<std::int16_t> after;
   for (std::size_t i = before; i < before + kCompared; ++i) {
     after.push_back(static_cast<std::int16_t>(played[i] * 32768.0f));

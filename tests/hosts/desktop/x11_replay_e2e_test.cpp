@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -308,6 +309,7 @@ TEST_F(DesktopReplay, TheGameIsRecordedHoweverTheProgramEnds) {
   struct Case {
     const char* name;
     std::function<void(testing::ChildProcess&, const std::string& window)> end;
+    int code = 0;
   };
   const std::vector<Case> cases = {
       {"Ctrl+C", [](testing::ChildProcess& v, const std::string&) { v.signal(SIGINT); }},
@@ -322,6 +324,13 @@ TEST_F(DesktopReplay, TheGameIsRecordedHoweverTheProgramEnds) {
          std::this_thread::sleep_for(300ms);
          v.signal(SIGTERM);
        }},
+      // The X connection cut, as xkill does: the display is lost, the game
+      // is not.
+      {"the connection to the display lost",
+       [](testing::ChildProcess&, const std::string& w) {
+         xdo({"windowkill", w});
+       },
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,8 +344,8 @@ TEST_F(DesktopReplay, TheGameIsRecordedHoweverTheProgramEnds) {
     c.end(*velota, *window);
     const std::optional<int> code = velota->ended_within(kEndLimit);
     ASSERT_TRUE(code.has_value()) << "still running";
-    EXPECT_EQ(*code, 0) << velota->err();
-    ASSERT_TRUE(fs::exists(vrec));
+    EXPECT_EQ(*code, c.code) << velota->err();
+    ASSERT_TRUE(fs::exists(vrec)) << velota->err();
     EXPECT_THAT(file_text(vrec), HasSubstr("\nend closed "));
     const testing::ChildRun replayed = replay(vrec);
     EXPECT_EQ(replayed.exit_code, 0) << replayed.err << file_text(vrec);
@@ -361,17 +370,20 @@ TEST_F(DesktopReplay, TheWindowPlaysARecordingStoppedFastOrToItsEnd) {
     fs::path vrec;
     std::vector<std::string> keys;  // pressed once the window is there
     std::chrono::seconds limit;
+    std::string says;  // on standard output
   } cases[] = {
-      {"to its end", short_game, {}, 15s},
-      {"stopped by Escape", long_game, {"Escape"}, kEndLimit},
-      {"at eight times the speed", long_game, {"8"}, 15s},
-      {"paused, then fast", long_game, {"p", "p", "8"}, 15s},
+      {"to its end", short_game, {}, 15s, "The replay agrees with its recording: 12 frames"},
+      {"stopped by Escape", long_game, {"Escape"}, kEndLimit, "as far as it was played: "},
+      {"at eight times the speed", long_game, {"8"}, 15s, "agrees with its recording: 100 frames"},
+      {"paused, then fast", long_game, {"p", "p", "8"}, 15s, "agrees with its recording"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto velota = start({"--replay", c.vrec.string()});
     const std::optional<std::string> window = testing::find_window(velota->pid(), kWindowLimit);
     ASSERT_TRUE(window.has_value()) << velota->err();
+    EXPECT_EQ(testing::run_command({"xdotool", "getwindowname", *window}).value_or(""),
+              "Velota - replay\n");
     xdo({"windowactivate", "--sync", *window});
     for (const std::string& key : c.keys) {
       xdo({"key", key});
@@ -381,9 +393,28 @@ TEST_F(DesktopReplay, TheWindowPlaysARecordingStoppedFastOrToItsEnd) {
     ASSERT_TRUE(code.has_value()) << "still playing";
     EXPECT_EQ(*code, 0) << velota->err();
     EXPECT_THAT(velota->err(), Not(HasSubstr("velota:")));
+    EXPECT_THAT(velota->out(), HasSubstr(c.says));
   }
   // The player's keys reach no game: nothing was kept.
   EXPECT_FALSE(fs::exists(home.path() / "state/velota/last"));
+}
+
+// Without a display there is no replay to watch, and the program says so
+// rather than that the replay went otherwise.
+TEST_F(DesktopReplay, WithoutADisplayAReplayIsNotPlayed) {
+  const fs::path vrec = home.path() / "game.vrec";
+  const testing::ChildRun recorded =
+      testing::run_child({VELOTA_SIM_PATH, "--data", data.path().string(), "--frames", "12",
+                          "--record", vrec.string()});
+  ASSERT_EQ(recorded.exit_code, 0) << recorded.err;
+  const testing::ChildRun run = testing::run_child(
+      {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11",
+       "SDL_AUDIODRIVER=dummy", "XDG_STATE_HOME=" + (home.path() / "state").string(),
+       VELOTA_DESKTOP_PATH, "--data", data.path().string(), "--replay", vrec.string()});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("velota: cannot open a window: "));
+  EXPECT_THAT(run.err, Not(HasSubstr("went otherwise")));
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
 }  // namespace

@@ -168,6 +168,10 @@ TEST(EndsTest, EachFaultHasItsExitStatusAndAMessageNamingIt) {
        "cannot write /dev/full: No space left on device"},
       // The failure report that standard output could not take.
       {{"--data", at("nospri")}, 1, "cannot write standard output: No space left", "/dev/full"},
+      // An output lost in a run that was also given up on: the lost output counts.
+      {{"--data", data, "--max-wait", "5", "--state", "/dev/full"},
+       1,
+       "cannot write /dev/full: No space left on device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -216,7 +220,8 @@ TEST(EndsTest, ALongWaitGivesUpAtOnceAndSoundTooLongForAWavIsRefused) {
   SimWorkspace workspace;
   const std::filesystem::path wav = workspace.file("run.wav");
   const SimRun result = workspace.run("", {"--max-wait", "200000", "--wav", wav.string()});
-  EXPECT_EQ(result.exit_code, 3);
+  // The sound lost is the more serious news than the wait given up on.
+  EXPECT_EQ(result.exit_code, 1);
   EXPECT_THAT(result.err, HasSubstr(": waited 200000 s for Space (scan code 57)\n"));
   EXPECT_THAT(result.err, HasSubstr("velota-sim: cannot write " + wav.string() + ": 2000"));
   EXPECT_THAT(result.err,

@@ -2,8 +2,13 @@
 // the very same logs; a replay whose inputs were changed is caught at the
 // first frame that differs; a file that cannot be a replay of this data is
 // refused before anything is written; --verify says whether a score stands.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -34,6 +39,15 @@ SimRun replay(const SimWorkspace& w, const std::string& vrec, std::vector<std::s
                "--tones", w.file("tones2.jsonl").string()});
   args.insert(args.end(), more.begin(), more.end());
   return run_sim(args);
+}
+
+std::string with_crlf(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -84,6 +98,190 @@ TEST(ReplayTest, ARecordedRunReplaysToTheSameStateTonesAndSound) {
     }
     EXPECT_GT(w.state().frames.size(), 50u);
   }
+}
+
+// What follows " steps " in a recording's end record.
+std::int64_t stated_steps(const std::string& recording) {
+  const std::size_t at = recording.find(" steps ") + 7;
+  return std::stoll(recording.substr(at, recording.find(' ', at) - at));
+}
+
+std::string with_steps(const std::string& recording, std::int64_t steps) {
+  const std::size_t at = recording.find(" steps ") + 7;
+  std::string text = recording;
+  return text.replace(at, recording.find(' ', at) - at, std::to_string(steps));
+}
+
+// A lost game left at its story until the limit (its recording ends "e51",
+// the host giving up), with that end made a closed window's note instead, so
+// that the replay goes on into the story for as many steps as it claims.
+std::string lost_game_left_at_the_story(const SimWorkspace& w) {
+  const SimRun lost = w.run("", {"--max-wait", "30", "--record", w.file("lost.vrec").string()});
+  if (lost.exit_code != 3) throw std::runtime_error(lost.err);
+  return with_replaced(file_text(w.file("lost.vrec")), "e51\n", "e40\n");
+}
+
+TEST(ReplayTest, AReplayPlaysNoLongerThanItsFramesAndTheLimitOnWaitsAllow) {
+  SimWorkspace w;
+  const std::string lost = lost_game_left_at_the_story(w);
+  const int frames = static_cast<int>(w.state().frames.size());
+  ASSERT_GT(frames, 50);
+  const std::int64_t steps = stated_steps(lost);
+  // Beyond what its frames allow: refused before it plays, as garbled.
+  write_file(w.file("endless.vrec"), with_steps(lost, 999'999'999'999'999'999));
+  for (const char* option : {"--verify", "--replay"}) {
+    SCOPED_TRACE(option);
+    const SimRun endless =
+        run_sim({"--data", w.data().string(), option, w.file("endless.vrec").string(), "--wav",
+                 w.file("endless.wav").string()});
+    EXPECT_EQ(endless.exit_code, 5) << endless.err;
+    EXPECT_THAT(endless.err, HasSubstr("the replay is garbled at line"));
+    EXPECT_THAT(endless.err, HasSubstr(" frames take (at most "));
+    EXPECT_FALSE(std::filesystem::exists(w.file("endless.wav")));
+  }
+  // 200,000 steps more than it played (5000 s at the story): within what
+  // its frames allow, so the limit on a wait ends it, and the sound with it.
+  write_file(w.file("long.vrec"), with_steps(lost, steps + 200'000));
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;
+    int exit_code;
+    std::string says;
+  } cases[] = {
+      {"--replay with a limit",
+       {"--replay", "long.vrec", "--max-wait", "5", "--wav", "a.wav"},
+       3,
+       "waited 5 s for Space"},
+      {"--replay by the default limit", {"--replay", "long.vrec"}, 3, "waited 600 s for Space"},
+      {"--verify with a limit", {"--verify", "long.vrec", "--max-wait", "5"}, 3, "is not checked"},
+      {"--verify to its end", {"--verify", "long.vrec"}, 0, "the score 0 stands"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = data_of(w);
+    for (const std::string& option : c.options) {
+      args.push_back(option.ends_with(".vrec") || option.ends_with(".wav") ? w.file(option).string()
+                                                                           : option);
+    }
+    const SimRun run = run_sim(args);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    EXPECT_THAT(run.out + run.err, HasSubstr(c.says));
+  }
+  // The game took about a minute; the sound stops 5 s into the story wait.
+  EXPECT_LT(std::filesystem::file_size(w.file("a.wav")), 96'000u * 120u);
+}
+
+TEST(ReplayTest, AnEndOfTheGamesOwnRecordedAsTheHostsDoesNotStand) {
+  SimWorkspace w;
+  ASSERT_EQ(record_defended_game(w, "run.vrec").exit_code, 0);
+  const std::string good = file_text(w.file("run.vrec"));
+  // The game "won" at its first step, as the host would have said it.
+  std::string forged = with_replaced(good, "\ni ", "\ni e10");
+  const std::string inputs = "inputs ";
+  const std::size_t at = forged.find(inputs) + inputs.size();
+  const std::size_t count_end = forged.find('\n', at);
+  forged.replace(at, count_end - at, std::to_string(std::stoi(forged.substr(at)) + 1));
+  forged = with_replaced(forged, "\nend escape ", "\nend won ");
+  write_file(w.file("forged.vrec"), forged);
+  const SimRun verdict = run_sim({"--data", w.data().string(), "--verify", w.file("forged.vrec")});
+  EXPECT_EQ(verdict.exit_code, 5) << verdict.out << verdict.err;
+  EXPECT_THAT(verdict.out, Not(HasSubstr("stands")));
+  EXPECT_THAT(verdict.err, HasSubstr("not one a host makes"));
+}
+
+// --record writes where it is told as the other outputs do: a device or a
+// pipe in place, a link's file (the link stays); a failure says why.
+TEST(ReplayTest, ARecordingIsWrittenInPlaceToDevicesPipesAndLinks) {
+  SimWorkspace w;
+  namespace fs = std::filesystem;
+  // Devices of our own, made when the system lets us (it needs root), so
+  // that losing one costs nothing.
+  const bool have_devices = mknod(w.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+                            mknod(w.file("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+  write_file(w.file("target.vrec"), "old");
+  fs::create_symlink("target.vrec", w.file("link.vrec"));
+  ASSERT_EQ(mkfifo(w.file("fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    std::string record;  // the name given to --record
+    int exit_code;
+    std::string says;
+    std::optional<std::uint64_t> file_limit;
+    bool needs_devices = false;
+  } cases[] = {
+      {"a device that takes everything", "null", 0, "", {}, true},
+      {"a device that is full", "full", 1, ": No space left on device", {}, true},
+      {"a link to a file", "link.vrec", 0, "", {}},
+      {"a file that cannot grow", "new.vrec", 1,
+       "cannot write " + w.file("new.vrec").string() + ": File too large", std::uint64_t{100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_devices && !have_devices) continue;
+    ChildOptions options;
+    options.file_size_limit = c.file_limit;
+    const ChildRun run = run_child({VELOTA_SIM_PATH, "--data", w.data().string(), "--frames", "40",
+                                    "--record", w.file(c.record).string()},
+                                   options);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(c.says));
+  }
+  if (have_devices) {
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status(w.file("null"))));
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status(w.file("full"))));
+  }
+  EXPECT_TRUE(fs::is_symlink(w.file("link.vrec")));
+  EXPECT_THAT(file_text(w.file("target.vrec")), ::testing::StartsWith("velota-replay 1\n"));
+
+  // A pipe with a reader beside: it gets the replay, and stays a pipe. Read
+  // without waiting on the opening, so that a writer that never comes
+  // leaves the test at its limit.
+  const int fd = open(w.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ChildProcess sim({VELOTA_SIM_PATH, "--data", w.data().string(), "--frames", "40", "--record",
+                    w.file("fifo").string()},
+                   ChildProcess::Environment{}, w.path(), "fifo-run");
+  std::string piped;
+  std::optional<int> exit_code;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < limit) {
+    pollfd ready{fd, POLLIN, 0};
+    poll(&ready, 1, 50);
+    char block[4096];
+    const ssize_t got = read(fd, block, sizeof block);
+    if (got > 0) {
+      piped.append(block, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (!exit_code) exit_code = sim.ended_within(std::chrono::milliseconds(10));
+    if (exit_code && got <= 0) break;
+  }
+  close(fd);
+  EXPECT_EQ(exit_code, 0) << sim.err() << " piped " << piped.size();
+  EXPECT_THAT(piped, ::testing::StartsWith("velota-replay 1\n"));
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(w.file("fifo"))));
+}
+
+// A window closed while the program ends is recorded in its termination
+// steps; played again there, those steps are taken again, as the host did,
+// and nothing escapes the run.
+TEST(ReplayTest, AHostsEndInTheTerminationStepsIsPlayedAsTheHostHadIt) {
+  SimWorkspace w;
+  ASSERT_EQ(w.run("", {"--frames", "40", "--record", w.file("run.vrec").string()}).exit_code, 0);
+  const std::string good = file_text(w.file("run.vrec"));
+  // Escape is the only input; the closed window comes at the last step.
+  const std::size_t line = good.find("\ni ") + 3;
+  const std::size_t escape = good.find('Q', line);
+  ASSERT_EQ(good.find('\n', line), escape + 1) << good;
+  const std::int64_t escape_step = std::stoll(good.substr(line, escape - line));
+  std::string closed = good;
+  closed.insert(escape + 1, std::to_string(stated_steps(good) - 1 - escape_step) + "e41");
+  closed = with_replaced(closed, "inputs 1\n", "inputs 2\n");
+  write_file(w.file("closed.vrec"), closed);
+  const SimRun replayed = replay(w, "closed.vrec");
+  // The steps taken again make the end differ from this made-up record.
+  EXPECT_EQ(replayed.exit_code, 4) << replayed.err;
+  EXPECT_THAT(replayed.err, HasSubstr("the replay ended closed after 40 frames"));
 }
 
 TEST(ReplayTest, AChangedInputIsCaughtAtTheFirstFrameWhoseStateDiffers) {
@@ -139,6 +337,12 @@ TEST(ReplayTest, AFileThatCannotBeThisDatasReplayIsRefusedAndNothingIsWritten) {
        with_replaced(good, "velota-replay 1", "velota-replay 7"),
        "this program plays version 1",
        {}},
+      {"a sparse file of 2 GiB", "", "the replay is too large: 2147483648 bytes",
+       [](const SimWorkspace& ws) {
+         write_file(ws.file("bad.vrec"), "");
+         std::filesystem::resize_file(ws.file("bad.vrec"), 2ull << 30);
+       }},
+      {"carriage returns", with_crlf(good), "lines end in carriage returns", {}},
       {"other data", good, "the replay was recorded with other data",
        [](const SimWorkspace& ws) { write_file(ws.data() / "pal", "1\r\n"); }},
   };

@@ -100,12 +100,48 @@ TEST(ReplayFormat, WhatIsNotAReplayOfOursIsRefusedPlainly) {
       {"input after the end", replace("steps 302", "steps 100"), "after the last step"},
       {"trailing text", good + "more\n", "after the end record"},
       {"carriage returns", replace("program 0.1.0\n", "program 0.1.0\r\n"), "plain text"},
+      {"carriage returns from the first line", replace("velota-replay 1\n", "velota-replay 1\r\n"),
+       "carriage returns"},
+      {"steps a player would play for ever", replace("steps 302", "steps 999999999999999999"),
+       "steps are more than 130 frames take"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string refused;
     EXPECT_FALSE(read_replay(c.text, &refused)) << "read";
     EXPECT_THAT(refused, HasSubstr(c.says));
+  }
+}
+
+TEST(ReplayFormat, TheStepsMayBeAsManyAsTheFramesAllowAndNoMore) {
+  Replay replay = sample();
+  const std::int64_t most = kMostStepsPerFrame * (130 + 1);
+  replay.end.steps = most;
+  EXPECT_EQ(read_replay(write_replay(replay)).value().end.steps, most);
+  replay.end.steps = most + 1;
+  EXPECT_FALSE(read_replay(write_replay(replay)));
+}
+
+// A host ends a game by closing it (a window, a signal) or by giving up on a
+// wait; how the game itself ended is what the replay must reach, so an end
+// of the game's own recorded as the host's is a forgery.
+TEST(ReplayFormat, AnEndRecordedAsTheHostsIsOnlyOneAHostMakes) {
+  const std::string good = write_replay(sample());
+  ASSERT_NE(good.find("e41\n"), std::string::npos);
+  struct Case {
+    const char* end;
+    bool read;
+  } cases[] = {{"e41", true},  {"e40", true},  {"e51", true},  {"e00", false}, {"e01", false},
+               {"e10", false}, {"e11", false}, {"e20", false}, {"e30", false}, {"e50", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end);
+    std::string text = good;
+    text.replace(text.find("e41\n"), 3, c.end);
+    std::string refused;
+    EXPECT_EQ(read_replay(text, &refused).has_value(), c.read) << refused;
+    if (!c.read) {
+      EXPECT_THAT(refused, HasSubstr("not one a host makes"));
+    }
   }
 }
 
