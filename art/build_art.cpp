@@ -2,6 +2,7 @@
 // files into DIR.
 #include <filesystem>
 #include <iostream>
+#include <string>
 
 #include "art/artwork.h"
 #include "tools/img/data_file.h"
@@ -15,8 +16,9 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   for (const velota::art::DataFile& f : velota::art::game_data_files()) {
-    if (!velota::img::write_file_text(dir / f.name, f.bytes)) {
-      std::cerr << "velota-art-build: cannot write " << (dir / f.name).string() << '\n';
+    std::string error;
+    if (!velota::img::write_file_text(dir / f.name, f.bytes, &error)) {
+      std::cerr << "velota-art-build: " << error << '\n';
       return 1;
     }
   }

@@ -6,14 +6,20 @@
 // own shape out of it want.
 // velota-icon-build --source FILE: the window's icon as a C++ source that
 // defines art::built_icon() (art/built_icon.h).
+// velota-icon-build --ico FILE: the icon as a Windows icon file (16, 32, 48
+// and 256 pixels, each a PNG inside), for the program's resources.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "art/built_icon.h"
 #include "art/icon.h"
+#include "lib/files/open_file.h"
+#include "lib/files/output_file.h"
 #include "lib/png/png_io.h"
 
 namespace {
@@ -60,6 +66,45 @@ int web_icons(const std::filesystem::path& folder) {
   return ok ? 0 : 1;
 }
 
+// An icon file: its header, one entry a size, then the sizes' PNGs.
+int windows_icon(const std::filesystem::path& file) {
+  constexpr int kSizes[] = {16, 32, 48, 256};
+  constexpr std::size_t kCount = std::size(kSizes);
+  std::vector<std::vector<std::uint8_t>> pngs;
+  for (const int size : kSizes) {
+    std::string error;
+    pngs.push_back(velota::encode_png_rgba(size, size, velota::art::paint_icon(size), &error));
+    if (pngs.back().empty()) {
+      std::cerr << "velota-icon-build: " << error << '\n';
+      return 1;
+    }
+  }
+  std::vector<std::uint8_t> out;
+  const auto le = [&out](std::uint32_t value, int bytes) {
+    for (int k = 0; k < bytes; ++k) out.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+  };
+  le(0, 2);
+  le(1, 2);  // an icon, not a cursor
+  le(kCount, 2);
+  std::uint32_t offset = 6 + 16 * kCount;
+  for (std::size_t k = 0; k < kCount; ++k) {
+    const int size = kSizes[k];
+    le(size == 256 ? 0 : size, 1);  // 0 stands for 256
+    le(size == 256 ? 0 : size, 1);
+    le(0, 2);   // no palette, reserved
+    le(1, 2);   // planes
+    le(32, 2);  // bits a pixel
+    le(static_cast<std::uint32_t>(pngs[k].size()), 4);
+    le(offset, 4);
+    offset += static_cast<std::uint32_t>(pngs[k].size());
+  }
+  for (const auto& png : pngs) out.insert(out.end(), png.begin(), png.end());
+  std::string error;
+  if (velota::write_whole_file(file, out, &error)) return 0;
+  std::cerr << "velota-icon-build: " << error << '\n';
+  return 1;
+}
+
 int icon_source(const std::filesystem::path& file) {
   const std::vector<std::uint8_t> pixels = velota::art::paint_icon(velota::art::kBuiltIconSize);
   std::string text =
@@ -83,7 +128,7 @@ int icon_source(const std::filesystem::path& file) {
   // half way never leaves half a source behind.
   std::filesystem::path temporary = file;
   temporary += ".part";
-  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  std::FILE* out = velota::open_file(temporary, "wb");
   const bool written =
       out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
   const bool closed = out != nullptr && std::fclose(out) == 0;
@@ -101,8 +146,9 @@ int icon_source(const std::filesystem::path& file) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--web") return web_icons(argv[2]);
   if (argc == 3 && std::string_view(argv[1]) == "--source") return icon_source(argv[2]);
+  if (argc == 3 && std::string_view(argv[1]) == "--ico") return windows_icon(argv[2]);
   if (argc != 2) {
-    std::cerr << "usage: velota-icon-build DIR | --web DIR | --source FILE\n";
+    std::cerr << "usage: velota-icon-build DIR | --web DIR | --source FILE | --ico FILE\n";
     return 2;
   }
   for (const int size : velota::art::kIconSizes) {

@@ -11,7 +11,7 @@
 
 set(VELOTA_LAYERS
     platform input assets game hosts/common hosts/desktop hosts/sim hosts/web
-    lib tools art tests bench)
+    lib lib/files tools art tests bench)
 
 # The folders each may include ("*": any). Below the hosts each layer
 # stands only on those before it: platform < input, assets < game <
@@ -20,19 +20,23 @@ set(VELOTA_MAY_INCLUDE_platform platform)
 set(VELOTA_MAY_INCLUDE_input input platform)
 set(VELOTA_MAY_INCLUDE_assets assets platform)
 set(VELOTA_MAY_INCLUDE_game game assets input platform)
-set(VELOTA_MAY_INCLUDE_hosts/common hosts/common game assets input platform)
+# A directory's data files and the replays kept are opened through lib/files,
+# by their paths as each system names them.
+set(VELOTA_MAY_INCLUDE_hosts/common hosts/common game assets input platform lib/files)
 # The desktop sets the window icon the artwork's painter made at build time
 # and writes screenshots through lib/png; the simulator writes its files
 # through lib/.
-set(VELOTA_MAY_INCLUDE_hosts/desktop hosts/desktop hosts/common game assets input platform lib art)
-set(VELOTA_MAY_INCLUDE_hosts/sim hosts/sim hosts/common game assets input platform lib)
+set(VELOTA_MAY_INCLUDE_hosts/desktop hosts/desktop hosts/common game assets input platform lib
+    lib/files art)
+set(VELOTA_MAY_INCLUDE_hosts/sim hosts/sim hosts/common game assets input platform lib lib/files)
 set(VELOTA_MAY_INCLUDE_hosts/web hosts/web hosts/common game assets input platform)
 # The libraries programs share stand on nothing of the game.
-set(VELOTA_MAY_INCLUDE_lib lib)
+set(VELOTA_MAY_INCLUDE_lib lib lib/files)
+set(VELOTA_MAY_INCLUDE_lib/files lib/files)
 # The picture tool reads and writes the game's data files with its readers
 # and its display's palette; the artwork is painted with the tool's codec.
-set(VELOTA_MAY_INCLUDE_tools tools lib assets platform)
-set(VELOTA_MAY_INCLUDE_art art tools lib platform)
+set(VELOTA_MAY_INCLUDE_tools tools lib lib/files assets platform)
+set(VELOTA_MAY_INCLUDE_art art tools lib lib/files platform)
 # Tests and benchmarks reach every part they measure.
 set(VELOTA_MAY_INCLUDE_tests *)
 set(VELOTA_MAY_INCLUDE_bench *)
@@ -61,7 +65,61 @@ set(VELOTA_REFUSED_HEADERS
     "^<(chrono|ctime|time\\.h|sys/time\\.h)> => the clock: Clock (platform/clock.h), fed by Machine::now"
     "^<(thread|mutex|shared_mutex|condition_variable|future|atomic|pthread\\.h)> => one thread: the game waits through Machine::wait"
     "^<(filesystem|fstream|fcntl\\.h|unistd\\.h|dirent\\.h|sys/stat\\.h|termios\\.h)> => data files: platform/data_files.h (InputFiles, assets/input_file.h, for the game)"
-    "^<iostream> => the console: Machine::write_output, through Text (platform/text.h) or Failures")
+    "^<iostream> => the console: Machine::write_output, through Text (platform/text.h) or Failures"
+    "^<random> => random numbers: Random (platform/random.h)"
+    "^<(csignal|signal\\.h|csetjmp|setjmp\\.h)> => signals and jumps belong to a host: the game ends through Failures")
+
+# The headers of the C and C++ standard library (C++20, and C's own): the
+# only ones outside the tree that code every host compiles (below the hosts
+# and hosts/common) may include, less those refused above.
+set(VELOTA_STANDARD_HEADERS
+    algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv
+    chrono cinttypes climits clocale cmath codecvt compare complex concepts condition_variable
+    coroutine csetjmp csignal cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar
+    cwctype deque exception execution filesystem format forward_list fstream functional future
+    initializer_list iomanip ios iosfwd iostream istream iterator latch limits list locale map
+    memory memory_resource mutex new numbers numeric optional ostream queue random ranges ratio
+    regex scoped_allocator semaphore set shared_mutex source_location span sstream stack
+    stdexcept stop_token streambuf string string_view syncstream system_error thread tuple
+    type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant vector
+    version
+    assert.h complex.h ctype.h errno.h fenv.h float.h inttypes.h iso646.h limits.h locale.h
+    math.h setjmp.h signal.h stdalign.h stdarg.h stdbool.h stddef.h stdint.h stdio.h stdlib.h
+    string.h time.h uchar.h wchar.h wctype.h)
+
+# A system's own headers: "system regex", matched against the include's
+# name in its brackets. They stand only in a folder of that system
+# (VELOTA_SYSTEM_FOLDERS_<system>: a folder of the path so named, e.g.
+# hosts/desktop/linux/), so that a new system adds a folder beside the
+# others and the code every system shares names none of them. Tests and
+# benchmarks are exempt.
+set(VELOTA_SYSTEM_HEADERS
+    "crt ^<(fcntl|sys/stat|sys/types)\\.h>"
+    "posix ^<(unistd|fcntl|poll|termios|dirent|pthread|spawn|dlfcn|pwd|grp|syslog)\\.h>"
+    "posix ^<(sys|arpa|netinet)/"
+    "linux ^<(X11|pipewire|spa|pulse|linux|xkbcommon|wayland-[a-z-]+)[/.]"
+    "windows ^<(windows|winbase|winuser|wincon|winnls|shlobj|shellapi|knownfolders|objbase|combaseapi|io|direct|process|versionhelpers|xinput|mmsystem|dbghelp)\\.h>"
+    "web ^<emscripten[/.]")
+# Linux is a POSIX system; the web page is a system of its own; Windows' C
+# runtime has a few of POSIX's headers too.
+set(VELOTA_SYSTEM_FOLDERS_crt posix linux windows)
+set(VELOTA_SYSTEM_FOLDERS_posix posix linux)
+set(VELOTA_SYSTEM_FOLDERS_linux linux)
+set(VELOTA_SYSTEM_FOLDERS_windows windows)
+set(VELOTA_SYSTEM_FOLDERS_web web)
+
+# The files whose system's part has not yet moved into its system's
+# folder: they may include its headers where they are, until it does.
+set(VELOTA_SYSTEM_PARTS_TO_MOVE
+    hosts/desktop/desktop_app.cpp
+    hosts/desktop/key_queue.cpp
+    hosts/desktop/pipewire_sound_device.cpp
+    hosts/desktop/pulse_sound_device.cpp
+    hosts/desktop/replay_window.cpp
+    hosts/desktop/sound_keeper.cpp
+    hosts/desktop/window_area.cpp
+    hosts/desktop/x11_key_repeats.cpp
+    hosts/desktop/x11_window_loss.cpp)
 
 # hosts/common is compiled by every host, the web page's too: no SDL, and
 # one thread.
@@ -71,4 +129,5 @@ set(VELOTA_REFUSED_HEADERS_hosts/common
 
 # The exceptions, each with its reason: "file header-or-name => why".
 set(VELOTA_LAYER_EXCEPTIONS
-    "platform/display.cpp <atomic> => picture numbers stay unique whichever thread makes a display")
+    "platform/display.cpp <atomic> => picture numbers stay unique whichever thread makes a display"
+    "platform/image_buffer.cpp <emmintrin.h> => the processor's own blends where the compiler has them (SSE2), with a portable loop beside")

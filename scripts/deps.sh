@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those missing, through
-# sudo when not root. Usage: scripts/deps.sh play|deb|test|web|bench
+# sudo when not root; for windows, then the libraries built for Windows
+# (scripts/windows-libraries.sh). Usage: scripts/deps.sh play|deb|test|web|bench|windows
 set -euo pipefail
 
 # libpulse-dev and libpipewire-0.3-dev: the sound servers' own protocols
@@ -25,9 +26,16 @@ web_test_packages=("${web_packages[@]}" chromium firefox-esr)
 # run private sound servers: PulseAudio, and PipeWire with its session
 # manager, its PulseAudio layer and a session bus; parec records the sink.
 sound_server_packages=(pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon)
+# The Windows build: Debian's mingw-w64 (POSIX threads) with its zlib, the
+# tools that fetch and unpack Debian's source packages of the libraries it
+# builds for Windows (scripts/windows-libraries.sh), and Wine, which runs
+# the build's own programs and the tests.
+windows_packages=(cmake ninja-build pkgconf g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev xz-utils
+                  wine wine64 console-setup-linux)
+# weston: the window on Wayland, weston on its X11 backend inside Xvfb.
 test_packages=("${play_packages[@]}" clang clang-format libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb openbox xdotool x11-utils x11-apps imagemagick libx11-dev libxtst-dev "${install_packages[@]}"
-  "${web_test_packages[@]}" "${sound_server_packages[@]}")
+  xvfb openbox xdotool x11-utils x11-apps imagemagick libx11-dev libxtst-dev weston "${install_packages[@]}"
+  "${windows_packages[@]}" "${web_test_packages[@]}" "${sound_server_packages[@]}")
 # bench/desktop/latency.sh: the sound servers (plain PulseAudio, PipeWire),
 # the recorder, and the emulator it compares with; perf for profiling
 # (docs/hacking.md); strace for the start-up's trace (startup.sh --trace).
@@ -39,7 +47,8 @@ case "${1:-play}" in
   test) wanted=("${test_packages[@]}") ;;
   web) wanted=("${web_packages[@]}") ;;
   bench) wanted=("${bench_packages[@]}") ;;
-  *) echo "usage: $0 play|deb|test|web|bench" >&2; exit 2 ;;
+  windows) wanted=("${windows_packages[@]}") ;;
+  *) echo "usage: $0 play|deb|test|web|bench|windows" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -53,7 +62,16 @@ for p in "${wanted[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The libraries for Windows, once their packages are there.
+libraries() {
+  if [ "${1:-play}" = windows ]; then
+    "$(dirname "$0")/windows-libraries.sh"
+  fi
+}
+if [ ${#missing[@]} -eq 0 ]; then
+  libraries "${1:-play}"
+  exit 0
+fi
 
 if ! command -v apt-get >/dev/null; then
   echo "velota: these packages are missing and this is not a Debian system: ${missing[*]}" >&2
@@ -67,3 +85,4 @@ fi
 echo "velota: installing ${missing[*]}" >&2
 "${as_root[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+libraries "${1:-play}"

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "hosts/common/program_path.h"
+
 #ifndef VELOTA_DATA_FROM_BIN
 #define VELOTA_DATA_FROM_BIN "../share/games/velota"
 #endif
@@ -55,9 +57,8 @@ DataDirectorySources data_directory_sources(std::optional<fs::path> command_line
   sources.command_line = std::move(command_line);
   if (const char* named = std::getenv("VELOTA_DATA"); named && *named)
     sources.environment = fs::path(named);
-  std::error_code error;
-  fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error && argv0) self = made_absolute(argv0);
+  fs::path self = program_path().value_or(fs::path());
+  if (self.empty() && argv0) self = made_absolute(argv0);
   sources.executable = self;
   return sources;
 }

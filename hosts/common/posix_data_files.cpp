@@ -1,13 +1,13 @@
 #include "hosts/common/posix_data_files.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "hosts/common/read_lock.h"
+#include "lib/files/open_file.h"
 #include "platform/failure.h"
 
 namespace velota {
@@ -52,23 +52,6 @@ int read_failure(int error) {
 // The failure of a look at the directory itself: missing means "Path not found".
 int directory_failure(int error) {
   return error == ENOENT ? failure::path_not_found : open_failure(error);
-}
-
-// Whether another open file (this program's or another's) holds a write lock
-// on some part of the file, which keeps readers out.
-bool locked_against_reading(std::FILE* file) {
-  const int fd = fileno(file);
-  struct flock probe {};
-  probe.l_type = F_RDLCK;
-  probe.l_whence = SEEK_SET;
-#ifdef F_OFD_GETLK
-  if (fcntl(fd, F_OFD_GETLK, &probe) == 0) return probe.l_type != F_UNLCK;
-  probe = {};
-  probe.l_type = F_RDLCK;
-  probe.l_whence = SEEK_SET;
-#endif
-  if (fcntl(fd, F_GETLK, &probe) == 0) return probe.l_type != F_UNLCK;
-  return false;
 }
 
 struct Found {
@@ -116,7 +99,7 @@ int PosixDataFiles::open(std::string_view name) {
   // Directories, devices and pipes are refused before an open could block.
   if (!fs::is_regular_file(status)) return failure::path_file_access_error;
   errno = 0;
-  file_.reset(std::fopen(found.path.c_str(), "rbe"));
+  file_.reset(open_file(found.path, "rbe"));
   if (!file_) return open_failure(errno);
   if (locked_against_reading(file_.get())) {
     close();

@@ -1,4 +1,6 @@
-// Ctrl+C, SIGTERM and SIGHUP end the game like closing its window. The
+// Ctrl+C, SIGTERM and SIGHUP end the game like closing its window (on
+// Windows: Ctrl+C, Ctrl+Break, the console closed, logging off and shutting
+// down, through a console control handler). The
 // signals are blocked for every thread of the program from construction on
 // (so make it before any other thread) and taken by a thread of its own,
 // which calls the handler as ordinary code.
@@ -9,8 +11,8 @@
 // from the main thread: with the program), so that nothing stays behind.
 #pragma once
 
-#include <csignal>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace velota {
@@ -26,8 +28,11 @@ class EndSignals {
   void watch(std::function<void()> on_signal);
 
  private:
+  // What the system's part restores at the end (on Linux the constructing
+  // thread's signal mask).
+  struct Saved;
   std::thread thread_;
-  sigset_t saved_mask_{};  // of the constructing thread, restored at the end
+  std::unique_ptr<Saved> saved_;
 };
 
 }  // namespace velota

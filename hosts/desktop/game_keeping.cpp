@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "hosts/common/replay/replay_file.h"
+#include "hosts/desktop/user_folders.h"
 
 namespace velota {
 
@@ -18,8 +19,7 @@ namespace fs = std::filesystem;
 // and a valid file name.
 std::string stamp(std::chrono::system_clock::time_point when) {
   const std::time_t whole = std::chrono::system_clock::to_time_t(when);
-  std::tm utc{};
-  gmtime_r(&whole, &utc);
+  const std::tm utc = utc_time(whole);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H-%M-%SZ", &utc);
   return text;
@@ -78,7 +78,7 @@ std::optional<KeptName> kept_name(const fs::path& file) {
     }
   }
   time.tm_isdst = -1;
-  kept.at = utc ? timegm(&time) : std::mktime(&time);
+  kept.at = utc ? time_of_utc(time) : std::mktime(&time);
   if (kept.at == static_cast<std::time_t>(-1)) return std::nullopt;
   return kept;
 }
@@ -87,8 +87,7 @@ std::optional<KeptName> kept_name(const fs::path& file) {
 std::string date_of(const fs::path& file) {
   const std::optional<KeptName> kept = kept_name(file);
   if (!kept) return "?";
-  std::tm local{};
-  localtime_r(&kept->at, &local);
+  const std::tm local = local_time(kept->at);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
   return text;

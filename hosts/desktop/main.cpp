@@ -27,6 +27,7 @@
 #include "hosts/desktop/replay_window.h"
 #include "hosts/desktop/settings_file.h"
 #include "hosts/desktop/start_trace.h"
+#include "hosts/desktop/user_folders.h"
 #include "lib/files/output_file.h"
 #include "lib/files/standard_streams.h"
 
@@ -121,10 +122,11 @@ int run(int argc, char** argv) {
       break;
   }
   velota::Choices settings;
-  const char* home = std::getenv("HOME");
-  if (const std::optional<std::filesystem::path> file =
-          velota::settings_file_path(std::getenv("XDG_CONFIG_HOME"), home)) {
-    for (const std::string& warning : velota::apply_settings_file(*file, home, settings)) {
+  const velota::UserFolders folders = velota::user_folders();
+  const char* home = folders.home ? folders.home->c_str() : nullptr;
+  if (folders.settings_file) {
+    for (const std::string& warning :
+         velota::apply_settings_file(*folders.settings_file, home, settings)) {
       std::cerr << warning << '\n';
     }
   }
@@ -133,8 +135,7 @@ int run(int argc, char** argv) {
   velota::DataDirectorySources sources = velota::data_directory_sources(line.data_dir, argv[0]);
   sources.settings_file = settings.data_dir;
   const velota::DataDirectory data = velota::choose_data_directory(sources);
-  const std::optional<std::filesystem::path> games =
-      velota::games_directory(std::getenv("XDG_STATE_HOME"), home);
+  const std::optional<std::filesystem::path>& games = folders.games;
   if (line.scores) return print_scores(games, data.path);
   if (line.replay_file) {
     std::string refused;

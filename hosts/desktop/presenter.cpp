@@ -53,6 +53,19 @@ Presenter::Options fitted_to_screen(Presenter::Options options) {
   return options;
 }
 
+// The window closed, SDL's video started anew (which drops the connection
+// to the display and what SDL decided for it), and the window opened again.
+SdlPtr<SDL_Window> reopened(SdlPtr<SDL_Window> window, const Presenter::Options& options,
+                            std::string* error) {
+  window.reset();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    sdl_error(error);
+    return nullptr;
+  }
+  return open_window(options, error);
+}
+
 }  // namespace
 
 std::unique_ptr<Presenter> Presenter::open(const Options& asked, std::string* error) {
@@ -78,13 +91,7 @@ std::unique_ptr<Presenter> Presenter::open(const Options& asked, std::string* er
       // is destroyed: so the renderer, the window it made into an OpenGL
       // one, and that connection all go, and a plain window takes their place.
       renderer.reset();
-      window.reset();
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        sdl_error(error);
-        return nullptr;
-      }
-      window = open_window(options, error);
+      window = reopened(std::move(window), options, error);
       if (!window) return nullptr;
     }
   }
@@ -94,12 +101,28 @@ std::unique_ptr<Presenter> Presenter::open(const Options& asked, std::string* er
   if (SurfacePresenter::can_draw_on(window.get())) {
     return std::make_unique<SurfacePresenter>(std::move(window), options);
   }
+  // A window with no pixels of its own (SDL's Wayland backend has none)
+  // gets a surface only through a renderer SDL keeps behind it, which SDL
+  // allows or refuses once for each start of its video: so the video starts
+  // anew and allows it. The picture is still scaled on the processor.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+  window = reopened(std::move(window), options, error);
+  if (!window) return nullptr;
+  if (SurfacePresenter::can_draw_on(window.get())) {
+    return std::make_unique<SurfacePresenter>(std::move(window), options);
+  }
   SdlPtr<SDL_Renderer> software(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!software) {
+  if (software) {
+    return std::make_unique<TexturePresenter>(std::move(window), std::move(software), options);
+  }
+  // Whatever renderer SDL can give, on the processor or not: a game drawn
+  // slowly is better than none.
+  SdlPtr<SDL_Renderer> any(SDL_CreateRenderer(window.get(), -1, 0));
+  if (!any) {
     sdl_error(error);
     return nullptr;
   }
-  return std::make_unique<TexturePresenter>(std::move(window), std::move(software), options);
+  return std::make_unique<TexturePresenter>(std::move(window), std::move(any), options);
 }
 
 std::uint32_t Presenter::window_id() const { return SDL_GetWindowID(window_.get()); }

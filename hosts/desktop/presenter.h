@@ -2,7 +2,8 @@
 // One way of drawing is chosen once, when the window opens: with a graphics
 // card, a texture presenter (texture_presenter.h) scales on the card; without
 // one, a surface presenter (surface_presenter.h) scales on the processor
-// straight into the window's own pixels. Either turns a frame into colours
+// straight into the window's own pixels (on Wayland, which gives a window
+// none, into a surface SDL keeps a renderer behind). Either turns a frame into colours
 // when it arrives, only where it differs from the last one.
 #pragma once
 

@@ -1,8 +1,5 @@
 #include "hosts/desktop/screenshots.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "hosts/desktop/screenshot_picture.h"
+#include "hosts/desktop/user_folders.h"
 #include "lib/png/png_io.h"
 
 namespace velota {
@@ -50,29 +48,6 @@ std::optional<fs::path> from_user_dirs(const fs::path& file, const char* home) {
   return std::nullopt;
 }
 
-// Names tried for the screenshots of one second before giving up.
-constexpr int kMostNames = 100'000;
-
-struct Descriptor {
-  explicit Descriptor(int opened) : fd(opened) {}
-  ~Descriptor() {
-    if (fd >= 0) close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int fd;
-};
-
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t done = write(fd, bytes.data(), bytes.size());
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(done));
-  }
-  return true;
-}
-
 }  // namespace
 
 fs::path pictures_folder(const char* xdg_pictures_dir, const char* xdg_config_home,
@@ -105,58 +80,11 @@ fs::path screenshot_name(const fs::path& folder, const std::tm& local, int numbe
   return folder / (name + ".png");
 }
 
-std::optional<fs::path> save_under_free_name(const fs::path& folder, const std::tm& local,
-                                             std::span<const std::uint8_t> png,
-                                             std::string* error) {
-  const auto failed = [&](const fs::path& where) {
-    if (error) *error = "cannot write " + where.string() + ": " + std::strerror(errno);
-    return std::nullopt;
-  };
-  // Where the system allows, the picture is written into a file without a
-  // name, which then takes the first free one: a name is never seen on a
-  // part of a picture, nor left behind by a save cut short.
-  const Descriptor unnamed(access("/proc/self/fd", X_OK) == 0
-                               ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
-                               : -1);
-  const bool has_unnamed = unnamed.fd >= 0;
-  if (!has_unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL &&
-      errno != ENOENT) {
-    return failed(folder);
-  }
-  if (has_unnamed && !write_all(unnamed.fd, png)) return failed(folder);
-  const std::string unnamed_path = "/proc/self/fd/" + std::to_string(unnamed.fd);
-  for (int number = 1; number <= kMostNames; ++number) {
-    const fs::path path = screenshot_name(folder, local, number);
-    if (has_unnamed) {
-      // A new link never follows a link already under the name, nor replaces anything.
-      if (linkat(AT_FDCWD, unnamed_path.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        return path;
-      }
-    } else {
-      const Descriptor file(
-          open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-      if (file.fd >= 0) {
-        if (write_all(file.fd, png)) return path;
-        const int reason = errno;
-        unlink(path.c_str());
-        errno = reason;
-        return failed(path);
-      }
-    }
-    if (errno != EEXIST) return failed(path);
-  }
-  if (error) *error = "every name of this second is taken in " + folder.string();
-  return std::nullopt;
-}
-
 std::string save_screenshot(const Frame& frame) {
   const IndexedPicture picture = crisp_four_by_three(frame);
   if (picture.width == 0) return "velota: no screenshot: the screen shows no picture";
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const fs::path folder = pictures_folder(std::getenv("XDG_PICTURES_DIR"),
-                                          std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  const std::tm local = local_time(std::time(nullptr));
+  const fs::path folder = user_folders().pictures;
   std::string error;
   const std::vector<std::uint8_t> png =
       encode_png_indexed(picture.width, picture.height, picture.indices, picture.palette, &error);

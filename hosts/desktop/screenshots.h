@@ -19,6 +19,9 @@ namespace velota {
 std::filesystem::path pictures_folder(const char* xdg_pictures_dir, const char* xdg_config_home,
                                       const char* home);
 
+// Names tried for the screenshots of one second before giving up.
+inline constexpr int kMostScreenshotNames = 100'000;
+
 // The number'th name of a screenshot of that second in the folder:
 // "velota-2026-12-24-081530.png" for 1, then with "-2", "-3", ...
 std::filesystem::path screenshot_name(const std::filesystem::path& folder, const std::tm& local,
@@ -27,7 +30,8 @@ std::filesystem::path screenshot_name(const std::filesystem::path& folder, const
 // Puts the PNG's bytes into the folder under the first of those names that
 // nothing holds, created there and then (another instance may be saving in
 // the same second): never through a symbolic link, never over a file, and
-// whole or not at all. The path, or nullopt with `error` set.
+// whole or not at all. The path, or nullopt with `error` set. Each system's
+// part is in its folder.
 std::optional<std::filesystem::path> save_under_free_name(const std::filesystem::path& folder,
                                                           const std::tm& local,
                                                           std::span<const std::uint8_t> png,

@@ -15,6 +15,7 @@
 #include "hosts/desktop/screenshots.h"
 #include "hosts/desktop/start_environment.h"
 #include "hosts/desktop/start_trace.h"
+#include "hosts/desktop/user_folders.h"
 #include "hosts/desktop/window_area.h"
 #include "hosts/desktop/x11_key_repeats.h"
 #include "hosts/desktop/x11_window_loss.h"
@@ -61,8 +62,7 @@ bool all_black(const Frame& frame) {
 
 double local_time_of_day(std::chrono::system_clock::time_point at) {
   const std::time_t whole = std::chrono::system_clock::to_time_t(at);
-  std::tm local{};
-  localtime_r(&whole, &local);
+  const std::tm local = local_time(whole);
   const auto since_second = at - std::chrono::system_clock::from_time_t(whole);
   const double fraction = std::chrono::duration<double>(since_second).count();
   return (local.tm_hour * 60.0 + local.tm_min) * 60.0 + local.tm_sec + std::max(0.0, fraction);
@@ -77,8 +77,8 @@ SdlLibrary::SdlLibrary() {
   // so that a dock shows the running game under the entry's icon. SDL reads
   // them from the environment when it makes the window; one set by the
   // player stays.
-  setenv("SDL_VIDEO_X11_WMCLASS", kDesktopId, 0);
-  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId, 0);
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", kDesktopId, 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId, 0);
   prepare_start_environment();
   SDL_Init(SDL_INIT_EVENTS);
   start_stamp("sdl events");

@@ -13,6 +13,7 @@
 #include "hosts/sim/screens.h"
 #include "hosts/sim/wav.h"
 #include "input/scancodes.h"
+#include "lib/files/open_file.h"
 #include "platform/speaker_renderer.h"
 
 namespace velota::sim {
@@ -68,7 +69,7 @@ void SimDriver::make_screens_directory(const std::filesystem::path& dir) {
 SimDriver::File SimDriver::open_for_writing(std::string_view option,
                                             const std::filesystem::path& path) {
   errno = 0;
-  File file(std::fopen(path.c_str(), "wb"));
+  File file(open_file(path, "wb"));
   if (!file) {
     throw FileFailure(std::string(option) + ": cannot write " + path.string() + ": " +
                       std::strerror(errno));

@@ -2,8 +2,10 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstring>
 
+#include "lib/files/open_file.h"
 #include "lib/files/output_file.h"
 
 namespace velota {
@@ -144,8 +146,15 @@ bool write_png_indexed(const std::filesystem::path& path, int width, int height,
 
 std::optional<RgbaImage> read_png_rgba(const std::filesystem::path& path, std::string* error,
                                        const PngSizeCheck& check_size) {
+  // Opened here, by the path's own characters (wide ones on Windows); the
+  // file outlives the image that reads it.
+  const FilePtr file(open_file(path, "rbe"));
+  if (!file) {
+    if (error) *error = std::strerror(errno);
+    return std::nullopt;
+  }
   PngImage image;
-  if (!png_image_begin_read_from_file(image.get(), path.c_str())) {
+  if (!png_image_begin_read_from_stdio(image.get(), file.get())) {
     if (error) *error = image.message();
     return std::nullopt;
   }

@@ -2,7 +2,9 @@
 # The build's layer check (cmake/check_layers.cmake) run on small trees of
 # one file each: it must refuse an include against the order of the layers
 # and, below the hosts, the calls and headers that belong to a host, naming
-# what to use instead; and leave alone what each folder may do. CHECK is the
+# what to use instead; in code every host compiles, any header but the
+# standard library's; anywhere, a system's headers outside its folder; and
+# leave alone what each folder may do. CHECK is the
 # check's script, WORK a directory for the trees.
 cmake_minimum_required(VERSION 3.25)
 # expected|file|line|words the refusal must say (SEMI stands for a semicolon,
@@ -58,12 +60,45 @@ set(cases
   "fail|platform/tone.cpp|#include <atomic>|one thread"
   "pass|platform/display.cpp|#include <atomic>|"
   "pass|hosts/desktop/machine.cpp|#include <SDL.h>|"
-  "pass|hosts/common/files.cpp|#include <fcntl.h>|"
+  "fail|hosts/common/files.cpp|#include <unistd.h>|a header of posix: only in a folder of that system (posix/, linux/)"
+  "fail|hosts/common/files.cpp|#include <fcntl.h>|a header of crt: only in a folder of that system (posix/, linux/, windows/)"
+  "pass|hosts/common/posix/files.cpp|#include <fcntl.h>|"
   "pass|hosts/common/files.cpp|auto* f = std::fopen(name, \"rb\")|"
   "pass|hosts/common/frame.cpp|#include <vector>|"
   "fail|hosts/common/keys.cpp|#include <mutex>|the web page has one thread"
   "fail|hosts/common/keys.h|#include <SDL.h>|SDL belongs to hosts/desktop"
-  "pass|hosts/sim/main.cpp|#include <filesystem>|")
+  "pass|hosts/sim/main.cpp|#include <filesystem>|"
+  "fail|game/rules.cpp|#include <random>|Random (platform/random.h)"
+  "fail|platform/failure.cpp|#include <csignal>|signals and jumps belong to a host"
+  # Only the standard library's headers in code every host compiles; a
+  # system's headers only in its folder, wherever that is.
+  "pass|platform/display.cpp|#include <cstdint>|"
+  "pass|hosts/common/frame.h|#include <string.h>|"
+  "fail|platform/display.cpp|#include <png.h>|not of the C or C++ standard library"
+  "fail|hosts/common/frame.cpp|#include <zlib.h>|not of the C or C++ standard library"
+  "fail|game/rules.cpp|#include <windows.h>|a header of windows: only in a folder of that system (windows/)"
+  "fail|hosts/common/frame.cpp|#include <X11/Xlib.h>|a header of linux"
+  "fail|hosts/common/keys.cpp|#include <emscripten.h>|a header of web"
+  "fail|hosts/desktop/presenter.cpp|#include <X11/Xlib.h>|a header of linux: only in a folder of that system (linux/)"
+  "fail|hosts/desktop/sound.cpp|#include <pipewire/pipewire.h>|a header of linux"
+  "fail|hosts/desktop/paths.cpp|#include <windows.h>|a header of windows"
+  "fail|hosts/desktop/windows/paths.cpp|#include <unistd.h>|a header of posix"
+  "fail|hosts/desktop/linux/paths.cpp|#include <shlobj.h>|a header of windows"
+  "fail|lib/files/new_file.cpp|#include <sys/mman.h>|a header of posix"
+  "fail|tools/img/picture_file.cpp|#include <io.h>|a header of windows"
+  "pass|hosts/desktop/linux/x11_window_loss.cpp|#include <X11/Xlib.h>|"
+  "pass|hosts/desktop/linux/signals.cpp|#include <pthread.h>|"
+  "pass|hosts/desktop/windows/paths.cpp|#include <shlobj.h>|"
+  "pass|lib/files/posix/output_file.cpp|#include <sys/stat.h>|"
+  "pass|lib/files/windows/output_file.cpp|#include <windows.h>|"
+  "pass|lib/files/windows/output_file.cpp|#include <fcntl.h>|"
+  "fail|lib/files/windows/output_file.cpp|#include <unistd.h>|a header of posix"
+  "pass|hosts/common/replay_file.cpp|#include \"lib/files/open_file.h\"|"
+  "fail|hosts/common/replay_file.cpp|#include \"lib/png/png_io.h\"|hosts/common/ may include only"
+  "pass|hosts/web/page_bridge.cpp|#include <emscripten.h>|"
+  "pass|hosts/desktop/presenter.cpp|#include <SDL.h>|"
+  "pass|lib/png/png_io.cpp|#include <png.h>|"
+  "pass|tests/support/child_process.cpp|#include <unistd.h>|")
 set(failures "")
 set(n 0)
 foreach(c IN LISTS cases)
@@ -86,7 +121,7 @@ foreach(c IN LISTS cases)
   string(REGEX REPLACE "[ \n]+" " " said "${said}")
   if(NOT got STREQUAL expected)
     string(APPEND failures "  ${file}: '${line}' should ${expected} the check, does ${got}\n")
-  elseif(words AND NOT said MATCHES "refused|may include|name the header")
+  elseif(words AND NOT said MATCHES "refused|may include|name the header|a header of|standard library")
     string(APPEND failures "  ${file}: '${line}' failed for another reason: ${said}\n")
   elseif(words)
     string(FIND "${said}" "${words}" at)

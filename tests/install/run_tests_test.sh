@@ -10,7 +10,7 @@ source_dir=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$source_dir/run-tests" "$work/run-tests"
-mkdir -p "$work/scripts" "$work/tests/install" "$work/bin"
+mkdir -p "$work/scripts" "$work/tests/install" "$work/tests/windows" "$work/bin"
 stand_in() {
   printf '#!/bin/sh\necho "%s $*" >>"%s/ran"\n[ "${FAILING:-}" != "%s" ]\n' "$2" "$work" "$2" >"$1"
   chmod +x "$1"
@@ -18,6 +18,7 @@ stand_in() {
 stand_in "$work/scripts/deps.sh" deps
 stand_in "$work/scripts/build-web.sh" build-web
 stand_in "$work/tests/install/package_test.sh" package_test
+stand_in "$work/tests/windows/windows_test.sh" windows_test
 for program in npm git clang-format cmake ctest node; do stand_in "$work/bin/$program" "$program"; done
 
 status=0

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -222,7 +223,7 @@ int main(int argc, char** argv) {
     const std::string output = argv[3];
     const std::string partial = output + ".part";
     {
-      std::ofstream out(partial, std::ios::trunc);
+      std::ofstream out(partial, std::ios::binary | std::ios::trunc);
       if (!out) throw std::runtime_error("cannot write " + partial);
       out << "// Generated at build time from the console fonts; do not edit.\n"
           << "#include \"platform/font.h\"\n\n"
@@ -233,7 +234,10 @@ int main(int argc, char** argv) {
       out << "\n}  // namespace velota\n";
       if (!out) throw std::runtime_error("cannot write " + partial);
     }
-    if (std::rename(partial.c_str(), output.c_str()) != 0) {
+    // Over the table of an earlier build, on every system.
+    std::error_code renamed;
+    std::filesystem::rename(partial, output, renamed);
+    if (renamed) {
       throw std::runtime_error("cannot rename " + partial + " to " + output);
     }
   } catch (const std::exception& error) {

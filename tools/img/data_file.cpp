@@ -1,9 +1,5 @@
 #include "tools/img/data_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -12,6 +8,7 @@
 #include <string_view>
 
 #include "assets/value_reader.h"
+#include "lib/files/open_file.h"
 #include "lib/files/output_file.h"
 
 namespace velota::img {
@@ -53,21 +50,16 @@ std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::
   if (ec) return fail(ec.message());
   // A device or a FIFO could block or never end.
   if (!std::filesystem::is_regular_file(status)) return fail("not a regular file");
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return fail(std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
   const auto too_large = [&] {
     return fail("larger than " + std::to_string(most_bytes >> 20) +
                 " MiB, more than the game holds of a file");
   };
-  struct stat st {};
-  if (reading == Reading::whole && fstat(fd, &st) == 0 &&
-      static_cast<std::uintmax_t>(st.st_size) > most_bytes) {
-    return too_large();
-  }
+  std::error_code size_error;
+  const std::uintmax_t size = std::filesystem::file_size(path, size_error);
+  if (reading == Reading::whole && !size_error && size > most_bytes) return too_large();
+  errno = 0;
+  const FilePtr file(open_file(path, "rbe"));
+  if (!file) return fail(std::strerror(errno));
   try {
     // One byte more than allowed tells a file that grew since.
     std::vector<std::uint8_t> bytes;
@@ -76,13 +68,9 @@ std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::
     while (bytes.size() < wanted) {
       const std::size_t have = bytes.size();
       bytes.resize(have + std::min(kChunk, wanted - have));
-      const ssize_t got = read(fd, bytes.data() + have, bytes.size() - have);
-      if (got < 0 && errno == EINTR) {
-        bytes.resize(have);
-        continue;
-      }
-      if (got < 0) return fail(std::strerror(errno));
-      bytes.resize(have + static_cast<std::size_t>(got));
+      const std::size_t got = std::fread(bytes.data() + have, 1, bytes.size() - have, file.get());
+      bytes.resize(have + got);
+      if (std::ferror(file.get())) return fail(std::strerror(errno));
       if (got == 0) break;
     }
     if (bytes.size() > most_bytes) return too_large();

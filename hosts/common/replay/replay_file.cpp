@@ -1,9 +1,5 @@
 #include "hosts/common/replay/replay_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -11,29 +7,14 @@
 #include <memory>
 #include <system_error>
 
+#include "hosts/common/replay/replay_file_reading.h"
+#include "lib/files/open_file.h"
+
 namespace velota {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// A descriptor closed when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using File = FilePtr;
 
 // How many names a file is tried under before giving up.
 constexpr int kMostNames = 10000;
@@ -51,7 +32,7 @@ std::optional<std::filesystem::path> write_beside(const std::filesystem::path& p
     std::filesystem::path temporary = path;
     temporary += suffix;
     errno = 0;
-    File file(std::fopen(temporary.c_str(), "wbx"));
+    File file(open_file(temporary, "wbx"));
     if (!file && errno == EEXIST) continue;
     if (!file) {
       if (error) *error = "cannot write " + path.string() + ": " + std::strerror(errno);
@@ -73,30 +54,6 @@ std::optional<std::filesystem::path> write_beside(const std::filesystem::path& p
   return std::nullopt;
 }
 
-// The file open for reading, without waiting on a FIFO or a device, or the
-// reason it is not. A kept file must be a regular file and not a link.
-int open_replay(const std::filesystem::path& path, ReplaySource source, struct stat& status,
-                std::string* error) {
-  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
-                    (source == ReplaySource::kept ? O_NOFOLLOW : 0);
-  const int fd = ::open(path.c_str(), flags);
-  if (fd < 0) {
-    *error = errno == ELOOP && source == ReplaySource::kept
-                 ? std::string("is a link")
-                 : "cannot read it: " + std::string(std::strerror(errno));
-    return -1;
-  }
-  const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  if (!regular && (source == ReplaySource::kept || S_ISDIR(status.st_mode))) {
-    *error = S_ISDIR(status.st_mode) ? "is a directory" : "is not a regular file";
-    ::close(fd);
-    return -1;
-  }
-  // A pipe named by the user is read as it comes, as any input is.
-  if (!regular) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
 }  // namespace
 
 std::optional<Replay> read_replay_file(const std::filesystem::path& path, std::string* error,
@@ -106,26 +63,24 @@ std::optional<Replay> read_replay_file(const std::filesystem::path& path, std::s
     if (error) *error = named + why;
     return std::nullopt;
   };
-  struct stat status {};
   std::string problem;
-  const Descriptor fd(open_replay(path, source, status, &problem));
-  if (fd.get() < 0) return refuse(problem);
+  const std::optional<ReplayFileReading> input = open_replay_input(path, source, &problem);
+  if (!input) return refuse(problem);
   std::string text;
   // A regular file's size is known before a byte is read.
-  if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > kMostReplayBytes) {
-    return refuse("the replay is too large: " + std::to_string(status.st_size) +
-                  " bytes, at most " + std::to_string(kMostReplayBytes));
+  if (input->size && *input->size > kMostReplayBytes) {
+    return refuse("the replay is too large: " + std::to_string(*input->size) + " bytes, at most " +
+                  std::to_string(kMostReplayBytes));
   }
   char block[1 << 14];
   int read_error = 0;
   for (;;) {
-    const ssize_t got = ::read(fd.get(), block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) read_error = errno;
-    if (got <= 0) break;
-    text.append(block, static_cast<std::size_t>(got));
+    errno = 0;
+    const std::size_t got = std::fread(block, 1, sizeof block, input->file.get());
+    text.append(block, got);
+    if (got < sizeof block && std::ferror(input->file.get())) read_error = errno != 0 ? errno : EIO;
     // One byte past the limit is enough to refuse it.
-    if (text.size() > kMostReplayBytes) break;
+    if (got < sizeof block || text.size() > kMostReplayBytes) break;
   }
   if (read_error != 0) return refuse(std::string("cannot read it: ") + std::strerror(read_error));
   std::string why;
@@ -135,14 +90,12 @@ std::optional<Replay> read_replay_file(const std::filesystem::path& path, std::s
 }
 
 bool is_kept_replay_file(const std::filesystem::path& path) {
-  struct stat status {};
-  std::string problem;
-  const Descriptor fd(open_replay(path, ReplaySource::kept, status, &problem));
-  if (fd.get() < 0) return false;
+  const std::optional<ReplayFileReading> input = open_replay_input(path, ReplaySource::kept);
+  if (!input) return false;
   const std::string magic = std::string(kReplayMagic) + ' ';
   std::string first(magic.size(), '\0');
-  const ssize_t got = ::read(fd.get(), first.data(), first.size());
-  return got == static_cast<ssize_t>(magic.size()) && first == magic;
+  const std::size_t got = std::fread(first.data(), 1, first.size(), input->file.get());
+  return got == magic.size() && first == magic;
 }
 
 std::optional<std::filesystem::path> add_replay_file(const std::filesystem::path& dir,

@@ -1,5 +1,6 @@
 // Whether the game may leave the D-Bus library to launch a session bus: only
-// where one can be there, so that screensaver inhibition keeps working.
+// where one can be there, so that screensaver inhibition keeps working; and
+// whether the window goes to an X display.
 #include "hosts/desktop/start_environment.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,31 @@ TEST(StartEnvironment, ASessionBusIsPossibleOnlyWhereOneCanAnswer) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(session_bus_possible(c.environment), c.possible) << c.what;
+  }
+}
+
+// The X library's settings are for an X display only: on Wayland the keyboard
+// library reads the Compose file they name, and says so when it cannot.
+TEST(StartEnvironment, AnXDisplayIsChosenWhereSdlWillOpenOne) {
+  struct Case {
+    const char* display;
+    const char* video_driver;
+    bool x;
+  };
+  const Case cases[] = {
+      {":0", nullptr, true},        {":0", "", true},
+      {nullptr, nullptr, false},    {"", nullptr, false},
+      {":0", "wayland", false},     {nullptr, "x11", true},
+      {":0", "wayland,x11", false}, {nullptr, "x11,wayland", true},
+      {":0", "x11x", false},
+  };
+  for (const Case& c : cases) {
+    StartEnvironment environment;
+    environment.display = c.display;
+    environment.video_driver = c.video_driver;
+    EXPECT_EQ(x_display_chosen(environment), c.x)
+        << (c.display ? c.display : "no display") << ", "
+        << (c.video_driver ? c.video_driver : "no driver");
   }
 }
 

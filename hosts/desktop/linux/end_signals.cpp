@@ -50,13 +50,17 @@ sigset_t handled_signals() {
 
 }  // namespace
 
-EndSignals::EndSignals() {
+struct EndSignals::Saved {
+  sigset_t mask{};
+};
+
+EndSignals::EndSignals() : saved_(std::make_unique<Saved>()) {
   // A closed standard output must not end the program before its end steps
   // (main has done so already; the tests make the app without it).
   std::signal(SIGPIPE, SIG_IGN);
   const sigset_t set = handled_signals();
-  pthread_sigmask(SIG_BLOCK, &set, &saved_mask_);
-  children_get_the_mask(saved_mask_);
+  pthread_sigmask(SIG_BLOCK, &set, &saved_->mask);
+  children_get_the_mask(saved_->mask);
 }
 
 EndSignals::~EndSignals() {
@@ -64,7 +68,7 @@ EndSignals::~EndSignals() {
     pthread_kill(thread_.native_handle(), SIGUSR1);
     thread_.join();
   }
-  pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
+  pthread_sigmask(SIG_SETMASK, &saved_->mask, nullptr);
 }
 
 void EndSignals::watch(std::function<void()> on_signal) {

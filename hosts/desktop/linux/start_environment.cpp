@@ -43,11 +43,22 @@ bool session_bus_possible(const StartEnvironment& environment) {
   return dbus_launch_found(environment.path);
 }
 
+bool x_display_chosen(const StartEnvironment& environment) {
+  const std::string_view driver =
+      environment.video_driver == nullptr ? std::string_view() : environment.video_driver;
+  // SDL takes the first of a list of drivers that starts.
+  if (!driver.empty()) return driver.substr(0, driver.find(',')) == "x11";
+  return environment.display != nullptr && *environment.display != '\0';
+}
+
 void prepare_start_environment() {
-  setenv("XMODIFIERS", "@im=none", 1);
-  setenv("XCOMPOSEFILE", "/dev/null", 1);
   const StartEnvironment here{std::getenv("DBUS_SESSION_BUS_ADDRESS"),
-                              std::getenv("XDG_RUNTIME_DIR"), std::getenv("PATH")};
+                              std::getenv("XDG_RUNTIME_DIR"), std::getenv("PATH"),
+                              std::getenv("DISPLAY"), std::getenv("SDL_VIDEODRIVER")};
+  if (x_display_chosen(here)) {
+    setenv("XMODIFIERS", "@im=none", 1);
+    setenv("XCOMPOSEFILE", "/dev/null", 1);
+  }
   // An address of no transport: the library refuses it at once, and SDL
   // goes on without D-Bus, as it does when no bus answers.
   if (!session_bus_possible(here)) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);

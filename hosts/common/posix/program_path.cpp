@@ -1,0 +1,15 @@
+#include "hosts/common/program_path.h"
+
+#include <system_error>
+
+namespace velota {
+
+// Linux names it in /proc; a system without it answers nothing.
+std::optional<std::filesystem::path> program_path() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::nullopt;
+  return self;
+}
+
+}  // namespace velota

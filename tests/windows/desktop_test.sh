@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# velota.exe as a player on Windows meets it, under Wine in an Xvfb of the
+# test's own (a display number Xvfb finds free itself), in a Wine prefix of
+# the test's own whose home is the test's too, its sound through Wine's
+# PulseAudio driver into a sink of a server of the test's own: a settings
+# file in %APPDATA%\Velota asks for the sharp picture, and the picture held
+# still by the game's pause is, sampled at the pixel centres, velota-sim's
+# picture of the same frame of the same game; keys from xdotool walk, jump,
+# throw, save a screenshot (F12) into the Pictures folder and end the game
+# (Escape) with status 0; the game kept in %LOCALAPPDATA%\Velota\last
+# replays with Linux's velota-sim to the same end; its footsteps reach the
+# sink; a failure at start waits in a message box and ends with 1. Every
+# child ends with a bounded wait, Wine's server with the test.
+# Usage: tests/windows/desktop_test.sh WINDOWS_BUILD LINUX_BUILD
+set -euo pipefail
+build=$(realpath "${1:?usage: $0 WINDOWS_BUILD LINUX_BUILD}")
+linux=$(realpath "${2:?usage: $0 WINDOWS_BUILD LINUX_BUILD}")
+run=$(dirname "$(realpath "$0")")/../../cmake/toolchains/wine-run.sh
+work=$build/desktop-test
+rm -rf "$work" && mkdir -p "$work/home"
+export HOME=$work/home VELOTA_WINEPREFIX=$work/wine WINEPREFIX=$work/wine
+unset WAYLAND_DISPLAY
+
+pids=()
+finish() {
+  for pid in "${pids[@]}"; do
+    kill -TERM "$pid" 2>/dev/null || true
+  done
+  timeout 20 wineserver -k 2>/dev/null || true
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+}
+trap finish EXIT
+fail() {
+  echo "desktop-test: $*" >&2
+  [ -f "$work/velota.err" ] && sed 's/^/  velota: /' "$work/velota.err" >&2
+  exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 3>"$work/display" &
+pids+=($!)
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=:$(head -n 1 "$work/display")
+
+# A PulseAudio server of the test's own with a sink that plays to nothing,
+# recorded at its monitor: Wine's sound driver plays into it.
+export XDG_RUNTIME_DIR=$work/run PULSE_SERVER=unix:$work/run/native
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset PIPEWIRE_REMOTE DBUS_SESSION_BUS_ADDRESS SDL_AUDIODRIVER
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+  -L "module-null-sink rate=48000 sink_name=velota_null" \
+  -L "module-native-protocol-unix auth-anonymous=1 socket=$work/run/native" \
+  >"$work/pulseaudio.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do [ -S "$work/run/native" ] && break; sleep 0.05; done
+[ -S "$work/run/native" ] || fail "PulseAudio did not start"
+parec -d velota_null.monitor --raw --format=s16le --rate=48000 --channels=1 >"$work/sink.raw" &
+pids+=($!)
+
+# The prefix made first, so that its folders are there to write into.
+timeout 120 "$run" cmd /c exit >/dev/null 2>&1 || true
+user_dir=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
+mkdir -p "$user_dir/AppData/Roaming/Velota"
+printf 'sharp = yes\n' >"$user_dir/AppData/Roaming/Velota/velota.conf"
+
+(cd "$work" && VELOTA_TRACE_START=1 \
+  exec timeout 120 "$run" "$build/bin/velota.exe" --data "$build/data" --window 1280x960 \
+  >"$work/velota.out" 2>"$work/velota.err") &
+velota=$!
+pids+=($velota)
+for _ in $(seq 600); do grep -q "first present" "$work/velota.err" 2>/dev/null && break; sleep 0.1; done
+grep -q "first present" "$work/velota.err" || fail "no first picture within a minute"
+window=$(timeout 10 xdotool search --name '^Velota$' | head -n 1)
+[ -n "$window" ] || fail "no window named Velota"
+
+key() { timeout 10 xdotool "$@"; }
+key mousemove --window "$window" 640 480
+key key p
+sleep 1.5
+timeout 20 import -window "$window" "$work/paused.png"
+key key p
+key keydown Right && sleep 1 && key keyup Right
+key key Up && sleep 0.6 && key key Alt_L && sleep 0.6 && key key F12 && sleep 1
+key key Escape
+status=0
+for _ in $(seq 300); do kill -0 "$velota" 2>/dev/null || break; sleep 0.1; done
+wait "$velota" || status=$?
+[ "$status" -eq 0 ] || fail "velota.exe ended with $status after Escape"
+
+kept=("$user_dir"/AppData/Local/Velota/last/*.vrec)
+[ -f "${kept[0]}" ] || fail "no game kept in %LOCALAPPDATA%\\Velota\\last"
+mkdir -p "$work/screens"
+timeout 120 "$linux/bin/velota-sim" --data "$build/data" --replay "${kept[0]}" \
+  --screens "$work/screens" --state "$work/state.jsonl" >/dev/null ||
+  fail "the kept game does not replay with Linux velota-sim"
+grep -q '"jump_phase":1' "$work/state.jsonl" || fail "Up did not jump"
+grep -q '"shot_x":\[[0-9,]*[1-9]' "$work/state.jsonl" || fail "Alt threw nothing"
+
+# The paused window, sampled at the centres of the page's pixels.
+timeout 20 convert "$work/paused.png" -filter point -resize '640x350!' "PNG24:$work/sampled.png"
+shown=""
+for frame in "$work/screens"/frame-*.png; do
+  if [ "$(timeout 20 compare -metric AE "$frame" "$work/sampled.png" null: 2>&1)" = 0 ]; then
+    shown=$frame
+    break
+  fi
+done
+[ -n "$shown" ] || fail "the paused window shows none of velota-sim's frames of its game"
+echo "desktop-test: the paused window is velota-sim's $(basename "$shown")" >&2
+
+# The footsteps' tones reached the sink: some of its samples are not silence.
+[ "$(tr -d '\0' <"$work/sink.raw" | head -c 1000 | wc -c)" -gt 0 ] ||
+  fail "no tone reached PulseAudio's sink"
+
+pictures=("$user_dir"/Pictures/velota-*.png)
+[ -f "${pictures[0]}" ] || fail "F12 saved nothing into the Pictures folder"
+grep -q "screenshot saved to" "$work/velota.err" || fail "F12's screenshot was not announced"
+# A failure at start, with no console: the report waits in a message box
+# until it is dismissed, then the program ends with 1.
+mkdir -p "$work/no-data"
+(cd "$work" && exec timeout 60 "$run" "$build/bin/velota.exe" --data "$work/no-data" \
+  >"$work/failed.out" 2>"$work/failed.err") &
+failed=$!
+pids+=($failed)
+sleep 3
+kill -0 "$failed" 2>/dev/null || fail "the failure's report did not wait in a message box"
+key key Return
+status=0
+for _ in $(seq 100); do kill -0 "$failed" 2>/dev/null || break; sleep 0.1; done
+wait "$failed" || status=$?
+[ "$status" -eq 1 ] || fail "velota.exe ended with $status after its failure's box"
+grep -q 'cannot read "spri"' "$work/failed.err" || fail "the failure's line is not on standard error"
+echo "desktop-test: velota.exe played under Wine" >&2
