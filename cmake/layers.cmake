@@ -24,13 +24,15 @@ set(VELOTA_MAY_INCLUDE_game game assets input platform)
 # by their paths as each system names them.
 set(VELOTA_MAY_INCLUDE_hosts/common hosts/common game assets input platform lib/files)
 # The desktop sets the window icon the artwork's painter made at build time
-# and writes screenshots through lib/png; the simulator writes its files
-# through lib/.
-set(VELOTA_MAY_INCLUDE_hosts/desktop hosts/desktop hosts/common game assets input platform lib
-    lib/files art)
+# and writes screenshots through lib/png; it makes a replay's video on the
+# simulated machine, through the simulator's own driver; the simulator
+# writes its files (and videos) through lib/.
+set(VELOTA_MAY_INCLUDE_hosts/desktop hosts/desktop hosts/sim hosts/common game assets input platform
+    lib lib/files art)
 set(VELOTA_MAY_INCLUDE_hosts/sim hosts/sim hosts/common game assets input platform lib lib/files)
 set(VELOTA_MAY_INCLUDE_hosts/web hosts/web hosts/common game assets input platform)
-# The libraries programs share stand on nothing of the game.
+# The libraries programs share (output files, PNG, video) stand on nothing
+# of the game.
 set(VELOTA_MAY_INCLUDE_lib lib lib/files)
 set(VELOTA_MAY_INCLUDE_lib/files lib/files)
 # The picture tool reads and writes the game's data files with its readers

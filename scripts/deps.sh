@@ -5,9 +5,10 @@
 set -euo pipefail
 
 # libpulse-dev and libpipewire-0.3-dev: the sound servers' own protocols
-# (a build without them plays through SDL's output).
+# (a build without them plays through SDL's output); FFmpeg's libraries for
+# a replay made into a video (a build without them makes none).
 play_packages=(cmake ninja-build g++ pkgconf libsdl2-dev libx11-dev libpng-dev zlib1g-dev console-setup-linux
-               libpulse-dev libpipewire-0.3-dev)
+               libpulse-dev libpipewire-0.3-dev libavcodec-dev libavformat-dev libavutil-dev)
 # The install test and the package check use the desktop's and Debian's own
 # tools: the validators, groff for the manual pages, dpkg-shlibdeps and file
 # for the package's dependencies, lintian.
@@ -22,7 +23,8 @@ deb_packages=("${play_packages[@]}" dpkg-dev file)
 web_packages=(cmake ninja-build g++ pkgconf libpng-dev zlib1g-dev console-setup-linux emscripten
               nodejs python3)
 web_test_packages=("${web_packages[@]}" chromium firefox-esr)
-# clang-format: the format check of ./run-tests. The sound outputs' tests
+# clang-format: the format check of ./run-tests; ffmpeg: ffprobe and the
+# decoder the video tests read a video with. The sound outputs' tests
 # run private sound servers: PulseAudio, and PipeWire with its session
 # manager, its PulseAudio layer and a session bus; parec records the sink.
 sound_server_packages=(pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon)
@@ -34,8 +36,8 @@ windows_packages=(cmake ninja-build pkgconf g++-mingw-w64-x86-64-posix libz-ming
                   wine wine64 console-setup-linux)
 # weston: the window on Wayland, weston on its X11 backend inside Xvfb.
 test_packages=("${play_packages[@]}" clang clang-format libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb openbox xdotool x11-utils x11-apps imagemagick libx11-dev libxtst-dev weston "${install_packages[@]}"
-  "${windows_packages[@]}" "${web_test_packages[@]}" "${sound_server_packages[@]}")
+  xvfb openbox xdotool x11-utils x11-apps imagemagick libx11-dev libxtst-dev weston ffmpeg
+  "${install_packages[@]}" "${windows_packages[@]}" "${web_test_packages[@]}" "${sound_server_packages[@]}")
 # bench/desktop/latency.sh: the sound servers (plain PulseAudio, PipeWire),
 # the recorder, and the emulator it compares with; perf for profiling
 # (docs/hacking.md); strace for the start-up's trace (startup.sh --trace).

@@ -53,6 +53,28 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments,
       const std::optional<std::string_view> file = value();
       if (!file || file->empty()) return refused(std::string(argument) + " needs a file");
       (argument == "--record" ? line.record_file : line.replay_file) = std::filesystem::path(*file);
+    } else if (argument == "--video" || argument == "--video-codec" ||
+               argument == "--video-scale") {
+      const std::optional<std::string_view> given = value();
+      if (!given || given->empty()) return refused(std::string(argument) + " needs a value");
+      if (!line.video) {
+        line.video.emplace();
+        line.video->program = "velota";
+      }
+      if (argument == "--video") {
+        line.video->file = std::filesystem::path(*given);
+      } else if (argument == "--video-codec") {
+        const std::optional<VideoCodec> codec = sim::parse_video_codec(*given);
+        if (!codec) return refused("--video-codec: " + quoted(*given) + " is not vp9 or av1");
+        line.video->codec = *codec;
+      } else {
+        const std::optional<int> scale = sim::parse_video_scale(*given);
+        if (!scale) {
+          return refused("--video-scale: " + quoted(*given) + " is not 1 to " +
+                         std::to_string(sim::kMostVideoScale));
+        }
+        line.video->scale = *scale;
+      }
     } else if (argument == "--scores" && !attached) {
       line.scores = true;
     } else if (argument == "--keys" && !attached) {
@@ -75,6 +97,10 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments,
     }
   }
   if (line.record_file && line.replay_file) return refused("--record cannot go with --replay");
+  if (line.video && (line.video->file.empty() || !line.replay_file)) {
+    return refused(
+        "--video FILE goes with --replay FILE (--video-codec and --video-scale with it)");
+  }
   return line;
 }
 
@@ -82,6 +108,8 @@ std::string usage_text() {
   return std::string(
              "Usage: velota [--data DIR] [--fullscreen] [--sharp] [--mute] [--volume N]\n"
              "              [--scale N | --window WxH] [--record FILE | --replay FILE]\n"
+             "       velota --replay FILE --video OUT.webm [--video-codec vp9|av1]\n"
+             "              [--video-scale N]\n"
              "       velota --scores | --keys\n"
              "Plays the game.\n"
              "\n"
@@ -99,6 +127,10 @@ std::string usage_text() {
          "  --record FILE   write the game as a replay (.vrec), however it ends\n"
          "  --replay FILE   play a recorded game in the window: Escape stops it, P\n"
          "                  pauses, 1, 2, 4 and 8 set the speed\n"
+         "  --video OUT     with --replay: make the game into a WebM video (VP9 and\n"
+         "                  Opus), faster than it plays, with no window\n"
+         "  --video-codec C vp9 (the default) or av1, where FFmpeg's libraries have it\n"
+         "  --video-scale N the video's frame is N times 640x480 (1 to 4; default 2)\n"
          "  --scores        print the ten best games kept, each checked by its replay\n"
          "  --keys          print the keys and pad buttons in force, as settings lines\n"
          "  --help          show this text\n"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hosts/desktop/choices.h"
+#include "hosts/sim/video_recording.h"
 
 namespace velota {
 
@@ -20,9 +21,10 @@ struct CommandLine {
   std::optional<std::filesystem::path> data_dir;     // --data DIR
   std::optional<std::filesystem::path> record_file;  // --record FILE: the game as a replay
   std::optional<std::filesystem::path> replay_file;  // --replay FILE: play it in the window
-  bool scores = false;                               // --scores: print the ten best
-  bool keys = false;                                 // --keys: print the keys in force
-  std::string problem;                               // for refuse: the message for standard error
+  std::optional<sim::VideoChoice> video;  // --video FILE (with --replay): made, not shown
+  bool scores = false;                    // --scores: print the ten best
+  bool keys = false;                      // --keys: print the keys in force
+  std::string problem;                    // for refuse: the message for standard error
 };
 
 CommandLine parse_command_line(const std::vector<std::string_view>& arguments,

@@ -28,6 +28,7 @@
 #include "hosts/desktop/settings_file.h"
 #include "hosts/desktop/start_trace.h"
 #include "hosts/desktop/user_folders.h"
+#include "hosts/sim/replay_video.h"
 #include "lib/files/output_file.h"
 #include "lib/files/standard_streams.h"
 
@@ -101,6 +102,16 @@ int print_keys(const velota::KeyMap& keys) {
   return 1;
 }
 
+// The replay as a video, made on the simulated machine as velota-sim makes it.
+int make_video(const velota::Replay& replay, const std::filesystem::path& file,
+               const std::filesystem::path& data_dir, const velota::sim::VideoChoice& choice) {
+  if (const auto problem = velota::sim::make_replay_video(replay, file, data_dir, choice)) {
+    std::cerr << "velota: " << *problem << '\n';
+    return 1;
+  }
+  return 0;
+}
+
 int run(int argc, char** argv) {
   velota::start_stamp("main");
   velota::settle_standard_streams();
@@ -152,6 +163,7 @@ int run(int argc, char** argv) {
                 << ": the replay was recorded with other data than " << data.path.string() << "\n";
       return 1;
     }
+    if (line.video) return make_video(replay, *line.replay_file, data.path, *line.video);
     velota::ReplayWindow window(line.options, data.path, replay);
     return window.run();
   }

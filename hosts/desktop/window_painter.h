@@ -10,7 +10,7 @@
 
 #include "hosts/common/coloured_picture.h"
 #include "hosts/common/picture_geometry.h"
-#include "hosts/desktop/sharp_scaler.h"
+#include "hosts/common/sharp_scaler.h"
 
 namespace velota {
 

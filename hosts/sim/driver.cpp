@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +26,10 @@ namespace {
 // hundredth of a second.
 constexpr int kSoundTailPerSecond = 100;
 constexpr std::size_t kFileBuffer = 1 << 16;
+// A replay longer than these is not made into a video: more than half a day
+// of play at the game's fastest, or a wait or a read for every nanosecond.
+constexpr int kMostVideoFrames = 1'000'000;
+constexpr std::int64_t kMostVideoSteps = 200'000'000;
 
 // The shortest decimal that reads back to the same double.
 std::string double_text(double value) {
@@ -39,18 +45,65 @@ SimMachine::Options machine_options(const SimOptions& options) {
   machine.start_time_of_day = options.start_time;
   machine.max_wait = static_cast<Nanoseconds>(std::llround(options.max_wait * 1e9));
   machine.interactive = false;
-  machine.keep_speaker_schedule = options.wav_file.has_value();
-  machine.keep_pictures = options.screens_dir.has_value();
+  machine.keep_speaker_schedule = options.wav_file.has_value() || options.video.has_value();
+  machine.keep_pictures = options.screens_dir.has_value() || options.video.has_value();
   machine.keys_only_between_frames = true;  // the driver's hooks send them
   return machine;
 }
 
 SimDriver::SimDriver(SimMachine& machine, System& system, const SimOptions& options,
-                     const KeyScript& script)
+                     const KeyScript& script, const Replay* replay)
     : machine_(machine), system_(system), options_(options), keys_(script) {
   if (options.state_file) state_ = open_for_writing("--state", *options.state_file);
   if (options.tones_file) tones_ = open_for_writing("--tones", *options.tones_file);
   if (options.screens_dir) make_screens_directory(*options.screens_dir);
+  if (options.video) open_video(*options.video, replay);
+}
+
+void SimDriver::open_video(const VideoChoice& choice, const Replay* replay) {
+  // A replay's score and level are known before it is played; a key
+  // script's only at its end, when the file's tags are long written.
+  std::vector<std::pair<std::string, std::string>> tags;
+  std::optional<int> frames = options_.frames;
+  if (replay) {
+    const ReplayEnd& end = replay->end;
+    if (end.frames < 0 || end.frames > kMostVideoFrames || end.steps < 0 ||
+        end.steps > kMostVideoSteps) {
+      throw FileFailure("--video: the replay is too long for a video (" +
+                        std::to_string(end.frames) + " frames, " + std::to_string(end.steps) +
+                        " steps; at most " + std::to_string(kMostVideoFrames) + " frames and " +
+                        std::to_string(kMostVideoSteps) + " steps)");
+    }
+    frames = end.frames;
+    tags = {{"TITLE", "Velota: " + std::to_string(end.best_score) + " points, level " +
+                          std::to_string(end.best_level)},
+            {"SCORE", std::to_string(end.best_score)},
+            {"LEVEL", std::to_string(end.best_level)}};
+    // The game was played when its replay was written: the time in UTC.
+    std::error_code failed;
+    const auto written = options_.replay_file
+                             ? std::filesystem::last_write_time(*options_.replay_file, failed)
+                             : std::filesystem::file_time_type{};
+    if (options_.replay_file && !failed) {
+      using namespace std::chrono;
+      const auto at = floor<minutes>(file_clock::to_sys(written));
+      const year_month_day day{floor<days>(at)};
+      const hh_mm_ss time{at - floor<days>(at)};
+      char date[32];
+      std::snprintf(date, sizeof date, "%04d-%02u-%02u %02d:%02d UTC", int{day.year()},
+                    unsigned{day.month()}, unsigned{day.day()},
+                    static_cast<int>(time.hours().count()),
+                    static_cast<int>(time.minutes().count()));
+      tags.emplace_back("DATE_RECORDED", date);
+    }
+  }
+  std::string error;
+  video_ = VideoRecording::open(choice, std::move(tags), {choice.program, frames}, &error);
+  if (!video_) throw FileFailure("--video: " + error);
+  machine_.on_show([this](const ShownPicture& picture) {
+    video_->show(picture, machine_.now());
+    video_->sound_until(machine_.speaker_schedule(), machine_.now());
+  });
 }
 
 void SimDriver::make_screens_directory(const std::filesystem::path& dir) {
@@ -140,6 +193,7 @@ void SimDriver::after_frame(int frame, const GameState& s) {
         .add("random_state", system_.random.state());
     write(state_, line.finish());
   }
+  if (video_) video_->frame_done(frame, machine_.now());
   // After one screen that could not be written (a full disk, a read-only
   // mount) the others are not tried: the run goes on, its status will be 1.
   if (options_.screens_dir && !screens_failed_ &&
@@ -175,12 +229,16 @@ void SimDriver::tone_stopped(std::int64_t period) {
   write(tones_, JsonLine().add("frame", frame_).add("stop", period).finish());
 }
 
+std::int64_t SimDriver::sound_samples(int rate) {
+  return samples_until(machine_.now(), rate) + rate / kSoundTailPerSecond;
+}
+
 std::optional<std::string> SimDriver::write_sound() {
   const int rate = options_.wav_rate;
   SpeakerRenderer renderer(rate, 0);
   const std::vector<SpeakerChange>& schedule = machine_.speaker_schedule();
   if (!schedule.empty()) renderer.schedule(schedule);
-  const std::int64_t samples = samples_until(machine_.now(), rate) + rate / kSoundTailPerSecond;
+  const std::int64_t samples = sound_samples(rate);
   std::string error;
   if (!write_wav(
           *options_.wav_file, rate, samples,
@@ -208,6 +266,14 @@ std::optional<std::string> SimDriver::finish(const std::optional<Ending>& end) {
   }
   if (options_.wav_file) {
     if (auto error = write_sound()) note_problem(*error);
+  }
+  if (video_) {
+    machine_.on_show(nullptr);
+    if (auto error = video_->finish(machine_.speaker_schedule(),
+                                    sound_samples(VideoRecording::kSampleRate))) {
+      note_problem("--video: " + *error);
+    }
+    video_.reset();
   }
   if (options_.state_file) {
     if (auto error = close(state_, *options_.state_file)) note_problem(*error);

@@ -11,10 +11,12 @@
 #include <string_view>
 
 #include "game/main_program.h"
+#include "hosts/common/replay/replay_format.h"
 #include "hosts/common/system.h"
 #include "hosts/sim/key_script.h"
 #include "hosts/sim/options.h"
 #include "hosts/sim/sim_machine.h"
+#include "hosts/sim/video_recording.h"
 #include "platform/tone.h"
 
 namespace velota::sim {
@@ -26,9 +28,10 @@ SimMachine::Options machine_options(const SimOptions& options);
 class SimDriver : public GameHooks, public ToneObserver {
  public:
   // Opens the outputs the options name; throws FileFailure for one it
-  // cannot write. The script must outlive the driver.
-  SimDriver(SimMachine& machine, System& system, const SimOptions& options,
-            const KeyScript& script);
+  // cannot write. The script (and the replay played, if one is: its video
+  // is tagged with its score) must outlive the driver.
+  SimDriver(SimMachine& machine, System& system, const SimOptions& options, const KeyScript& script,
+            const Replay* replay = nullptr);
 
   void before_frame(int frame) override;
   void after_frame(int frame, const GameState& state) override;
@@ -57,6 +60,9 @@ class SimDriver : public GameHooks, public ToneObserver {
   void write_header_once();
   void note_problem(std::string problem);
   std::optional<std::string> write_sound();
+  void open_video(const VideoChoice& choice, const Replay* replay);
+  // The samples of the run's sound at `rate`, in the WAV file and the video alike.
+  std::int64_t sound_samples(int rate);
 
   SimMachine& machine_;
   System& system_;
@@ -64,6 +70,7 @@ class SimDriver : public GameHooks, public ToneObserver {
   KeyFeed keys_;
   File state_;
   File tones_;
+  std::unique_ptr<VideoRecording> video_;
   bool header_written_ = false;
   bool escape_sent_ = false;
   int frame_ = 0;

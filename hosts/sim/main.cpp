@@ -195,7 +195,7 @@ int run(const SimOptions& options, const DataDirectory& data, const KeyScript& s
     }
     say("warning: " + message);
   }
-  SimDriver driver(machine, system, options, script);
+  SimDriver driver(machine, system, options, script, replay ? &*replay : nullptr);
   system.tone.set_observer(&driver);
 
   int status = 0;

@@ -33,15 +33,22 @@ std::filesystem::path parse_path(std::string_view option, std::string_view text)
   return std::filesystem::path(text);
 }
 
+VideoChoice& video_of(SimOptions& options) {
+  if (!options.video) options.video.emplace();
+  return *options.video;
+}
+
 }  // namespace
 
 std::string usage() {
   return "usage: velota-sim [--data DIR] [--keys FILE] [--frames N] [--start-time S]\n"
          "                  [--state FILE] [--tones FILE] [--screens DIR [--screen-frames LIST]]\n"
-         "                  [--wav FILE [--wav-rate HZ]] [--max-wait S] [--record FILE]\n"
+         "                  [--wav FILE [--wav-rate HZ]] [--video FILE] [--max-wait S]\n"
+         "                  [--record FILE]\n"
          "       velota-sim (--replay FILE | --verify FILE) [--ignore-data-mismatch]\n"
          "                  [--data DIR] [--state FILE] [--tones FILE] [--screens DIR] [--wav "
          "FILE]\n"
+         "                  [--video FILE [--video-codec vp9|av1] [--video-scale N]]\n"
          "                  [--max-wait S]\n"
          "Plays the game on a simulated machine in virtual time, driven by a key script\n"
          "or by a recorded game.\n"
@@ -58,6 +65,10 @@ std::string usage() {
          "  --wav FILE           the speaker's sound, 16-bit mono at 48 kHz\n"
          "  --wav-rate HZ        at this rate instead, 8000 to 192000 (as a page's sound\n"
          "                       device has it)\n"
+         "  --video FILE         the run as a WebM video (VP9 and Opus): every picture from\n"
+         "                       the moment it was shown, 640N x 480N, and the sound\n"
+         "  --video-codec C      vp9 (default) or av1, where FFmpeg's libraries have one\n"
+         "  --video-scale N      1 to 4: the frame is N times 640x480 (default 2)\n"
          "  --max-wait S         give up on a wait longer than S virtual seconds (default\n"
          "                       600, at most 1e9; --verify waits as recorded unless\n"
          "                       given)\n"
@@ -86,6 +97,7 @@ std::string version() { return std::string("velota-sim ") + VELOTA_VERSION + "\n
 SimOptions parse_options(std::span<const std::string_view> args) {
   SimOptions options;
   bool start_given = false;
+  bool video_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view option = args[i];
     if (option == "--help" || option == "-h") {
@@ -139,6 +151,22 @@ SimOptions parse_options(std::span<const std::string_view> args) {
       }
     } else if (option == "--wav") {
       options.wav_file = parse_path(option, value());
+    } else if (option == "--video") {
+      video_of(options).file = parse_path(option, value());
+      video_given = true;
+    } else if (option == "--video-codec") {
+      const std::string_view text = value();
+      const std::optional<VideoCodec> codec = parse_video_codec(text);
+      if (!codec) throw BadInput(name + ": '" + std::string(text) + "' is not vp9 or av1");
+      video_of(options).codec = *codec;
+    } else if (option == "--video-scale") {
+      const std::string_view text = value();
+      const std::optional<int> scale = parse_video_scale(text);
+      if (!scale) {
+        throw BadInput(name + ": '" + std::string(text) + "' is not 1 to " +
+                       std::to_string(kMostVideoScale));
+      }
+      video_of(options).scale = *scale;
     } else if (option == "--wav-rate") {
       const std::string_view text = value();
       const int rate = parse_count(text);
@@ -175,6 +203,8 @@ SimOptions parse_options(std::span<const std::string_view> args) {
   } else if (options.ignore_data_mismatch) {
     throw BadInput("--ignore-data-mismatch goes with --replay or --verify");
   }
+  if (options.video && !video_given) throw BadInput("--video-codec and --video-scale need --video");
+  if (options.video && options.verify) throw BadInput("--video goes with --replay, not --verify");
   if (options.screen_frames && !options.screens_dir) {
     throw BadInput("--screen-frames needs --screens");
   }

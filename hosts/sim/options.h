@@ -1,7 +1,8 @@
 // The runner's command line:
 //   velota-sim [--data DIR] [--keys FILE] [--frames N] [--start-time S]
 //              [--state FILE] [--tones FILE] [--screens DIR [--screen-frames LIST]]
-//              [--wav FILE] [--max-wait S] [--record FILE]
+//              [--wav FILE] [--video FILE [--video-codec vp9|av1] [--video-scale N]]
+//              [--max-wait S] [--record FILE]
 //   velota-sim (--replay FILE | --verify FILE) [--ignore-data-mismatch] [outputs]
 // Options take their value as the next argument or after '='.
 #pragma once
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "hosts/sim/frame_set.h"
+#include "hosts/sim/video_recording.h"
 
 namespace velota::sim {
 
@@ -28,6 +30,7 @@ struct SimOptions {
   std::optional<std::filesystem::path> wav_file;
   int wav_rate = 48000;                              // samples per second
   double max_wait = 600.0;                           // virtual seconds
+  std::optional<VideoChoice> video;                  // --video FILE, --video-codec, --video-scale
   bool max_wait_given = false;                       // --verify's waits are limited only then
   std::optional<std::filesystem::path> record_file;  // the run as a replay
   std::optional<std::filesystem::path> replay_file;  // play this replay instead of keys

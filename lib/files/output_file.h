@@ -32,6 +32,12 @@ class OutputFile {
   // False, with error() set, on the first failure; later calls do nothing.
   bool write(std::span<const std::uint8_t> bytes);
   bool write(std::string_view text);
+  // Whether the bytes may be written out of order: only into the temporary
+  // file, never into a device, a FIFO or a file the shell opened.
+  bool seekable() const { return ok() && !temporary_.empty() && !committed_; }
+  // Where the next write goes, in bytes from the start; false (error() set)
+  // when that fails or the file is not seekable().
+  bool seek(std::int64_t offset);
   // Everything is written: the file takes its name. False on failure.
   bool commit();
 

@@ -13,4 +13,8 @@ namespace velota {
 
 void settle_standard_streams();
 
+// Whether standard error is a terminal (where a line may say how far a long
+// task has got, rewritten in place).
+bool standard_error_is_terminal();
+
 }  // namespace velota

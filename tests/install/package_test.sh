@@ -21,6 +21,11 @@ for library in libc6 libsdl2-2.0-0 libpng16-16 libstdc++6 libpulse0 libpipewire-
   [[ $depends == *"$library "* || $depends == *"$library," || $depends == *"$library" ]] ||
     fail "Depends lacks $library: $depends"
 done
+# FFmpeg's libraries for the videos, as the package's build finds them,
+# whatever their sonames' numbers in this release.
+for library in libavcodec libavformat libavutil; do
+  [[ $depends =~ (^|[ ,])$library[0-9]+ ]] || fail "Depends lacks $library: $depends"
+done
 [ "$(dpkg-deb --field "$deb" Section)" = games ] || fail "not in the games section"
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/support/wait_until.h"
+
 namespace velota::testing {
 
 namespace fs = std::filesystem;
@@ -29,11 +31,7 @@ void write_pipewire_sink(const fs::path& config) {
 }
 
 bool wait_for_file(const fs::path& path) {
-  for (int i = 0; i < 200; ++i) {
-    if (fs::exists(path)) return true;
-    std::this_thread::sleep_for(25ms);
-  }
-  return false;
+  return wait_until([&] { return fs::exists(path); }, 5s, 25ms);
 }
 
 }  // namespace

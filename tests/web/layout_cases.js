@@ -8,7 +8,7 @@
 // a tap on the cover where nothing is starts the game.
 'use strict';
 
-const {check, framesPass, pause} = require('./page_support');
+const {check, framesPass, nextDraw} = require('./page_support');
 
 // width, height, device pixel ratio, touch
 const viewports = [
@@ -45,7 +45,7 @@ async function pageAt(browser, url, width, height, scale, touch) {
   }
   await page.until('velotaPage.state === "playing"', 'the game to start');
   await framesPass(page, 1);
-  await pause(150); // the next animation frame draws
+  await nextDraw(page);
   return page;
 }
 
@@ -145,7 +145,7 @@ const screens = viewports.map(([name, width, height, scale, touch]) => [
       else await page.tap(x, y);
       await page.until('velotaPage.state === "playing"', `the game to start on a tap at ${x},${y}`);
       await framesPass(page, 1);
-      await pause(150);
+      await nextDraw(page);
       screenIsClear(await page.evaluate(shownOnScreen), 'play', width, height, touch);
       await page.evaluate('velotaPage.hold(); true');
       screenIsClear(await page.evaluate(shownOnScreen), 'the page\'s pause', width, height, touch);
@@ -155,7 +155,7 @@ const screens = viewports.map(([name, width, height, scale, touch]) => [
       await page.key('up', 'Escape');
       await page.until('velotaPage.state === "ended" && velotaReplays.saved', 'the end');
       await page.evaluate('velotaReplays.saved');
-      await pause(100);
+      await nextDraw(page);
       screenIsClear(await page.evaluate(shownOnScreen), 'the end', width, height, touch);
     } finally {
       await page.close();

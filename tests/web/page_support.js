@@ -4,6 +4,28 @@
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// Waits until fn() (which may be async) is truthy, looking again every 50 ms
+// for at most `ms`; its value. Fails naming what never came.
+async function waitFor(fn, what, ms = 20000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await fn();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`gave up waiting for ${what}`);
+    await pause(50);
+  }
+}
+
+// Like page.until, across a navigation: an evaluation that meets the old
+// page going counts as not yet.
+const untilAcrossLoad = (page, expression, what) =>
+  waitFor(() => page.evaluate(expression).catch(() => false), what);
+
+// Until the page's next animation frame has run: a picture or a layout
+// asked for before it is drawn by then.
+const nextDraw = (page) => page.evaluate(
+  'new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))))');
+
 // A fresh tab at the page, past its cover: started by a tap, as a player
 // does. The same start time every run, so the same taxis and hazards come.
 async function startedPage(browser, url, before = '') {
@@ -68,5 +90,5 @@ const fakePad = `
   window.dispatchEvent(connected);
   true`;
 
-module.exports = {pause, startedPage, frameNow, frameAfter, framesPass, loudestOver, check,
+module.exports = {pause, waitFor, untilAcrossLoad, nextDraw, startedPage, frameNow, frameAfter, framesPass, loudestOver, check,
                   centreOf, hideTab, showTab, fakePad};

@@ -23,8 +23,8 @@ if (!siteDir || !hostBuild) {
   process.exit(2);
 }
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velota-page-test-'));
-const {pause, startedPage, frameNow, framesPass, loudestOver, check, hideTab} =
-    require('./page_support');
+const {pause, untilAcrossLoad, nextDraw, startedPage, frameNow, framesPass, loudestOver, check,
+       hideTab} = require('./page_support');
 
 // ---- Fixtures ----
 
@@ -123,7 +123,10 @@ const cases = [
     // pause's own half second, which a P still held would end.
     await pause(400);
     await page.key('up', 'KeyP');
-    await pause(300); // the last footstep dies away
+    const reports = await page.evaluate('velotaPage.sound.reports.length');
+    // Died away: a report of silence came, or the page put the device to rest.
+    await page.until(`velotaPage.sound.reports.slice(${reports}).some((r) => r.peak < 0.001) || ` +
+                     'velotaPage.soundDevice() === "suspended"', 'the last footstep to die away in the pause');
     const pausedAt = await frameNow(page);
     const paused = await loudestOver(page, 1000);
     check(paused < 0.001, `loudest sample ${paused} in the pause`);
@@ -151,8 +154,8 @@ const cases = [
       return {x: box.x + box.width / 2, y: box.y + box.height / 2};
     })()`);
     await page.tap(again.x, again.y);
-    await page.until('typeof velotaPage !== "undefined" && velotaPage.state === "ready" && !velotaPage.end',
-                     'the cover again after Play again');
+    await untilAcrossLoad(page, 'typeof velotaPage !== "undefined" && velotaPage.state === "ready" && ' +
+                          '!velotaPage.end', 'the cover again after Play again');
   }],
 
   ['a page packed without "spri" shows the failure report', async (browser, url, servers) => {
@@ -254,7 +257,7 @@ const cases = [
       await page.send('Emulation.setDeviceMetricsOverride',
                       {width, height, deviceScaleFactor, mobile: false});
       await framesPass(page, 1);
-      await pause(100); // the next animation frame draws
+      await nextDraw(page);
       const view = await page.evaluate(`(() => {
         const view = document.getElementById('view');
         const box = view.getBoundingClientRect();
@@ -277,7 +280,7 @@ const cases = [
       await framesPass(page, 1);
       await page.evaluate(`${lose}; true`);
       const heldAt = await page.evaluate('({frame: velotaPage.lastFrame.frame, clock: velotaPage.machineNow()})');
-      await pause(500);
+      await pause(500); // a while in which nothing of the game may happen
       const held = await page.evaluate(`({frame: velotaPage.lastFrame.frame, clock: velotaPage.machineNow(),
         mark: !document.getElementById('held').hidden})`);
       check(held.mark, 'no mark that the page holds the game');

@@ -18,7 +18,7 @@ module.exports = [
       const before = await state();
       // Long enough for a taxi to come and a frame of every speed to pass;
       // the machine's clock must not move at all.
-      await pause(4000);
+      await pause(4000); // the span in which nothing may happen
       const after = await state();
       check(after.held && after.mark, `not held: ${JSON.stringify(after)}`);
       check(after.clock === before.clock, `the machine's clock moved by ${after.clock - before.clock} ms`);
@@ -45,9 +45,10 @@ module.exports = [
     await page.until('velotaPage.soundDevice() === "running"', 'the sound device');
     await framesPass(page, 1);
     await page.key('down', 'KeyP');
-    await pause(400);
+    await pause(400); // P held past the frame that reads it, let go within the pause's half second
     await page.key('up', 'KeyP');
-    await pause(1500);
+    await page.until('velotaPage.soundAtRest() && velotaPage.soundDevice() === "suspended"',
+                     'the sound to rest in the pause');
     check(await page.evaluate('velotaPage.soundAtRest()'), 'the sound not at rest in a long pause');
     check(await page.evaluate('velotaPage.soundDevice()') === 'suspended',
           'the sound device still runs in a long pause');
@@ -69,13 +70,13 @@ module.exports = [
       await framesPass(page, 1);
       check(await page.evaluate('velotaPage.watchingPads()'), 'no pad looked for in a game started by a click');
       await page.key('down', 'KeyP');
-      await pause(400);
+      await pause(400); // P held past the frame that reads it, let go within the pause's half second
       await page.key('up', 'KeyP');
       await page.until('velotaPage.timers.sleepsThrough > 0', 'a sleep through the pause');
       const asleep = () => page.evaluate(`({wakes: velotaPage.timers.wakes, timers: velotaPage.timers.count,
         frame: velotaPage.lastFrame.frame, pads: velotaPage.watchingPads()})`);
       const before = await asleep();
-      await pause(1500);
+      await pause(1500); // the span in which nothing may wake the game
       const after = await asleep();
       check(after.wakes === before.wakes && after.timers === before.timers,
             `the game was woken ${after.wakes - before.wakes} times in its pause`);

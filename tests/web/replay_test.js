@@ -229,7 +229,7 @@ async function playAtRandom(page, seconds) {
   // A lost game's story waits for Space alone; Escape then ends the play.
   await page.key('down', 'Space');
   await page.key('up', 'Space');
-  await pause(500);
+  await pause(500); // a person's pace: the page tells nothing of the story's end
 }
 
 // Plays in the desktop's window by xdotool for about `seconds`: holds,
@@ -272,6 +272,9 @@ async function playInTheWindow(desktop, seconds) {
 // ends a pause with P (nothing at the story) and each a story with Space
 // (nothing in play). Which try did it, or 0 when the window was closed.
 async function endByEscape(desktop) {
+  // The game's own times (the pause's half second, the story's keys) set
+  // these gaps: the window tells nothing of where the game stands, and a
+  // try that came too early is followed by another.
   await pause(1000);
   for (let attempt = 1; attempt <= 3; attempt += 1) {
     if (attempt > 1) {
@@ -384,14 +387,14 @@ async function main() {
       await page.key('down', key);
       if (hold) await pause(hold);
       await page.key('up', key);
-      await pause(150);
+      await pause(150); // a person's pace between keys
     }
     await page.key('down', 'KeyP');
     await page.key('up', 'KeyP');
-    await pause(1200);
+    await pause(1200); // the pause, past its own half second
     await page.key('down', 'KeyP');
     await page.key('up', 'KeyP');
-    await pause(800);
+    await pause(800); // a person's pace
     await playAtRandom(page, playSeconds());
     await page.key('down', 'Escape');
     await page.key('up', 'Escape');

@@ -10,11 +10,21 @@ const net = require('net');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const {check, framesPass, pause, startedPage} = require('./page_support');
+const {check, framesPass, pause, startedPage, untilAcrossLoad, waitFor} =
+    require('./page_support');
 const {watchContexts, evaluateIn} = require('./frame_contexts');
 const {runBounded} = require('./children');
 
 const serveScript = path.join(__dirname, '../../hosts/web/serve.js');
+
+// Reloads the page, and waits for the new page's cover (marked apart from
+// the old one, which an evaluation may still meet as it goes).
+async function reloadedToCover(page, what) {
+  await page.evaluate('window.before = true');
+  await page.send('Page.reload');
+  await untilAcrossLoad(page, '!window.before && typeof velotaPage !== "undefined" && ' +
+                        'velotaPage.state === "ready"', what);
+}
 
 // A request as it stands: `target` is sent unchanged, however odd.
 function get(url, headers = {}, {method = 'GET', target} = {}) {
@@ -46,8 +56,8 @@ ${below}<div style="height:4000px">the portal's page goes on below</div>
   const {frameTree} = await page.send('Page.getFrameTree');
   const frameId = frameTree.childFrames[0].frame.id;
   const inFrame = async (expression) => {
-    for (let i = 0; i < 200 && !worldOf(frameId); i += 1) await pause(50);
-    return evaluateIn(page, worldOf(frameId), expression);
+    const world = await waitFor(() => worldOf(frameId), 'the game frame\'s page', 10000);
+    return evaluateIn(page, world, expression);
   };
   const done = async () => {
     await page.close();
@@ -117,9 +127,7 @@ module.exports = [
       check(manifest.errors.length === 0, `manifest errors: ${JSON.stringify(manifest.errors)}`);
       await servers.stop(own);
       check(await get(own).then(() => false, () => true), 'the server still answers');
-      await page.send('Page.reload');
-      await pause(300);
-      await page.until('typeof velotaPage !== "undefined" && velotaPage.state === "ready"', 'the cover offline');
+      await reloadedToCover(page, 'the cover offline');
       await page.tap(640, 480);
       const news = await framesPass(page, 2);
       check(news.frame >= 2, 'no frames offline');
@@ -171,27 +179,23 @@ module.exports = [
         check(frameTree.childFrames && frameTree.childFrames.length === 1, 'no frame in the portal');
         const frameId = frameTree.childFrames[0].frame.id;
         const inFrame = async (expression) => {
-          for (let i = 0; i < 200 && !worldOf(frameId); i += 1) await pause(50);
-          return evaluateIn(page, worldOf(frameId), expression);
+          const world = await waitFor(() => worldOf(frameId), 'the game frame\'s page', 10000);
+          return evaluateIn(page, world, expression);
         };
-        for (let i = 0; i < 200; i += 1) {
-          if (await inFrame('typeof velotaPage !== "undefined" && velotaPage.state === "ready"')) break;
-          await pause(50);
-        }
+        await waitFor(() => inFrame('typeof velotaPage !== "undefined" && velotaPage.state === "ready"'),
+                      'the cover in the frame', 10000);
         await page.tap(400, 300);
-        for (let i = 0; i < 200; i += 1) {
-          if (await inFrame('velotaPage.lastFrame !== null')) break;
-          await pause(50);
-        }
+        await waitFor(() => inFrame('velotaPage.lastFrame !== null'), 'a frame in the frame', 10000);
         const before = await inFrame('velotaPage.lastFrame');
         await page.key('down', 'ArrowRight');
-        await pause(1000);
+        await pause(1000); // ArrowRight held a second
         await page.key('up', 'ArrowRight');
+        const released = await inFrame('velotaPage.lastFrame.frame');
         await page.send('Input.dispatchKeyEvent', {type: 'rawKeyDown', code: 'PageDown', key: 'PageDown',
                                                    windowsVirtualKeyCode: 34, nativeVirtualKeyCode: 34});
         await page.send('Input.dispatchKeyEvent', {type: 'keyUp', code: 'PageDown', key: 'PageDown',
                                                    windowsVirtualKeyCode: 34, nativeVirtualKeyCode: 34});
-        await pause(300);
+        await waitFor(() => inFrame(`velotaPage.lastFrame.frame > ${released}`), 'a frame after the keys', 10000);
         const after = await inFrame('velotaPage.lastFrame');
         const scrolled = await page.evaluate('window.scrollY');
         check(after.playerX >= before.playerX + 40, `ArrowRight did not walk (${before.playerX}, ${after.playerX})`);
@@ -207,13 +211,7 @@ module.exports = [
       const {page, inFrame, done} = await portalAround(browser, url, servers,
                                                         '<p style="margin:0;height:300px">the portal\'s own words</p>');
       try {
-        const until = async (expression, what) => {
-          for (let i = 0; i < 200; i += 1) {
-            if (await inFrame(expression)) return;
-            await pause(50);
-          }
-          throw new Error(`gave up waiting for ${what}`);
-        };
+        const until = (expression, what) => waitFor(() => inFrame(expression), what, 10000);
         await until('typeof velotaPage !== "undefined" && velotaPage.state === "ready"', 'the cover');
         await page.tap(400, 300);
         await until('velotaPage.lastFrame !== null', 'frame 1');
@@ -223,7 +221,7 @@ module.exports = [
         await until('!velotaPage.held', 'the game going on');
         const before = await inFrame('velotaPage.lastFrame');
         await page.key('down', 'ArrowRight');
-        await pause(1000);
+        await pause(1000); // ArrowRight held a second
         await page.key('up', 'ArrowRight');
         const after = await inFrame('velotaPage.lastFrame');
         const scrolled = await page.evaluate('window.scrollY');
@@ -358,9 +356,7 @@ module.exports = [
       const first = await page.evaluate('window.figures');
       await page.until('navigator.serviceWorker.controller !== null', 'the service worker', 30);
       // The worker's copy keeps the compressed length among its headers.
-      await page.send('Page.reload');
-      await pause(300);
-      await page.until(cover, 'the cover again');
+      await reloadedToCover(page, 'the cover again');
       const again = await page.evaluate('window.figures');
       check([first, again].every((figures) => figures.length > 0 && Math.max(...figures) <= 100),
             `the loader showed ${JSON.stringify(first)}, then ${JSON.stringify(again)}`);

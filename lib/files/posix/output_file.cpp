@@ -183,6 +183,18 @@ bool OutputFile::write(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+bool OutputFile::seek(std::int64_t offset) {
+  if (!seekable()) {
+    fail(ESPIPE);
+    return false;
+  }
+  if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    fail(errno);
+    return false;
+  }
+  return true;
+}
+
 bool OutputFile::commit() {
   if (!ok() || committed_) return false;
   const int fd = std::exchange(fd_, -1);

@@ -22,4 +22,6 @@ void settle_standard_streams() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
+bool standard_error_is_terminal() { return isatty(STDERR_FILENO) == 1; }
+
 }  // namespace velota

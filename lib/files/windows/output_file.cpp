@@ -150,6 +150,18 @@ bool OutputFile::write(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+bool OutputFile::seek(std::int64_t offset) {
+  if (!seekable()) {
+    fail(ESPIPE);
+    return false;
+  }
+  if (_lseeki64(fd_, offset, SEEK_SET) < 0) {
+    fail(errno);
+    return false;
+  }
+  return true;
+}
+
 bool OutputFile::commit() {
   if (!ok() || committed_) return false;
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));

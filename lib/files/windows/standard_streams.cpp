@@ -23,4 +23,6 @@ void settle_standard_streams() {
   }
 }
 
+bool standard_error_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
+
 }  // namespace velota

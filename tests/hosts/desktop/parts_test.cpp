@@ -15,15 +15,16 @@
 
 #include "hosts/common/held_keys.h"
 #include "hosts/common/picture_geometry.h"
+#include "hosts/common/sharp_scaler.h"
 #include "hosts/desktop/audio_pacing.h"
 #include "hosts/desktop/command_line.h"
 #include "hosts/desktop/console.h"
 #include "hosts/desktop/frame_exchange.h"
 #include "hosts/desktop/key_queue.h"
 #include "hosts/desktop/key_translation.h"
-#include "hosts/desktop/sharp_scaler.h"
 #include "hosts/desktop/speaker_output.h"
 #include "platform/failure.h"
+#include "tests/support/wait_until.h"
 
 namespace velota {
 namespace {
@@ -103,7 +104,7 @@ TEST(DesktopGeometry, PictureFillsTheLargestCentredFourByThreeArea) {
       {1366, 768, {171, 0, 1024, 768}}, {0, 480, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
     EXPECT_EQ(monitor_area(c.w, c.h), c.area);
   }
 }
@@ -121,7 +122,7 @@ TEST(DesktopGeometry, WholeFactorsReachTheAreaWithinTheTextureLimit) {
       {640, 350, 3840, 2160, 2048, 3, 5},   // a renderer with small textures
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.pw << "x" << c.ph << " in " << c.ow << "x" << c.oh);
+    SCOPED_TRACE(::testing::Message() << c.pw << "x" << c.ph << " in " << c.ow << "x" << c.oh);
     const ScalePlan plan = plan_scaling(c.pw, c.ph, c.ow, c.oh, c.max_texture);
     EXPECT_EQ(plan.factor_x, c.fx);
     EXPECT_EQ(plan.factor_y, c.fy);
@@ -283,7 +284,7 @@ Nanoseconds worst_error_over(double seconds, double ppm, AudioPacing& pacing) {
 
 TEST(DesktopSoundPacing, TheDelayStaysPutOverAnHourOfDrift) {
   for (const double ppm : {0.0, 80.0, -80.0, 500.0, -500.0}) {
-    SCOPED_TRACE(testing::Message() << ppm << " ppm");
+    SCOPED_TRACE(::testing::Message() << ppm << " ppm");
     AudioPacing pacing(10 * kMs, kRate);
     EXPECT_LT(worst_error_over(3600, ppm, pacing), 1 * kMs);
     EXPECT_EQ(pacing.reanchors(), 1) << "only the start";
@@ -347,6 +348,14 @@ TEST(DesktopSoundOutput, AToneIsHeardTheRenderDelayAfterItsTime) {
 
 // ---- The game thread's waits ----
 
+// Whether the game thread went to sleep in a wait of this kind (after
+// `slept` such sleeps), so that what another thread sends meets the wait
+// under way, not before it.
+bool asleep_once_more(const KeyQueue& keys, WaitFor why, std::int64_t slept) {
+  return testing::wait_until([&] { return keys.wait_stats().sleeps_for(why) > slept; },
+                             std::chrono::seconds(10), std::chrono::milliseconds(1));
+}
+
 class DesktopWaits : public ::testing::Test {
  protected:
   KeyQueue keys{std::chrono::steady_clock::now()};
@@ -370,8 +379,9 @@ TEST_F(DesktopWaits, AByteEndsTheWaitsThatReadTheKeyboard) {
     SCOPED_TRACE(static_cast<int>(c.why));
     const std::uint8_t byte = 0x39;
     const Nanoseconds deadline = keys.now() + 300 * kMs;
+    const std::int64_t slept = keys.wait_stats().sleeps_for(c.why);
     std::thread sender([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_TRUE(asleep_once_more(keys, c.why, slept)) << "the wait never went to sleep";
       keys.push({&byte, 1});
     });
     keys.wait(deadline, c.why);
@@ -396,8 +406,9 @@ TEST_F(DesktopWaits, AForcedEndUnwindsTheGameOnceThenLetsTheEndStepsRun) {
 }
 
 TEST_F(DesktopWaits, AForcedEndWakesAWaitForAKey) {
+  const std::int64_t slept = keys.wait_stats().sleeps_for(WaitFor::key);
   std::thread ender([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(asleep_once_more(keys, WaitFor::key, slept)) << "the wait never went to sleep";
     keys.end_game();
   });
   bool ended = false;
@@ -460,6 +471,7 @@ TEST_F(DesktopSleepThrough, WhatComesIsMetAtTheWaitItCameIn) {
     const std::uint8_t byte = 0x48;
     Nanoseconds sent_after = 0, sent_before = 0;
     std::thread sender([&] {
+      // Sent on purpose 20 ms after the fourth deadline, inside the sleep.
       std::this_thread::sleep_for(std::chrono::nanoseconds(deadlines[3] + 20 * kMs - keys.now()));
       sent_after = keys.now();
       if (c.end) {
@@ -500,6 +512,7 @@ TEST_F(DesktopSleepThrough, WhatComesIsMetAtTheWaitItCameIn) {
 TEST_F(DesktopSleepThrough, AGamePollingWithoutWaitsStillGetsWhatCame) {
   const std::uint8_t byte = 0x48;
   std::thread sender([&] {
+    // Sent on purpose 20 ms after the third deadline, inside the sleep.
     std::this_thread::sleep_for(std::chrono::nanoseconds(deadlines[2] + 20 * kMs - keys.now()));
     keys.push({&byte, 1});
   });
@@ -513,7 +526,7 @@ TEST_F(DesktopSleepThrough, AGamePollingWithoutWaitsStillGetsWhatCame) {
 
 TEST_F(DesktopWaits, EndlessPollingSleepsButStillSeesKeysAtOnce) {
   std::thread sender([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the polling goes on a while
     const std::uint8_t byte = 0x19;
     keys.push({&byte, 1});
   });

@@ -11,13 +11,16 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/desktop/sound_recording.h"
 #include "hosts/desktop/speaker_output.h"
+#include "tests/support/wait_until.h"
 
 // SDL's PulseAudio driver asks for the sinks and sources on its hot-plug
 // thread and never frees one answer's operation: SDL's, not the program's. (Read by
@@ -43,6 +46,23 @@ struct Case {
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+// Whether the output's device asked for sound (within a limit): the pacing
+// finds its place at that first request, which it counts as a re-anchor.
+bool asked_for_sound(const SpeakerOutput& output) {
+  return testing::wait_until([&] { return output.reanchors() > 0; }, 5s, 5ms);
+}
+
+// Whether a thread of this process has this name, as the kernel lists it.
+bool thread_named(const std::string& name) {
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream in(task.path() / "comm");
+    std::string comm;
+    if (std::getline(in, comm) && comm == name) return true;
+  }
+  return false;
+}
 
 const Case kCases[] = {
     {"PulseAloneTakesItsOwnLibrary", SoundServer::Kind::pulse, nullptr, "pulse"},
@@ -101,16 +121,20 @@ TEST_P(SoundServers, TheChosenOutputPlaysTheTonesNearTheirTime) {
   expected.append(":");
   EXPECT_EQ(description.rfind(expected, 0), 0u) << description;
 
-  std::this_thread::sleep_for(300ms);  // the pacing finds its place
+  ASSERT_TRUE(asked_for_sound(*output)) << description << " never asked for sound";
   std::vector<Nanoseconds> tones;
   for (int i = 0; i < 3; ++i) {
     const Nanoseconds at = now();
     const SpeakerChange changes[] = {{at, 1193}, {at + 60'000'000, 0}};
     output->schedule(changes);
     tones.push_back(at);
-    std::this_thread::sleep_for(250ms);
+    std::this_thread::sleep_for(250ms);  // the tones' own spacing
   }
-  std::this_thread::sleep_for(200ms);
+  // The last tone heard at the sink before the output goes (the checks below
+  // say which one never came).
+  testing::wait_until(
+      [&] { return recording.onset_after(epoch + std::chrono::nanoseconds(tones.back()), 30ms); },
+      5s);
   // The outputs of their own rest through the silences between the tones.
   const std::int64_t wakes = output->wakes();
   if (std::strcmp(c.expected, "sdl") != 0) {
@@ -143,12 +167,12 @@ auto clock_from(Clock::time_point epoch) {
 bool tone_heard(SpeakerOutput& output, Clock::time_point epoch) {
   bench::SoundRecording recording(SoundServer::kMonitor);
   for (int i = 0; i < 200 && recording.samples() == 0; ++i) std::this_thread::sleep_for(25ms);
-  std::this_thread::sleep_for(300ms);  // the pacing finds its place
+  if (!asked_for_sound(output)) return false;
   const Nanoseconds at = clock_from(epoch)();
   const SpeakerChange changes[] = {{at, 1193}, {at + 100'000'000, 0}};
   output.schedule(changes);
-  std::this_thread::sleep_for(400ms);
-  return recording.onset_after(epoch + std::chrono::nanoseconds(at), 30ms).has_value();
+  return testing::wait_until(
+      [&] { return recording.onset_after(epoch + std::chrono::nanoseconds(at), 30ms); }, 5s);
 }
 
 class SoundServerFaults : public WithSoundServer<SoundServer::Kind> {
@@ -191,7 +215,8 @@ TEST_P(SoundServerFaults, AFrozenServerCostsTheStartNoMoreThanItsLimit) {
     }
   }
   server_->thaw();
-  std::this_thread::sleep_for(1s);  // SDL's opening, left to itself, ends
+  EXPECT_TRUE(testing::wait_until([] { return !thread_named("velota-sdl-open"); }, 20s))
+      << "SDL's opening, left to itself, never ended";
 }
 
 // The server goes away mid-game and a new one comes up: the output says it

@@ -24,6 +24,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/desktop_child.h"
 #include "tests/support/game_data.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/x_session.h"
 
 namespace velota {
@@ -69,6 +70,16 @@ class DesktopReplay : public ::testing::Test {
   }
 
   using Clock = std::chrono::steady_clock;
+
+  // Whether the game stands still, as in its pause: the road, which scrolls
+  // at every frame of play, shows the same picture for longer than the
+  // slowest frame's spacing (a quarter of a second).
+  static bool stands_still(const std::string& window) {
+    const auto picture = [&] { return testing::run_command({"xwd", "-silent", "-id", window}); };
+    const std::optional<std::string> before = picture();
+    std::this_thread::sleep_for(400ms);
+    return before && picture() == before;
+  }
 
   static void sleep_ms(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -165,6 +176,9 @@ class DesktopReplay : public ::testing::Test {
   // nothing at the story; Space ends the story and does nothing in play).
   // The number of tries Escape took, or 0 when the window had to be closed.
   int end_by_escape(testing::ChildProcess& velota, const std::string& window) {
+    // The game's own times (the pause's half second, the story's keys) set
+    // these gaps: the program tells nothing of where it stands, and a try
+    // that came too early is followed by another.
     sleep_ms(1000);  // the game takes what the play left
     for (int attempt = 1; attempt <= kEscapeTries; ++attempt) {
       if (attempt > 1) {
@@ -319,9 +333,10 @@ TEST_F(DesktopReplay, TheGameIsRecordedHoweverTheProgramEnds) {
          xdo({"windowclose", w});
        }},
       {"closed in the pause",
-       [](testing::ChildProcess& v, const std::string&) {
+       [](testing::ChildProcess& v, const std::string& w) {
          xdo({"key", "--delay", "0", "p"});
-         std::this_thread::sleep_for(300ms);
+         EXPECT_TRUE(testing::wait_until([&] { return stands_still(w); }, kWindowLimit, 0ms))
+             << "the game never came to its pause";
          v.signal(SIGTERM);
        }},
       // The X connection cut, as xkill does: the display is lost, the game
@@ -387,7 +402,7 @@ TEST_F(DesktopReplay, TheWindowPlaysARecordingStoppedFastOrToItsEnd) {
     xdo({"windowactivate", "--sync", *window});
     for (const std::string& key : c.keys) {
       xdo({"key", key});
-      std::this_thread::sleep_for(300ms);
+      std::this_thread::sleep_for(300ms);  // a person's pace between keys
     }
     const std::optional<int> code = velota->ended_within(c.limit);
     ASSERT_TRUE(code.has_value()) << "still playing";

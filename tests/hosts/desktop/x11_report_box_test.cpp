@@ -83,7 +83,9 @@ TEST_F(DesktopReportBox, AnEndSignalWhileTheBoxIsUpEndsItWithOne) {
       box = children_of(velota->pid());
     }
     ASSERT_EQ(box.size(), 1u) << "the box's process; " << velota->err();
-    std::this_thread::sleep_for(200ms);  // the box on the screen
+    // The box's window (SDL names it with the program's id) on the screen.
+    ASSERT_TRUE(testing::find_window(velota->pid(), kEndLimit).has_value())
+        << "the box never came on the screen; " << velota->err();
     velota->signal(signal);
     const std::optional<int> code = velota->ended_within(kEndLimit);
     ASSERT_TRUE(code.has_value()) << "still running with its box";
@@ -99,7 +101,7 @@ TEST_F(DesktopReportBox, AnEndSignalEarlyInAFailingStartShowsNoBox) {
   for (const auto delay : {10ms, 20ms, 30ms, 50ms, 80ms}) {
     SCOPED_TRACE(delay.count());
     auto velota = start_without_pictures(dir.path());
-    std::this_thread::sleep_for(delay);
+    std::this_thread::sleep_for(delay);  // the moment of the signal is what the case is about
     velota->signal(SIGTERM);
     std::vector<pid_t> box;
     const auto until = std::chrono::steady_clock::now() + kEndLimit;

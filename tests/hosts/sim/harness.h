@@ -293,10 +293,11 @@ struct DefencePlan {
   int won_at = 0;             // the frame whose burnt taxi wins, or 0
 
   // The keys as a script, Space held in every frame so that a game over or
-  // the closing picture never waits.
-  std::string script() const {
+  // the closing picture never waits; or only through frame `space_through`,
+  // so that the closing picture waits for it (to the runner's --max-wait).
+  std::string script(int space_through = 0) const {
     ScriptBuilder b;
-    b.hold(1, static_cast<int>(frames.size()) + 100, "space");
+    b.hold(1, space_through > 0 ? space_through : static_cast<int>(frames.size()) + 100, "space");
     for (std::size_t n = 1; n < frames.size(); ++n) {
       if (frames[n].up) b.at(static_cast<int>(n), "up");
       if (frames[n].alt) b.at(static_cast<int>(n), "alt");

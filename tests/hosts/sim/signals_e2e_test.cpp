@@ -1,5 +1,6 @@
-// Through velota-sim: a run ended by a signal while it writes its sound and
-// its screens keeps the screens it finished and leaves no temporary file.
+// Through velota-sim: a run ended by a signal while it writes its sound, its
+// screens or its video keeps the screens it finished and leaves no
+// temporary file.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -39,7 +40,8 @@ bool is_there(const fs::path& path) {
 // The sound is written at the end of a run: a lost game that waits 1000
 // virtual seconds for Space makes about 100 MB of it. The screens are
 // written frame by frame; each one's temporary file lives only while that
-// frame is written, so the signal comes a little later in every round.
+// frame is written, so the signal comes a little later in every round. The
+// video is written as the game goes, in a temporary file from the start.
 struct Output {
   const char* what;
   std::vector<std::string> options;
@@ -51,7 +53,8 @@ struct Output {
 bool writing(const Output& output, const fs::path& dir) {
   if (output.options[0] == "--screens") return is_there(dir / "shots" / "frame-000002.png");
   for (const std::string& name : hidden_files({dir})) {
-    if (name.find("/.a.wav.") != std::string::npos) return true;
+    if (name.find("/.a.wav.") != std::string::npos || name.find("/.a.webm.") != std::string::npos)
+      return true;
   }
   return false;
 }
@@ -60,6 +63,7 @@ TEST(SignalsTest, AnEndSignalLeavesFinishedOutputsAndNoTemporaryFile) {
   const Output outputs[] = {
       {"sound", {"--wav", "a.wav", "--max-wait", "1000"}, "", 1},
       {"screens", {"--screens", "shots", "--frames", "2000000"}, "1-2000000 space right\n", 4},
+      {"video", {"--video", "a.webm", "--frames", "2000000"}, "1-2000000 space right\n", 2},
   };
   const std::pair<int, const char*> signals[] = {
       {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
@@ -79,6 +83,11 @@ TEST(SignalsTest, AnEndSignalLeavesFinishedOutputsAndNoTemporaryFile) {
                std::chrono::steady_clock::now() < give_up) {
           std::this_thread::sleep_for(200us);
         }
+        // A build without FFmpeg's libraries says so and makes no video.
+        if (!writing(output, workspace.path()) &&
+            sim.err().find("no video support") != std::string::npos) {
+          continue;
+        }
         ASSERT_TRUE(writing(output, workspace.path())) << sim.err();
         std::this_thread::sleep_for(std::chrono::microseconds(round * 700));
         sim.signal(signal_number);
@@ -88,6 +97,7 @@ TEST(SignalsTest, AnEndSignalLeavesFinishedOutputsAndNoTemporaryFile) {
         EXPECT_EQ(hidden_files({workspace.path(), workspace.file("shots")}),
                   std::vector<std::string>{});
         EXPECT_FALSE(is_there(workspace.file("a.wav")));  // never finished, never named
+        EXPECT_FALSE(is_there(workspace.file("a.webm")));
         if (output.options[0] == "--screens") {
           EXPECT_TRUE(is_there(workspace.file("shots") / "frame-000001.png"));
         }

@@ -1,4 +1,4 @@
-#include "hosts/desktop/sharp_scaler.h"
+#include "hosts/common/sharp_scaler.h"
 
 #include <algorithm>
 #include <cmath>
