@@ -175,6 +175,10 @@ class DesktopReplay : public ::testing::Test {
   // just before, so each try ends them first (a P ends the pause and does
   // nothing at the story; Space ends the story and does nothing in play).
   // The number of tries Escape took, or 0 when the window had to be closed.
+  // Each key is a tap sent at once (--delay 0), as in the play: xdotool's
+  // own pause between press and release is a sleep, which a busy machine
+  // can stretch past a frame, and a P still down at the next frame pauses
+  // the game again.
   int end_by_escape(testing::ChildProcess& velota, const std::string& window) {
     // The game's own times (the pause's half second, the story's keys) set
     // these gaps: the program tells nothing of where it stands, and a try
@@ -182,12 +186,12 @@ class DesktopReplay : public ::testing::Test {
     sleep_ms(1000);  // the game takes what the play left
     for (int attempt = 1; attempt <= kEscapeTries; ++attempt) {
       if (attempt > 1) {
-        xdo({"key", "p"});
+        xdo({"key", "--delay", "0", "p"});
         sleep_ms(1500);
       }
-      xdo({"key", "space"});
+      xdo({"key", "--delay", "0", "space"});
       sleep_ms(500);
-      xdo({"key", "Escape"});
+      xdo({"key", "--delay", "0", "Escape"});
       const std::optional<int> code = velota.ended_within(kEscapeLimit);
       if (code) {
         EXPECT_EQ(*code, 0) << velota.err();
