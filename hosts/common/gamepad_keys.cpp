@@ -13,10 +13,19 @@ constexpr std::size_t bit(PadButton b) { return static_cast<std::size_t>(b); }
 
 GamepadKeys::Output GamepadKeys::button(PadButton button, bool down, Nanoseconds now) {
   if (button == PadButton::other) return {};
-  if (button == PadButton::back) back_since_ = down ? std::optional(now) : std::nullopt;
-  if (button == PadButton::back && !down) quit_sent_ = false;
+  const bool quitting = any_down(Action::quit);
   buttons_.set(bit(button), down);
+  if (any_down(Action::quit) != quitting) {
+    quit_since_ = quitting ? std::nullopt : std::optional(now);
+    quit_sent_ = false;
+  }
   return update(now);
+}
+
+bool GamepadKeys::any_down(Action action) const {
+  const std::vector<PadButton>& mine = map_.buttons(action);
+  return std::any_of(mine.begin(), mine.end(),
+                     [this](PadButton b) { return buttons_.test(bit(b)); });
 }
 
 GamepadKeys::Output GamepadKeys::axis(PadAxis axis, int value, Nanoseconds now) {
@@ -29,8 +38,8 @@ GamepadKeys::Output GamepadKeys::axis(PadAxis axis, int value, Nanoseconds now) 
 GamepadKeys::Output GamepadKeys::tick(Nanoseconds now) { return update(now); }
 
 std::optional<Nanoseconds> GamepadKeys::next_tick() const {
-  if (!back_since_ || quit_sent_) return std::nullopt;
-  return *back_since_ + kQuitHold;
+  if (!quit_since_ || quit_sent_) return std::nullopt;
+  return *quit_since_ + kQuitHold;
 }
 
 std::vector<GamepadKeys::Change> GamepadKeys::release_all() {
@@ -39,28 +48,27 @@ std::vector<GamepadKeys::Change> GamepadKeys::release_all() {
   held_.clear();
   buttons_.reset();
   stick_x_ = stick_y_ = 0;
-  back_since_.reset();
+  quit_since_.reset();
   quit_sent_ = false;
   return changes;
 }
 
 GamepadKeys::Output GamepadKeys::update(Nanoseconds now) {
-  const auto on = [this](PadButton b) { return buttons_.test(bit(b)); };
-  const bool back = on(PadButton::back);
+  const bool quitting = any_down(Action::quit);
+  const bool pausing = any_down(Action::pause);
   Output out;
-  if (back && !quit_sent_ &&
-      (on(PadButton::start) || (back_since_ && now - *back_since_ >= kQuitHold))) {
+  if (quitting && !quit_sent_ && (pausing || (quit_since_ && now - *quit_since_ >= kQuitHold))) {
     out.quit = true;
     quit_sent_ = true;
   }
   // What the controls hold now, in a fixed order.
   const std::array<std::pair<Key, bool>, 6> wanted = {{
-      {Key::left, on(PadButton::left) || stick_x_ <= -kDeadZone},
-      {Key::right, on(PadButton::right) || stick_x_ >= kDeadZone},
-      {Key::up, on(PadButton::up) || stick_y_ <= -kDeadZone || on(PadButton::south)},
-      {Key::space, on(PadButton::south)},
-      {Key::left_alt, on(PadButton::west) || on(PadButton::east)},
-      {Key::p, on(PadButton::start) && !back},
+      {action_key(Action::left), any_down(Action::left) || stick_x_ <= -kDeadZone},
+      {action_key(Action::right), any_down(Action::right) || stick_x_ >= kDeadZone},
+      {action_key(Action::jump), any_down(Action::jump) || stick_y_ <= -kDeadZone},
+      {action_key(Action::go_on), any_down(Action::go_on)},
+      {action_key(Action::throw_bomb), any_down(Action::throw_bomb)},
+      {action_key(Action::pause), pausing && !quitting},
   }};
   for (const auto& [key, down] : wanted) {
     const auto at = std::find(held_.begin(), held_.end(), key);

@@ -77,6 +77,8 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments,
       }
     } else if (argument == "--scores" && !attached) {
       line.scores = true;
+    } else if (argument == "--keys" && !attached) {
+      line.keys = true;
     } else if (argument == "--help" || argument == "-h") {
       line.action = CommandLine::Action::help;
       return line;
@@ -108,7 +110,7 @@ std::string usage_text() {
              "              [--scale N | --window WxH] [--record FILE | --replay FILE]\n"
              "       velota --replay FILE --video OUT.webm [--video-codec vp9|av1]\n"
              "              [--video-scale N]\n"
-             "       velota --scores\n"
+             "       velota --scores | --keys\n"
              "Plays the game.\n"
              "\n"
              "  --data DIR      read the pictures from DIR (else $VELOTA_DATA, else the\n"
@@ -130,6 +132,7 @@ std::string usage_text() {
          "  --video-codec C vp9 (the default) or av1, where FFmpeg's libraries have it\n"
          "  --video-scale N the video's frame is N times 640x480 (1 to 4; default 2)\n"
          "  --scores        print the ten best games kept, each checked by its replay\n"
+         "  --keys          print the keys and pad buttons in force, as settings lines\n"
          "  --help          show this text\n"
          "  --version       show the version\n"
          "\n"
@@ -144,7 +147,8 @@ std::string usage_text() {
          "screenshot into the pictures folder. Closing the window ends the game too.\n"
          "A gamepad plays as well: the d-pad or the left stick walk and jump, A jumps\n"
          "and goes on, X or B throw, Start pauses; Back held for a second (or Back\n"
-         "and Start together) ends the game.\n";
+         "and Start together) ends the game. Lines such as 'key.jump = W' and\n"
+         "'pad.throw = rightshoulder' in the settings file choose others.\n";
 }
 
 std::string version_text() { return std::string("velota ") + VELOTA_VERSION + "\n"; }

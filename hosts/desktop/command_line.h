@@ -23,6 +23,7 @@ struct CommandLine {
   std::optional<std::filesystem::path> replay_file;  // --replay FILE: play it in the window
   std::optional<sim::VideoChoice> video;  // --video FILE (with --replay): made, not shown
   bool scores = false;                    // --scores: print the ten best
+  bool keys = false;                      // --keys: print the keys in force
   std::string problem;                    // for refuse: the message for standard error
 };
 

@@ -6,7 +6,15 @@ namespace velota {
 
 namespace {
 
-PadButton pad_button(Uint8 button) {
+PadAxis pad_axis(Uint8 axis) {
+  if (axis == SDL_CONTROLLER_AXIS_LEFTX) return PadAxis::left_x;
+  if (axis == SDL_CONTROLLER_AXIS_LEFTY) return PadAxis::left_y;
+  return PadAxis::other;
+}
+
+}  // namespace
+
+PadButton pad_button(SDL_GameControllerButton button) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_A:
       return PadButton::south;
@@ -18,8 +26,18 @@ PadButton pad_button(Uint8 button) {
       return PadButton::north;
     case SDL_CONTROLLER_BUTTON_BACK:
       return PadButton::back;
+    case SDL_CONTROLLER_BUTTON_GUIDE:
+      return PadButton::guide;
     case SDL_CONTROLLER_BUTTON_START:
       return PadButton::start;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+      return PadButton::left_stick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+      return PadButton::right_stick;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return PadButton::left_shoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return PadButton::right_shoulder;
     case SDL_CONTROLLER_BUTTON_DPAD_UP:
       return PadButton::up;
     case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
@@ -32,14 +50,6 @@ PadButton pad_button(Uint8 button) {
       return PadButton::other;
   }
 }
-
-PadAxis pad_axis(Uint8 axis) {
-  if (axis == SDL_CONTROLLER_AXIS_LEFTX) return PadAxis::left_x;
-  if (axis == SDL_CONTROLLER_AXIS_LEFTY) return PadAxis::left_y;
-  return PadAxis::other;
-}
-
-}  // namespace
 
 Gamepads::~Gamepads() {
   for (const auto& pad : pads_) SDL_GameControllerClose(pad->controller);
@@ -73,6 +83,7 @@ void Gamepads::open(int device_index) {
   pad->controller = controller;
   pad->id = id;
   pad->source = source;
+  pad->keys = GamepadKeys(map_);
   pads_.push_back(std::move(pad));
 }
 
@@ -105,8 +116,9 @@ bool Gamepads::handle(const SDL_Event& event, Nanoseconds now, HeldKeys& held, E
     case SDL_CONTROLLERBUTTONUP:
       if (Pad* pad = find(event.cbutton.which)) {
         apply(*pad,
-              pad->keys.button(pad_button(event.cbutton.button),
-                               event.type == SDL_CONTROLLERBUTTONDOWN, now),
+              pad->keys.button(
+                  pad_button(static_cast<SDL_GameControllerButton>(event.cbutton.button)),
+                  event.type == SDL_CONTROLLERBUTTONDOWN, now),
               held, effect);
       }
       return true;

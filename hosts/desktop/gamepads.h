@@ -9,12 +9,17 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "hosts/common/gamepad_keys.h"
 #include "hosts/common/held_keys.h"
 
 namespace velota {
+
+// The standard pad's button SDL names, PadButton::other for one the game
+// has no use for.
+PadButton pad_button(SDL_GameControllerButton button);
 
 class Gamepads {
  public:
@@ -25,7 +30,7 @@ class Gamepads {
     bool quit = false;
   };
 
-  Gamepads() = default;
+  explicit Gamepads(KeyMap map = {}) : map_(std::move(map)) {}
   ~Gamepads();
   Gamepads(const Gamepads&) = delete;
   Gamepads& operator=(const Gamepads&) = delete;
@@ -49,6 +54,7 @@ class Gamepads {
   void open(int device_index);
   static void apply(const Pad& pad, const GamepadKeys::Output& out, HeldKeys& held, Effect& effect);
 
+  KeyMap map_;
   std::vector<std::unique_ptr<Pad>> pads_;
 };
 

@@ -23,6 +23,7 @@
 #include "hosts/desktop/command_line.h"
 #include "hosts/desktop/desktop_app.h"
 #include "hosts/desktop/game_keeping.h"
+#include "hosts/desktop/key_translation.h"
 #include "hosts/desktop/replay_window.h"
 #include "hosts/desktop/settings_file.h"
 #include "hosts/desktop/start_trace.h"
@@ -93,6 +94,14 @@ int print_scores(const std::optional<std::filesystem::path>& games,
   return 1;
 }
 
+// The keys in force, as lines the settings file takes back.
+int print_keys(const velota::KeyMap& keys) {
+  std::cout << velota::key_settings_text(keys, velota::desktop_key_names());
+  if (std::cout.flush()) return 0;
+  std::cerr << "velota: cannot write standard output\n";
+  return 1;
+}
+
 // The replay as a video, made on the simulated machine as velota-sim makes it.
 int make_video(const velota::Replay& replay, const std::filesystem::path& file,
                const std::filesystem::path& data_dir, const velota::sim::VideoChoice& choice) {
@@ -133,6 +142,7 @@ int run(int argc, char** argv) {
     }
   }
   line = velota::parse_command_line(arguments, settings.options);
+  if (line.keys) return print_keys(line.options.keys);
   velota::DataDirectorySources sources = velota::data_directory_sources(line.data_dir, argv[0]);
   sources.settings_file = settings.data_dir;
   const velota::DataDirectory data = velota::choose_data_directory(sources);

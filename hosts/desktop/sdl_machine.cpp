@@ -114,7 +114,9 @@ SdlLibrary::~SdlLibrary() {
 SdlMachine::SdlMachine(const DesktopOptions& options)
     : epoch_(std::chrono::steady_clock::now()),
       start_time_of_day_(local_time_of_day(std::chrono::system_clock::now())),
-      keys_(epoch_) {
+      keys_(epoch_),
+      keyboard_(options.keys),
+      pads_(options.keys) {
   if (!options.mute) {
     sound_ = std::make_unique<SoundKeeper>([this] { return keys_.now(); }, options.volume);
   }
@@ -356,13 +358,17 @@ void SdlMachine::handle_key(const SDL_KeyboardEvent& key, bool down) {
     return;
   }
   if (down) console_.key_in_window();
-  const std::optional<Key> pc = pc_key(scancode);
-  if (!pc) return;
+  const std::optional<Key> place = pc_key(scancode);
+  if (!place) return;
   if (down && observer_)
     observer_->key_event(keys_.now(), game_at_.load(std::memory_order_relaxed));
-  const std::vector<std::uint8_t> bytes = down ? held_.press(*pc) : held_.release(*pc);
-  if (!bytes.empty()) ++(down ? keys_pressed_ : keys_released_);
-  keys_.push(bytes);
+  // The player's keys become the PC's here, before the game sees a byte.
+  for (const KeyChange& change : keyboard_.place(*place, down)) {
+    const std::vector<std::uint8_t> bytes =
+        change.down ? held_.press(change.key) : held_.release(change.key);
+    if (!bytes.empty()) ++(change.down ? keys_pressed_ : keys_released_);
+    keys_.push(bytes);
+  }
 }
 
 void SdlMachine::handle_window(const SDL_WindowEvent& window) {
@@ -371,6 +377,7 @@ void SdlMachine::handle_window(const SDL_WindowEvent& window) {
       // Keys let go while another window has the keyboard would stay held;
       // a tap's release held back for the game goes too.
       keys_.let_go(held_.release_all());
+      keyboard_.forget();
       pads_.forget_held();
       if (presenter_) presenter_->set_cursor_hidden(false);
       break;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "hosts/common/held_keys.h"
+#include "hosts/common/key_actions.h"
 #include "hosts/desktop/console.h"
 #include "hosts/desktop/frame_exchange.h"
 #include "hosts/desktop/gamepads.h"
@@ -37,6 +38,7 @@ struct DesktopOptions {
   bool mute = false;
   int volume = 100;                  // percent of the speaker's full level
   std::optional<WindowSize> window;  // the first size; none: what fits the desktop
+  KeyMap keys;                       // the player's keys, told to the game as the PC's
 };
 
 // What the game thread was doing when a key came: a clock wait (at play,
@@ -179,6 +181,7 @@ class SdlMachine : public Machine {
   // Owning thread only.
   HeldKeys held_;                             // the keyboard's keys and the gamepads'
   int keys_pressed_ = 0, keys_released_ = 0;  // the keyboard's, as the game got them
+  MappedKeyboard keyboard_;
   Gamepads pads_;
   bool presented_any_ = false;
   const KeptPicture* shown_ =

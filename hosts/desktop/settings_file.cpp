@@ -1,10 +1,15 @@
 #include "hosts/desktop/settings_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <system_error>
+
+#include "hosts/common/key_settings.h"
+#include "hosts/desktop/key_translation.h"
 
 namespace velota {
 
@@ -22,18 +27,51 @@ std::string_view trimmed(std::string_view text) {
 
 bool absolute(const char* place) { return place != nullptr && place[0] == '/'; }
 
-// The problem of one line, or an empty text when it was taken.
-std::string take_line(std::string_view line, const char* home, Choices& choices) {
-  const std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos) return "not a 'name = value' line";
-  const std::string_view name = trimmed(line.substr(0, equals));
-  std::string value(trimmed(line.substr(equals + 1)));
+// The problem of an option's line, or an empty text when it was taken.
+std::string take_option(std::string_view name, std::string_view given, const char* home,
+                        Choices& choices) {
+  std::string value(given);
   if (name.empty()) return "no name before '='";
   if (!is_option(name)) return "unknown setting " + quoted(name);
   if (name == "data" && value.starts_with("~/") && absolute(home)) {
     value = std::string(home) + value.substr(1);
   }
   return choose(choices, name, value);
+}
+
+// The file's lines, numbered from 1, without blanks and comments.
+std::vector<std::pair<int, std::string_view>> settings_lines(std::string_view text) {
+  std::vector<std::pair<int, std::string_view>> lines;
+  int number = 0;
+  while (!text.empty()) {
+    ++number;
+    const std::size_t end = text.find('\n');
+    const std::string_view line = trimmed(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (!line.empty() && line.front() != '#') lines.emplace_back(number, line);
+  }
+  return lines;
+}
+
+std::string_view setting_name(std::string_view line) {
+  return trimmed(line.substr(0, line.find('=')));
+}
+
+// What the player is told of one line: nothing when it was taken whole.
+// `set_later` says whether a later line sets a key setting.
+std::vector<std::string> take_line(std::string_view line, const char* home, Choices& choices,
+                                   const std::function<bool(std::string_view)>& set_later) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return {"not a 'name = value' line; line skipped"};
+  const std::string_view name = trimmed(line.substr(0, equals));
+  const std::string_view value = trimmed(line.substr(equals + 1));
+  // The keys take what they can of a line, and say what they could not.
+  if (is_key_setting(name)) {
+    return take_key_setting(choices.options.keys, name, value, desktop_key_names(), set_later);
+  }
+  const std::string problem = take_option(name, value, home, choices);
+  if (problem.empty()) return {};
+  return {problem + "; line skipped"};
 }
 
 }  // namespace
@@ -56,17 +94,15 @@ std::vector<std::string> apply_settings(std::string_view text, const std::string
   std::vector<std::string> warnings;
   // Some editors start a UTF-8 file with a byte-order mark.
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  int number = 0;
-  while (!text.empty()) {
-    ++number;
-    const std::size_t end = text.find('\n');
-    const std::string_view line = trimmed(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (line.empty() || line.front() == '#') continue;
-    const std::string problem = take_line(line, home, choices);
-    if (!problem.empty()) {
-      warnings.push_back("velota: " + file_name + ":" + std::to_string(number) + ": " + problem +
-                         "; line skipped");
+  const std::vector<std::pair<int, std::string_view>> lines = settings_lines(text);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto set_later = [&](std::string_view setting) {
+      return std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, lines.end(),
+                         [&](const auto& later) { return setting_name(later.second) == setting; });
+    };
+    for (const std::string& note : take_line(lines[i].second, home, choices, set_later)) {
+      warnings.push_back("velota: " + file_name + ":" + std::to_string(lines[i].first) + ": " +
+                         note);
     }
   }
   return warnings;

@@ -1,6 +1,8 @@
-// The settings file: "name = value" lines for the options, read at start
-// and never written. A line that cannot be taken is skipped with one
-// warning naming the file and the line; the game always starts.
+// The settings file: "name = value" lines for the options and the keys
+// (key.ACTION, pad.ACTION), read at start and never written. A line that
+// cannot be taken is skipped with one warning naming the file and the line;
+// of a key line, each name that cannot be taken is, and each key taken from
+// another action is said. The game always starts.
 #pragma once
 
 #include <filesystem>

@@ -22,7 +22,8 @@
 
 const velotaLayout = (() => {
   const touchNames = ['left', 'right', 'jump', 'throw', 'pause', 'space'];
-  const toolNames = ['sharp', 'mute', 'fullscreen'];
+  const toolNames = ['sharp', 'mute', 'fullscreen', 'keys'];
+  const tools = toolNames.length;
   const clamp = (value, low, high) => Math.max(low, Math.min(high, value));
   const box = (x, y, w, h) => ({x: Math.round(x), y: Math.round(y), w: Math.round(w), h: Math.round(h)});
 
@@ -63,7 +64,7 @@ const velotaLayout = (() => {
     const picture = fit(0, 0, width, height);
     const controls = {};
     const gap = 8;
-    const w = Math.min(112, Math.floor((width - 4 * gap) / 3));
+    const w = Math.min(112, Math.floor((width - (tools + 1) * gap) / tools));
     const h = 36;
     const side = width - picture.x - picture.w;
     const below = height - picture.y - picture.h;
@@ -74,7 +75,7 @@ const velotaLayout = (() => {
       });
     } else if (below >= h + 2 * gap) {
       toolNames.forEach((name, i) => {
-        controls[name] = box(width - (3 - i) * (w + gap), height - gap - h, w, h);
+        controls[name] = box(width - (tools - i) * (w + gap), height - gap - h, w, h);
       });
     } else {
       // Over the picture's top left corner, where the game shows no
@@ -105,9 +106,9 @@ const velotaLayout = (() => {
     const middleY = top + gap + toolH + (actionY - top - gap - toolH - size) / 2;
     controls.pause = box(width / 2 - gap / 2 - size, middleY, size, size);
     controls.space = box(width / 2 + gap / 2, middleY, size, size);
-    const toolW = Math.min(112, Math.floor((width - 4 * gap) / 3));
+    const toolW = Math.min(112, Math.floor((width - (tools + 1) * gap) / tools));
     toolNames.forEach((name, i) => {
-      controls[name] = box(width / 2 - (3 * toolW + 2 * gap) / 2 + i * (toolW + gap), top + gap, toolW, toolH);
+      controls[name] = box(width / 2 - (tools * toolW + (tools - 1) * gap) / 2 + i * (toolW + gap), top + gap, toolW, toolH);
     });
     return {picture, controls, floating: false, free: largestFree(width, height, picture, controls)};
   };
@@ -125,6 +126,7 @@ const velotaLayout = (() => {
 
   const lying = (width, height) => {
     const gap = clamp(Math.round(height / 40), 6, 16);
+    // (No room for Keys here: a phone on its side plays by touch.)
     const leftNames = ['left', 'right', 'pause', 'sharp'];
     const rightNames = ['throw', 'jump', 'space', 'mute', 'fullscreen'];
     const rows = (columns) => Math.ceil(rightNames.length / columns);
@@ -149,9 +151,9 @@ const velotaLayout = (() => {
     return {picture, controls, floating: false, free: largestFree(width, height, picture, controls)};
   };
 
-  // The cover's and the end screen's buttons: a row along the bottom, one
-  // place kept free for a button still to come; the panel above it.
-  const panelSlots = toolNames.length + 1;
+  // The cover's and the end screen's buttons: a row along the bottom; the
+  // panel above it.
+  const panelSlots = toolNames.length;
   const withPanel = (played, width, height) => {
     const gap = 8;
     const h = 48;

@@ -18,10 +18,13 @@
 #include "hosts/common/data_directory.h"
 #include "hosts/common/end_name.h"
 #include "hosts/common/game_session.h"
+#include "hosts/common/key_actions.h"
+#include "hosts/common/key_settings.h"
 #include "hosts/common/picture_geometry.h"
 #include "hosts/common/posix_data_files.h"
 #include "hosts/common/replay/replay_check.h"
 #include "hosts/common/replay/replay_format.h"
+#include "hosts/web/key_codes.h"
 #include "hosts/web/page_bridge.h"
 #include "hosts/web/web_machine.h"
 
@@ -40,6 +43,12 @@ std::string replay_text;
 // A replay the page asked to play instead of a game, and how it went.
 std::optional<Replay> to_play;
 int replay_verdict = -1;
+// The player's keys, as the page's dialog chose them, and the machine of
+// the game playing now (none between games), which takes them at once.
+KeyMap chosen_keys;
+bool choosing_keys = false;
+WebMachine* running = nullptr;
+std::string keys_text;
 
 // The game is the page's to ask from its start to its end, however the game
 // ends; then its last word stays.
@@ -203,10 +212,58 @@ extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_set_replay(const char* text, int 
 // -1 before any.
 extern "C" EMSCRIPTEN_KEEPALIVE int velota_web_replay_verdict() { return replay_verdict; }
 
+// The keys in force (`which` 0) or the defaults (1), as "key.ACTION = CODE,
+// ..." and "pad.ACTION = BUTTON, ..." lines; 2: each action's name and what
+// it does, "ACTION: WORDS" lines.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* velota_web_keys(int which) {
+  if (which == 2) {
+    keys_text.clear();
+    for (const Action action : all_actions()) {
+      keys_text +=
+          std::string(action_name(action)) + ": " + std::string(action_does(action)) + "\n";
+    }
+  } else {
+    keys_text = key_settings_text(which == 1 ? KeyMap{} : chosen_keys, web_key_names());
+  }
+  return keys_text.c_str();
+}
+
+// The player's keys: such lines, each taken over the defaults. Returns
+// what could not be taken, a line each.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* velota_web_set_keys(const char* text) {
+  KeyMap map;
+  keys_text.clear();
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    std::string_view name = line.substr(0, equals);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    for (const std::string& note :
+         take_key_setting(map, name, line.substr(equals + 1), web_key_names())) {
+      keys_text += note + "\n";
+    }
+  }
+  chosen_keys = map;
+  if (running) running->use_keys(chosen_keys, choosing_keys);
+  return keys_text.c_str();
+}
+
+// While the page's dialog chooses a key, the keyboard is the page's.
+extern "C" EMSCRIPTEN_KEEPALIVE void velota_web_choosing_keys(int on) {
+  choosing_keys = on != 0;
+  if (running) running->use_keys(chosen_keys, choosing_keys);
+}
+
 EM_JS(void, velota_page_machine, (WebMachine * machine), { velotaPage.machineReady(machine); });
 
 int main() {
   WebMachine machine(page::start_time_of_day(), page::sample_rate());
+  machine.use_keys(chosen_keys, choosing_keys);
+  running = &machine;
   velota_page_machine(&machine);
   std::string_view how = "broken";
   try {
@@ -226,6 +283,7 @@ int main() {
     // session keeps its own): the page says it broke.
   } catch (...) {
   }
+  running = nullptr;
   page::ended(how, machine.output());
   velota_page_machine(nullptr);
   return 0;

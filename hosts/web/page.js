@@ -919,6 +919,7 @@ const velotaPage = (() => {
     // A replay in the link, or one carried over, is chosen before the cover
     // invites a key.
     if (typeof velotaReplays !== 'undefined') await velotaReplays.prepare();
+    if (typeof velotaKeys !== 'undefined') velotaKeys.ready();
     page.readyAt = performance.now();
     page.state = 'ready';
     const watching = typeof velotaReplays !== 'undefined' && velotaReplays.watching !== null;

@@ -30,11 +30,14 @@ constexpr Nanoseconds kLongestPadSleep = 16'000'000;
 constexpr Nanoseconds kLongestSleep = 1'000'000'000;
 
 // Gamepad API standard mapping, button by button.
+// (The triggers, 6 and 7, are axes to SDL's pads: no button of the map.)
 constexpr PadButton kStandardButtons[] = {
-    PadButton::south, PadButton::east,  PadButton::west,  PadButton::north,
-    PadButton::other, PadButton::other, PadButton::other, PadButton::other,
-    PadButton::back,  PadButton::start, PadButton::other, PadButton::other,
-    PadButton::up,    PadButton::down,  PadButton::left,  PadButton::right};
+    PadButton::south, PadButton::east,          PadButton::west,
+    PadButton::north, PadButton::left_shoulder, PadButton::right_shoulder,
+    PadButton::other, PadButton::other,         PadButton::back,
+    PadButton::start, PadButton::left_stick,    PadButton::right_stick,
+    PadButton::up,    PadButton::down,          PadButton::left,
+    PadButton::right, PadButton::guide};
 // The pads' sources for HeldKeys: 1 to kPads (0 is the keyboard).
 constexpr int kFirstPadSource = 1;
 
@@ -96,15 +99,36 @@ Nanoseconds WebMachine::now() {
 }
 
 bool WebMachine::key(std::string_view code, bool down, int source) {
-  const std::optional<Key> pc = pc_key_for_code(code);
-  if (!pc) return false;
-  push(down ? held_.press(*pc, source) : held_.release(*pc, source));
-  return game_reads(*pc);
+  const std::optional<Key> place = pc_key(code);
+  if (!place) return false;
+  if (source != HeldKeys::kKeyboard) {
+    // The touch controls press the PC's keys themselves, whatever the map.
+    push(down ? held_.press(*place, source) : held_.release(*place, source));
+    return game_reads(*place);
+  }
+  if (keys_chosen_) return false;  // the page's dialog takes the keys
+  // The player's keys become the PC's here, before the game sees a byte.
+  bool read = false;
+  for (const KeyChange& change : keyboard_.place(*place, down)) {
+    push(change.down ? held_.press(change.key, source) : held_.release(change.key, source));
+    read = read || game_reads(change.key);
+  }
+  const std::vector<Key> told = keyboard_.map().keys_at(*place);
+  return read || std::any_of(told.begin(), told.end(), [](Key k) { return game_reads(k); });
+}
+
+void WebMachine::use_keys(const KeyMap& map, bool choosing) {
+  keys_chosen_ = choosing;
+  release_all();
+  keyboard_.use(map);
+  for (auto& keys : pads_) {
+    if (keys) *keys = GamepadKeys(map);
+  }
 }
 
 GamepadKeys* WebMachine::pad(int index) {
   if (index < 0 || index >= kPads) return nullptr;
-  if (!pads_[index]) pads_[index] = std::make_unique<GamepadKeys>();
+  if (!pads_[index]) pads_[index] = std::make_unique<GamepadKeys>(keyboard_.map());
   return pads_[index].get();
 }
 
@@ -152,6 +176,7 @@ void WebMachine::pad_tick() {
 }
 
 void WebMachine::release_all() {
+  keyboard_.forget();
   // Every release goes at once, a tap's held one too.
   if (sleeping_through_) {
     held_back_.push_back({held_.release_all(), true});

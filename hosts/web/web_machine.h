@@ -20,6 +20,7 @@
 #include "hosts/common/coloured_picture.h"
 #include "hosts/common/gamepad_keys.h"
 #include "hosts/common/held_keys.h"
+#include "hosts/common/key_actions.h"
 #include "hosts/common/key_bytes.h"
 #include "hosts/common/wait_stats.h"
 #include "hosts/web/web_speaker.h"
@@ -55,6 +56,9 @@ class WebMachine : public Machine {
   // From the page (keyboard, on-screen buttons). Returns whether the game
   // reads this key, so the page refuses the browser's own action for it.
   bool key(std::string_view code, bool down, int source = HeldKeys::kKeyboard);
+  // The player's keys from now on; while `choosing` (the page's dialog is
+  // open) the keyboard is the page's. Every held key goes up.
+  void use_keys(const KeyMap& map, bool choosing = false);
   // Focus went elsewhere or the tab was hidden: every held key goes up.
   void release_all();
 
@@ -105,6 +109,8 @@ class WebMachine : public Machine {
   const double start_time_of_day_;
   KeyBytes keys_;
   HeldKeys held_;
+  MappedKeyboard keyboard_;
+  bool keys_chosen_ = false;
   std::unique_ptr<WebSpeaker> sound_;
   // The game has sent the speaker changes since the last sleep.
   bool speaker_news_ = false;

@@ -48,7 +48,7 @@ class Session {
     const known = {
       ArrowLeft: [37, 'ArrowLeft'], ArrowRight: [39, 'ArrowRight'], ArrowUp: [38, 'ArrowUp'],
       AltLeft: [18, 'Alt'], Space: [32, ' '], Escape: [27, 'Escape'], KeyP: [80, 'p'],
-      ShiftLeft: [16, 'Shift'], Digit8: [56, '8'], Tab: [9, 'Tab'],
+      ShiftLeft: [16, 'Shift'], Digit8: [56, '8'], Tab: [9, 'Tab'], KeyW: [87, 'w'], F5: [116, 'F5'],
     }[code];
     if (!known) throw new Error(`no key ${code}`);
     const [keyCode, key] = known;

@@ -3,7 +3,9 @@
 // as a player starts it. Frame 1 on the canvas must equal velota-sim's,
 // pixel for pixel. Also says how long the key took to the first frame.
 // Then a replay's tones, from the sound node's output (a sound server of
-// the test's own gives Firefox a device), equal velota-sim's WAV.
+// the test's own gives Firefox a device), equal velota-sim's WAV. Then the
+// Keys dialog: jump given W jumps, the choice outlives a reload, Reset
+// brings Up back.
 //
 //   node tests/web/firefox_test.js SITE_DIR HOST_BUILD_DIR
 'use strict';
@@ -53,6 +55,57 @@ async function firstFrame(browser, url) {
   const keyToFrame = await page.evaluate('velotaPage.firstFrameAt - velotaPage.startedAt');
   await page.close();
   return {shot, keyToFrame};
+}
+
+// Holds the key until the player jumps (true), or for a second (false),
+// then lets him land.
+async function jumpsOn(page, key) {
+  await page.keyboard.down(key);
+  let jumped = true;
+  try {
+    await until(page, 'velotaPage.lastFrame && velotaPage.lastFrame.jumpPhase > 0', `${key} to jump`, 1.5);
+  } catch {
+    jumped = false;
+  }
+  await page.keyboard.up(key);
+  await until(page, 'velotaPage.lastFrame.jumpPhase === 0', 'the player to land');
+  return jumped;
+}
+
+async function keysDialog(browser, url) {
+  const page = await browser.newPage();
+  const cover = 'typeof velotaPage !== "undefined" && velotaPage.state === "ready" && ' +
+      '!document.getElementById("keys").disabled';
+  const play = async () => {
+    await page.keyboard.press('Shift');
+    await until(page, 'velotaPage.state === "playing" && velotaPage.lastFrame', 'the game to start');
+  };
+  await page.goto(`${url}?start-time=43200`);
+  await until(page, cover, 'the cover');
+  await page.click('#keys');
+  await until(page, 'document.getElementById("keys-dialog").open', 'the dialog to open');
+  await page.click('[data-action="jump"]');
+  await page.keyboard.press('KeyW');
+  await until(page, 'velotaKeys.lines().includes("key.jump = KeyW\\n")', 'W to be given to jump');
+  await page.keyboard.press('Escape');
+  await until(page, '!document.getElementById("keys-dialog").open', 'Escape to close the dialog');
+  await play();
+  if (!(await jumpsOn(page, 'KeyW'))) return 'W did not jump';
+  if (await jumpsOn(page, 'ArrowUp')) return 'Up still jumped';
+  await page.reload();
+  await until(page, cover, 'the cover after the reload');
+  if (!(await page.evaluate('velotaKeys.lines()')).includes('key.jump = KeyW\n')) {
+    return 'the choice did not outlive the reload';
+  }
+  await page.click('#keys');
+  await until(page, 'document.getElementById("keys-dialog").open', 'the dialog to open again');
+  await page.click('#keys-reset');
+  await page.click('#keys-close');
+  await until(page, '!document.getElementById("keys-dialog").open', 'Close');
+  await play();
+  if (!(await jumpsOn(page, 'ArrowUp'))) return 'Up did not jump after Reset';
+  await page.close();
+  return '';
 }
 
 async function main() {
@@ -116,6 +169,10 @@ async function main() {
       failed = true;
       console.log(`not ok - ${version}: a replay's tones: ${problem.message}`);
     }
+    const keysProblem = await keysDialog(browser, server.url);
+    if (keysProblem) failed = true;
+    console.log(keysProblem ? `not ok - ${version}: the Keys dialog: ${keysProblem}`
+                            : `ok - ${version}: the Keys dialog gives jump W, a reload keeps it, Reset brings Up back`);
   } finally {
     if (browser) {
       const closing = browser.close().catch(() => {});

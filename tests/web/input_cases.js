@@ -3,7 +3,7 @@
 // start that does not wait for a sound device, nor for one that never comes.
 'use strict';
 
-const {check, framesPass, centreOf, startedPage} = require('./page_support');
+const {check, framesPass, centreOf, startedPage, fakePad} = require('./page_support');
 
 const touch = (page, type, points) => page.send('Input.dispatchTouchEvent', {type, touchPoints: points});
 
@@ -17,20 +17,6 @@ async function touchedPage(browser, url) {
   await framesPass(page, 1);
   return page;
 }
-
-// A standard-mapping pad the page reads through navigator.getGamepads().
-const fakePad = `
-  window.pad = {index: 0, id: 'test pad', connected: true, mapping: 'standard', timestamp: 0,
-                buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0})),
-                axes: [0, 0, 0, 0]};
-  navigator.getGamepads = () => [window.pad, null, null, null];
-  window.press = (button, down) => {
-    window.pad.buttons[button] = {pressed: down, touched: down, value: down ? 1 : 0};
-  };
-  const connected = new Event('gamepadconnected');
-  Object.defineProperty(connected, 'gamepad', {value: window.pad});
-  window.dispatchEvent(connected);
-  true`;
 
 // The fake pad connected, its d-pad held right for three frames walks the player.
 async function padWalks(page) {

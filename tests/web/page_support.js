@@ -76,5 +76,19 @@ const showTab = `
   delete document.hidden; delete document.visibilityState;
   document.dispatchEvent(new Event('visibilitychange'))`;
 
+// A standard-mapping pad the page reads through navigator.getGamepads().
+const fakePad = `
+  window.pad = {index: 0, id: 'test pad', connected: true, mapping: 'standard', timestamp: 0,
+                buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0})),
+                axes: [0, 0, 0, 0]};
+  navigator.getGamepads = () => [window.pad, null, null, null];
+  window.press = (button, down) => {
+    window.pad.buttons[button] = {pressed: down, touched: down, value: down ? 1 : 0};
+  };
+  const connected = new Event('gamepadconnected');
+  Object.defineProperty(connected, 'gamepad', {value: window.pad});
+  window.dispatchEvent(connected);
+  true`;
+
 module.exports = {pause, waitFor, untilAcrossLoad, nextDraw, startedPage, frameNow, frameAfter, framesPass, loudestOver, check,
-                  centreOf, hideTab, showTab};
+                  centreOf, hideTab, showTab, fakePad};

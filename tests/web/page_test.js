@@ -298,6 +298,7 @@ const cases = [
   ...require('./layout_cases'),
   ...require('./pause_cases'),
   ...require('./input_cases'),
+  ...require('./keys_cases'),
   ...require('./site_cases'),
 ];
 

@@ -14,6 +14,7 @@
 
 #include "hosts/common/gamepad_keys.h"
 #include "hosts/common/held_keys.h"
+#include "hosts/desktop/settings_file.h"
 #include "tests/hosts/desktop/play.h"
 
 namespace velota {
@@ -21,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using Change = GamepadKeys::Change;
 constexpr Nanoseconds kMs = 1'000'000;
@@ -134,6 +136,29 @@ TEST(DesktopGamepad, BackHeldIsTickedForAtItsSecond) {
   EXPECT_EQ(pad.next_tick(), std::nullopt);
 }
 
+// The same deliberate act with the buttons the player gave quit and pause.
+TEST(DesktopGamepad, QuitAndPauseGoWithTheirButtons) {
+  KeyMap map;
+  map.set_buttons(Action::quit, {PadButton::north});
+  map.set_buttons(Action::pause, {PadButton::right_shoulder});
+  GamepadKeys pad(map);
+  EXPECT_THAT(pad.button(PadButton::back, true, 0).changes, IsEmpty());
+  EXPECT_EQ(pad.next_tick(), std::nullopt) << "Back quits no more";
+  EXPECT_THAT(pad.button(PadButton::start, true, 0).changes, IsEmpty()) << "nor Start pauses";
+  EXPECT_THAT(pad.button(PadButton::right_shoulder, true, 0).changes,
+              ElementsAre(Change{Key::p, true}));
+  EXPECT_THAT(pad.button(PadButton::right_shoulder, false, 0).changes,
+              ElementsAre(Change{Key::p, false}));
+  pad.button(PadButton::north, true, 300 * kMs);
+  EXPECT_EQ(pad.next_tick(), 1300 * kMs);
+  EXPECT_TRUE(pad.tick(1300 * kMs).quit);
+  pad.button(PadButton::north, false, 1400 * kMs);
+  pad.button(PadButton::north, true, 2000 * kMs);
+  const GamepadKeys::Output both = pad.button(PadButton::right_shoulder, true, 2100 * kMs);
+  EXPECT_TRUE(both.quit);
+  EXPECT_THAT(both.changes, IsEmpty()) << "no pause while quitting";
+}
+
 TEST(DesktopGamepad, LettingGoOfEverythingAndMovingAgain) {
   GamepadKeys pad;
   pad.button(PadButton::south, true, 0);
@@ -227,22 +252,26 @@ void tap(VirtualPad& pad, testing::Watcher& watcher, SDL_GameControllerButton b)
 
 // The pad is plugged in while the game runs: it must be found as SDL
 // reports it, and events come whether or not the dummy window has focus.
-void play_with_pad(const std::function<void(VirtualPad&, testing::Watcher&)>& drive) {
+void play_with_pad(const std::function<void(VirtualPad&, testing::Watcher&)>& drive,
+                   const DesktopOptions& options = {}) {
   setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-  testing::play([&](SdlMachine& machine, testing::Watcher& watcher) {
-    ASSERT_TRUE(watcher.wait_frames(1));
-    VirtualPad pad;
-    ASSERT_TRUE(pad.plugged()) << SDL_GetError();
-    for (int i = 0; i < 1000 && !pad.opened_by_machine(); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(pad.opened_by_machine());
-    // A press of Right reaches the game.
-    pad.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
-    ASSERT_TRUE(watcher.wait_until([&] { return watcher.bytes_taken() >= 2; }));
-    pad.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
-    ASSERT_TRUE(watcher.wait_until([&] { return watcher.bytes_taken() >= 4; }));
-    (void)machine;
-    drive(pad, watcher);
-  });
+  testing::play(
+      [&](SdlMachine& machine, testing::Watcher& watcher) {
+        ASSERT_TRUE(watcher.wait_frames(1));
+        VirtualPad pad;
+        ASSERT_TRUE(pad.plugged()) << SDL_GetError();
+        for (int i = 0; i < 1000 && !pad.opened_by_machine(); ++i)
+          std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(pad.opened_by_machine());
+        // A press of Right reaches the game.
+        pad.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+        ASSERT_TRUE(watcher.wait_until([&] { return watcher.bytes_taken() >= 2; }));
+        pad.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+        ASSERT_TRUE(watcher.wait_until([&] { return watcher.bytes_taken() >= 4; }));
+        (void)machine;
+        drive(pad, watcher);
+      },
+      "dummy", options);
 }
 
 TEST(DesktopGamepad, SouthJumpsWestAndEastThrowStartPausesAndResumes) {
@@ -273,6 +302,30 @@ TEST(DesktopGamepad, SouthJumpsWestAndEastThrowStartPausesAndResumes) {
       })) << "resumed";
     }
   });
+}
+
+// The settings file's pad.jump = b: B jumps and throws no more, and A,
+// which jump lost, no longer jumps.
+TEST(DesktopGamepad, AButtonGivenToJumpJumps) {
+  Choices choices;
+  ASSERT_THAT(apply_settings("pad.jump = b", "velota.conf", nullptr, choices),
+              ElementsAre(HasSubstr("b moves from throw to jump")));
+  play_with_pad(
+      [](VirtualPad& pad, testing::Watcher& watcher) {
+        for (int i = 1; i <= 2; ++i) {
+          SCOPED_TRACE(i);
+          ASSERT_TRUE(
+              watcher.wait_until([&] { return watcher.frames_locked().back().jump_phase == 0; }));
+          tap(pad, watcher, SDL_CONTROLLER_BUTTON_B);
+          ASSERT_TRUE(watcher.wait_until([&] { return watcher.jumps() == i; })) << "jumped";
+          ASSERT_TRUE(watcher.wait_frames(4));
+        }
+        EXPECT_EQ(watcher.throws(), 0);
+        tap(pad, watcher, SDL_CONTROLLER_BUTTON_A);  // still Space: the game takes it
+        ASSERT_TRUE(watcher.wait_frames(4));
+        EXPECT_EQ(watcher.jumps(), 2);
+      },
+      choices.options);
 }
 
 TEST(DesktopGamepad, TheStickWalksPastItsDeadZone) {

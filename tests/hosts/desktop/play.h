@@ -151,12 +151,12 @@ class Watcher : public GameHooks, public DesktopObserver {
 // Plays the game in-process while `drive` runs on a thread of its own; the
 // window is then closed.
 inline void play(const std::function<void(SdlMachine&, Watcher&)>& drive,
-                 const char* video_driver = "dummy") {
+                 const char* video_driver = "dummy", const DesktopOptions& options = {}) {
   setenv("SDL_VIDEODRIVER", video_driver, 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   TempDir data;
   write_game_data(data.path());
-  DesktopApp app(DesktopOptions{}, data.path());
+  DesktopApp app(options, data.path());
   Watcher watcher;
   app.machine().set_observer(&watcher);
   std::thread driver([&] {

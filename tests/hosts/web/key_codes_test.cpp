@@ -21,7 +21,7 @@ struct CodeCase {
 class WebKeyCodeTest : public testing::TestWithParam<CodeCase> {};
 
 TEST_P(WebKeyCodeTest, NamesThePcKeyAtThatPlace) {
-  EXPECT_EQ(pc_key_for_code(GetParam().code), GetParam().key) << GetParam().code;
+  EXPECT_EQ(pc_key(GetParam().code), GetParam().key) << GetParam().code;
 }
 
 // The game's keys, the keys either side of a naming trap (left and right,
@@ -157,7 +157,7 @@ TEST(WebKeyCodes, EveryPcKeyHasACode) {
                                        "Pause"};
   std::set<Key> reached;
   for (const std::string& code : codes) {
-    if (const std::optional<Key> key = pc_key_for_code(code)) reached.insert(*key);
+    if (const std::optional<Key> key = pc_key(code)) reached.insert(*key);
   }
   for (const Key key : all_keys()) {
     EXPECT_TRUE(reached.count(key) == 1) << key_name(key) << " has no code";
