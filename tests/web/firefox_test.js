@@ -156,12 +156,20 @@ async function main() {
         evaluate: (expression) => page.evaluate(expression),
         until: (expression, what, seconds) => until(page, expression, what, seconds),
         start: () => page.mouse.click(20, 20),
+        // At the cover, the sound's first worklet given time: Firefox loads
+        // a new tab's slowly at first (here 0.7 to 1.8 s), and past a second
+        // the page plays silently; a few seconds on the cover, the service
+        // worker settled, let it start.
+        cover: async () => {
+          await until(page, 'typeof velotaPage !== "undefined" && velotaPage.state === "ready"', 'the cover');
+          await page.evaluate('navigator.serviceWorker.ready.then(() => new Promise((resolve) => setTimeout(() => resolve(true), 3000)))');
+        },
+        reload: async () => {
+          await page.reload();
+          await heard.cover();
+        },
       };
-      await heard.until('typeof velotaPage !== "undefined" && velotaPage.state === "ready"', 'the cover');
-      // Firefox loads a new tab's first sound worklet slowly at first
-      // (here 0.7 to 1.8 s), and past a second the page plays silently: a
-      // few seconds on the cover, the service worker settled, let it start.
-      await heard.evaluate('navigator.serviceWorker.ready.then(() => new Promise((resolve) => setTimeout(() => resolve(true), 3000)))');
+      await heard.cover();
       const agreed = await replaySoundAgrees(heard, hostBuild, scratch);
       console.log(`ok - ${version}: a replay's tones equal velota-sim's WAV sample for sample ` +
                   `(${agreed.tones} tones, ${agreed.samples} samples at ${agreed.rate} Hz)`);

@@ -56,7 +56,25 @@ function toneStarts(samples) {
   return starts;
 }
 
-async function replaySoundAgrees(page, hostBuild, scratch) {
+// The page said its sound fell behind the output (an underrun, or the
+// stream tied to the output again): on a machine too busy to feed the
+// sound device in time the samples cannot be compared, so the game is
+// played again, a few times at most.
+class FellBehind extends Error {}
+
+async function replaySoundAgrees(page, hostBuild, scratch, tries = 3) {
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      return await playedOnce(page, hostBuild, scratch);
+    } catch (problem) {
+      if (!(problem instanceof FellBehind) || !page.reload || attempt >= tries) throw problem;
+      console.log(`# try ${attempt}: ${problem.message}; played again`);
+      await page.reload();
+    }
+  }
+}
+
+async function playedOnce(page, hostBuild, scratch) {
   const replay = recordWalk(hostBuild, scratch);
   const text = fs.readFileSync(replay, 'utf8');
   const set = await page.evaluate(`(() => {
@@ -102,14 +120,13 @@ async function replaySoundAgrees(page, hostBuild, scratch) {
     fs.writeFileSync(`${process.env.VELOTA_SOUND_DUMP}.page`, Buffer.from(page_.buffer));
     fs.writeFileSync(`${process.env.VELOTA_SOUND_DUMP}.sim`, Buffer.from(sim.buffer));
   }
+  const behind = `${played.underruns} underruns, the sound tied to the output ${played.anchors} times`;
+  if (played.underruns !== 0 || played.anchors !== 1) {
+    throw new FellBehind(`${behind} (${best.differing} of ${compared.length} samples differ)`);
+  }
   check(best.differing === 0,
         `the page's sound differs from velota-sim's in ${best.differing} of ${compared.length} samples ` +
-        `(${played.underruns} underruns, tied to the output ${played.anchors} times)`);
-  check(best.differing === 0,
-        `the page's sound differs from velota-sim's in ${best.differing} of ${page_.length} samples ` +
-        `(${played.underruns} underruns, tied to the output ${played.anchors} times)`);
-  check(played.underruns === 0 && played.anchors === 1,
-        `${played.underruns} underruns, the sound tied to the output ${played.anchors} times`);
+        `(${behind})`);
   return {rate: played.rate, samples: compared.length, offset: best.offset, tones: heard.length - 1};
 }
 

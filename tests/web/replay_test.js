@@ -19,6 +19,7 @@ const path = require('path');
 const zlib = require('zlib');
 const {Chromium} = require('./chromium');
 const {DesktopWindow} = require('./desktop_window');
+const {untilAcrossLoad} = require('./page_support');
 const {replaySoundAgrees} = require('./replay_sound');
 const {serve} = require('../../hosts/web/serve');
 
@@ -447,6 +448,11 @@ async function main() {
     const heard = await browser.open(url);
     await heard.until('velotaPage.state === "ready"', 'the cover');
     heard.start = () => heard.tap(20, 20);
+    heard.reload = async () => {
+      await heard.evaluate('location.reload()').catch(() => {});
+      await untilAcrossLoad(heard, 'typeof velotaPage !== "undefined" && velotaPage.state === "ready"',
+                            'the cover again');
+    };
     const sound = await replaySoundAgrees(heard, hostBuild, scratch);
     console.log(`ok - a replay's tones on the page equal velota-sim's WAV sample for sample ` +
                 `(${sound.tones} tones, ${sound.samples} samples at ${sound.rate} Hz, offset ${sound.offset})`);
