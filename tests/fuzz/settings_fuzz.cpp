@@ -63,15 +63,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  // A line says at most one thing, but a key line one thing a name (names
+  // are split at commas) and one for the line itself.
   std::size_t lines = 1;
-  for (const char c : text) lines += c == '\n' ? 1 : 0;
+  std::size_t names = 0;
+  for (const char c : text) {
+    lines += c == '\n' ? 1 : 0;
+    names += c == ',' ? 1 : 0;
+  }
   velota::Choices choices;
   const std::vector<std::string> warnings =
       velota::apply_settings(text, "velota.conf", "/home/player", choices);
-  check(warnings.size() <= lines);
+  check(warnings.size() <= 2 * lines + names);
+  const std::string_view prefix = "velota: velota.conf:";
   for (const std::string& warning : warnings) {
-    check(warning.starts_with("velota: velota.conf:"));
-    check(warning.ends_with("; line skipped"));
+    check(warning.starts_with(prefix));
+    const std::size_t number_end = warning.find(": ", prefix.size());
+    check(number_end != std::string::npos && number_end > prefix.size());
+    const std::string number = warning.substr(prefix.size(), number_end - prefix.size());
+    check(number.size() <= 10 && number.find_first_not_of("0123456789") == std::string::npos);
+    check(std::stoull(number) >= 1 && std::stoull(number) <= lines);
     check(printable(warning));
     check(warning.size() <= kMostMessageBytes);
   }
