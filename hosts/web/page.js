@@ -209,13 +209,36 @@ const velotaPage = (() => {
 
   // ---- The picture ----
 
-  page.showPicture = (rgba, width, height) => {
-    if (screen.width !== width || screen.height !== height) {
-      screen.width = width;
-      screen.height = height;
-    }
+  // The rectangles of the picture not yet drawn to the screen since its
+  // last drawing, in the picture's pixels, or 'all'.
+  let undrawn = [];
+  const mostUndrawn = 16;
+  const drawAll = () => {
+    undrawn = 'all';
+    requestDraw();
+  };
+  page.drawAll = drawAll; // for the page's tests
+  page.drawnInPart = 0;
+  // `changes`: x, y, w, h of each rectangle in which the picture differs
+  // from the one before, or null for a picture new all over.
+  page.showPicture = (rgba, width, height, changes) => {
     const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, width * height * 4);
-    screenContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+    const image = new ImageData(pixels, width, height);
+    if (changes === null || screen.width !== width || screen.height !== height) {
+      if (screen.width !== width || screen.height !== height) {
+        screen.width = width;
+        screen.height = height;
+      }
+      screenContext.putImageData(image, 0, 0);
+      undrawn = 'all';
+    } else {
+      for (let i = 0; i < changes.length; i += 4) {
+        const [x, y, w, h] = changes.subarray(i, i + 4);
+        screenContext.putImageData(image, 0, 0, x, y, w, h);
+        if (undrawn !== 'all') undrawn.push({x, y, w, h});
+      }
+      if (undrawn !== 'all' && undrawn.length > mostUndrawn) undrawn = 'all';
+    }
     page.picturesShown += 1;
     requestDraw();
   };
@@ -226,6 +249,34 @@ const velotaPage = (() => {
     drawPending = true;
     requestAnimationFrame(draw);
   };
+
+  // Only the part of the screen a changed rectangle of the picture reaches
+  // is drawn again: the whole picture drawn through a clip, which gives
+  // those pixels exactly as a drawing of all of it would. `scaleX` and
+  // `scaleY` take the source's pixels to the target's; the filter reads
+  // a pixel or two beyond the rectangle.
+  const drawThrough = (context, source, w, h, rects, scaleX, scaleY) => {
+    if (rects === 'all') {
+      context.drawImage(source, 0, 0, w, h);
+      return;
+    }
+    page.drawnInPart += 1;
+    for (const r of rects) {
+      const x = Math.max(0, Math.floor((r.x - 2) * scaleX));
+      const y = Math.max(0, Math.floor((r.y - 2) * scaleY));
+      const right = Math.min(w, Math.ceil((r.x + r.w + 2) * scaleX));
+      const bottom = Math.min(h, Math.ceil((r.y + r.h + 2) * scaleY));
+      context.save();
+      context.beginPath();
+      context.rect(x, y, right - x, bottom - y);
+      context.clip();
+      context.drawImage(source, 0, 0, w, h);
+      context.restore();
+    }
+  };
+  // The same rectangles on a picture enlarged by whole factors.
+  const enlarged = (rects, factorX, factorY) => (rects === 'all' ? rects : rects.map((r) => (
+    {x: r.x * factorX, y: r.y * factorY, w: r.w * factorX, h: r.h * factorY})));
 
   // The desktop's plan (the shared picture geometry, in the game's own
   // code): the largest 4:3 area, the picture enlarged by whole factors
@@ -251,13 +302,16 @@ const velotaPage = (() => {
     view.style.top = `${area.y + plan.y / scale}px`;
     view.style.width = `${plan.w / scale}px`;
     view.style.height = `${plan.h / scale}px`;
+    let rects = undrawn;
+    undrawn = [];
     if (view.width !== plan.w || view.height !== plan.h) {
       view.width = plan.w;
       view.height = plan.h;
+      rects = 'all';
     }
     if (page.sharp) {
       viewContext.imageSmoothingEnabled = false;
-      viewContext.drawImage(screen, 0, 0, plan.w, plan.h);
+      drawThrough(viewContext, screen, plan.w, plan.h, rects, plan.w / screen.width, plan.h / screen.height);
       return;
     }
     const stageW = screen.width * plan.factorX;
@@ -265,12 +319,14 @@ const velotaPage = (() => {
     if (stage.width !== stageW || stage.height !== stageH) {
       stage.width = stageW;
       stage.height = stageH;
+      rects = 'all';
     }
     stageContext.imageSmoothingEnabled = false;
-    stageContext.drawImage(screen, 0, 0, stageW, stageH);
+    drawThrough(stageContext, screen, stageW, stageH, rects, plan.factorX, plan.factorY);
     viewContext.imageSmoothingEnabled = true;
     viewContext.imageSmoothingQuality = 'low';
-    viewContext.drawImage(stage, 0, 0, plan.w, plan.h);
+    drawThrough(viewContext, stage, plan.w, plan.h, enlarged(rects, plan.factorX, plan.factorY),
+                plan.w / stageW, plan.h / stageH);
   };
 
   // ---- Where everything goes ----
@@ -357,7 +413,7 @@ const velotaPage = (() => {
       s.height = `${p.h}px`;
     }
     placeNotes();
-    requestDraw();
+    drawAll();
   };
   window.addEventListener('resize', place);
   page.layout = () => placed;
@@ -687,7 +743,7 @@ const velotaPage = (() => {
     page.sharp = !page.sharp;
     remember('sharp', page.sharp);
     showToggles();
-    requestDraw();
+    drawAll();
   });
   showToggles();
 

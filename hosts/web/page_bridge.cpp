@@ -14,8 +14,10 @@ EM_JS(void, velota_page_sleep_until_woken, (), {
 });
 EM_JS(void, velota_page_wake, (), { velotaPage.wake(); });
 EM_JS(int, velota_page_sound_at_rest, (), { return velotaPage.soundAtRest() ? 1 : 0; });
-EM_JS(void, velota_page_show_picture, (const std::uint8_t* rgba, int width, int height), {
-  velotaPage.showPicture(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+EM_JS(void, velota_page_show_picture, (const std::uint8_t* rgba, int width, int height, const int* rects, int count,
+                                       int whole), {
+  velotaPage.showPicture(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
+                         whole ? null : HEAP32.subarray(rects >> 2, (rects >> 2) + 4 * count));
 });
 EM_JS(void, velota_page_play_samples, (double first, const float* samples, int count, double present), {
   velotaPage.playSamples(first, count > 0 ? HEAPF32.slice(samples >> 2, (samples >> 2) + count) : null,
@@ -44,8 +46,12 @@ void yield() { velota_page_sleep_until(velota_page_now_ms(), 0); }
 void wake() { velota_page_wake(); }
 bool sound_at_rest() { return velota_page_sound_at_rest() != 0; }
 
-void show_picture(const std::uint8_t* rgba, int width, int height) {
-  velota_page_show_picture(rgba, width, height);
+void show_picture(const std::uint8_t* rgba, int width, int height,
+                  std::span<const PixelRect> changes, bool whole) {
+  // PixelRect is four ints, x, y, w, h: the page reads them as they lie.
+  static_assert(sizeof(PixelRect) == 4 * sizeof(int));
+  velota_page_show_picture(rgba, width, height, changes.empty() ? nullptr : &changes.front().x,
+                           static_cast<int>(changes.size()), whole ? 1 : 0);
 }
 
 void play_samples(std::int64_t first, const float* samples, int count, std::int64_t present) {

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
+
+#include "hosts/common/picture_geometry.h"
 
 namespace velota::page {
 
@@ -31,8 +34,11 @@ void wake();
 // been silent a while (the page no longer sends it on).
 bool sound_at_rest();
 
-// The picture to draw: width * height pixels of 4 bytes (red, green, blue, opaque).
-void show_picture(const std::uint8_t* rgba, int width, int height);
+// The picture to draw: width * height pixels of 4 bytes (red, green, blue,
+// opaque); `changes`, the rectangles in which it differs from the picture
+// given before, unless `whole`: then all of it is new.
+void show_picture(const std::uint8_t* rgba, int width, int height,
+                  std::span<const PixelRect> changes, bool whole);
 // A stretch of the speaker's sound for the sound node: its first sample's
 // place in the stream, and the present moment's (WebSpeaker::Play). No
 // samples (count 0) when nothing sounded in what was rendered.

@@ -333,9 +333,12 @@ void WebMachine::show(const Picture& picture) {
   // The text mode at the end: the page keeps the last picture under its
   // closing words.
   if (picture.width <= 0 || picture.height <= 0) return;
-  picture_.take(picture, rgba_bytes_lookup(picture.palette));
+  const bool whole = picture_.take(picture, rgba_bytes_lookup(picture.palette));
+  // Nothing differs: the canvas holds it already, and the screen need not
+  // be drawn again.
+  if (!whole && picture_.changes().empty()) return;
   page::show_picture(reinterpret_cast<const std::uint8_t*>(picture_.colours().data()),
-                     picture_.width(), picture_.height());
+                     picture_.width(), picture_.height(), picture_.changes(), whole);
 }
 
 void WebMachine::speaker(std::span<const SpeakerChange> changes) {

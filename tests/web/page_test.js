@@ -269,6 +269,38 @@ const cases = [
     }
   }],
 
+  // Only the parts of the screen that a changed part of the picture reaches
+  // are drawn again: after a walk, what shows equals the picture drawn
+  // whole, smoothed and sharp, at a size with whole and with uneven factors.
+  ...[['', 1280, 960], ['', 1000, 700], ['sharp', 1000, 700]].map(([query, width, height]) => [
+    `the screen drawn in parts equals it drawn whole (${query || 'smooth'}, ${width}x${height})`,
+    async (browser, url) => {
+      const page = await startedPage(browser, `${url}?start-time=43200${query ? `&${query}` : ''}`);
+      await page.send('Emulation.setDeviceMetricsOverride',
+                      {width, height, deviceScaleFactor: 1, mobile: false});
+      await framesPass(page, 1);
+      await page.key('down', 'ArrowRight');
+      await framesPass(page, 3);
+      await page.key('up', 'ArrowRight');
+      await framesPass(page, 2);
+      await page.evaluate('velotaPage.hold(); true');
+      await nextDraw(page);
+      const screenNow = `(() => {
+        const view = document.getElementById('view');
+        const pixels = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
+        let sum = 0;
+        for (let i = 0; i < pixels.length; i += 1) sum = (sum * 31 + pixels[i]) >>> 0;
+        return {w: view.width, h: view.height, sum, inPart: velotaPage.drawnInPart};
+      })()`;
+      const drawn = await page.evaluate(screenNow);
+      check(drawn.inPart > 0, 'no picture was drawn in part');
+      await page.evaluate('velotaPage.drawAll(); true');
+      await nextDraw(page);
+      const whole = await page.evaluate(screenNow);
+      check(drawn.w === whole.w && drawn.h === whole.h && drawn.sum === whole.sum,
+            `drawn in parts ${JSON.stringify(drawn)}, whole ${JSON.stringify(whole)}`);
+    }]),
+
   // The two ways a page loses the keyboard: the window's focus goes to
   // another, or the tab is hidden. The page holds the game meanwhile.
   ...[['the window losing the focus', 'window.dispatchEvent(new FocusEvent("blur"))'],
