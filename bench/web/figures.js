@@ -13,19 +13,28 @@
 //   an empty tab, the floor under all of them; each with the busiest
 //   threads, and how often the page's sleeps came back per second.
 //
-//   node bench/web/figures.js SITE_DIR [SECONDS [QUERY]]   (QUERY: say "sharp")
+// With --sound-server, Chromium's sound device is a PulseAudio server of the
+// script's own (a null sink), and each share is given with the server's
+// processor time added as well.
+//
+//   node bench/web/figures.js [--sound-server] SITE_DIR [SECONDS [QUERY]]   (QUERY: say "sharp")
 'use strict';
 
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const {Chromium} = require('../../tests/web/chromium');
 const {treeCpuSeconds, spentBetween} = require('./cpu_time');
+const {soundFloor, soundFloorScript} = require('./sound_floor');
 const {serve} = require('../../hosts/web/serve');
+const {startSoundServer} = require('../../tests/web/replay_sound');
 
-const [siteDir, secondsText, query] = process.argv.slice(2);
+const withSoundServer = process.argv.includes('--sound-server');
+const [siteDir, secondsText, query] = process.argv.slice(2).filter((arg) => arg !== '--sound-server');
+let soundServer = null; // {pid, ...} with --sound-server
 if (!siteDir) {
-  console.error('usage: node bench/web/figures.js SITE_DIR [SECONDS [QUERY]]');
+  console.error('usage: node bench/web/figures.js [--sound-server] SITE_DIR [SECONDS [QUERY]]');
   process.exit(2);
 }
 const runSeconds = Number(secondsText || 120);
@@ -106,9 +115,11 @@ async function cpuOver(browser, seconds, work, page) {
     timers: velotaPage.timers.count, rounds: velotaPage.timers.yields, pictures: velotaPage.picturesShown})`) : null);
   const countsBefore = await counts();
   const before = treeCpuSeconds(browser.child.pid);
+  const serverBefore = soundServer && treeCpuSeconds(soundServer.pid);
   const wallBefore = Date.now();
   await work(seconds);
   const after = treeCpuSeconds(browser.child.pid);
+  const serverSpent = soundServer ? spentBetween(serverBefore, treeCpuSeconds(soundServer.pid)).all : 0;
   const wall = (Date.now() - wallBefore) / 1000;
   const countsAfter = await counts();
   const rates = countsAfter ? '\n    per second: ' + Object.keys(countsAfter).map((name) =>
@@ -119,7 +130,8 @@ async function cpuOver(browser, seconds, work, page) {
   const threads = Object.entries(spent.byThread)
       .filter(([, cpu]) => cpu > 0).sort((a, b) => b[1] - a[1]).slice(0, 8)
       .map(([key, cpu]) => `${key} ${share(cpu)}`);
-  return {wall, text: `${share(spent.all)} of a core (${parts.join(', ')})\n    threads: ${threads.join(', ')}${rates}`};
+  const server = soundServer ? `; with the sound server ${share(spent.all + serverSpent)}` : '';
+  return {wall, text: `${share(spent.all)} of a core (${parts.join(', ')})${server}\n    threads: ${threads.join(', ')}${rates}`};
 }
 
 async function main() {
@@ -128,6 +140,13 @@ async function main() {
   const server = await new Promise((resolve) => {
     const s = serve(siteDir, 0, (url) => resolve({s, url}));
   });
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velota-figures-'));
+  if (withSoundServer) {
+    soundServer = await startSoundServer(scratch);
+    // Chromium finds the server by these.
+    for (const name of ['XDG_RUNTIME_DIR', 'HOME', 'PULSE_SERVER']) process.env[name] = soundServer.env[name];
+    delete process.env.DBUS_SESSION_BUS_ADDRESS;
+  }
   const browser = await Chromium.launch();
   try {
     const {toCover, toFrame} = await startUp(browser, server.url);
@@ -219,21 +238,10 @@ async function main() {
     await blank.close();
     // The floor under the page playing: a tab that only runs a sound
     // context as the page's, and one that also runs a silent worklet.
-    for (const [what, worklet] of [['a running AudioContext', false], ['a silent AudioWorklet', true]]) {
+    for (const [what, worklet] of soundFloor) {
       const tab = await browser.open(server.url + '/manifest.webmanifest');
       await tab.tap(10, 10); // the gesture a sound context needs
-      await tab.evaluate(`(async () => {
-        window.context = new AudioContext({latencyHint: 'interactive'});
-        if (${worklet}) {
-          const code = "registerProcessor('silent', class extends AudioWorkletProcessor " +
-                       "{ process() { return true; } });";
-          await context.audioWorklet.addModule(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
-          new AudioWorkletNode(context, 'silent', {numberOfInputs: 0, numberOfOutputs: 1})
-            .connect(context.destination);
-        }
-        await context.resume();
-        return context.state;
-      })()`);
+      await tab.evaluate(soundFloorScript(worklet));
       const floor = await cpuOver(browser, pauseSeconds, (seconds) => pause(seconds * 1000));
       console.log(`processor, a tab with ${what}: ${floor.text}`);
       await tab.close();
@@ -241,6 +249,8 @@ async function main() {
   } finally {
     await browser.close();
     server.s.close();
+    if (soundServer) await soundServer.stop();
+    fs.rmSync(scratch, {recursive: true, force: true});
   }
 }
 

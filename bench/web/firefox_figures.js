@@ -1,8 +1,9 @@
 // The page's processor share in Debian's Firefox ESR, headless, beside
 // its floor: all of Firefox's processes and, apart, a PulseAudio server of
 // the script's own (null sink) that gives Firefox its sound device, over
-// SECONDS of a scripted game, of the game's pause, and of an empty tab and
-// a tab that only runs a sound context.
+// SECONDS of a scripted game, and 30 s at most of the game's pause, of the
+// page's pause (the tab hidden), of an empty tab, of a tab that only runs a
+// sound context and of one that also runs a silent worklet.
 //
 //   node bench/web/firefox_figures.js SITE_DIR [SECONDS]
 'use strict';
@@ -14,6 +15,7 @@ const puppeteer = require('../../tests/web/node_modules/puppeteer-core');
 const {startSoundServer} = require('../../tests/web/replay_sound');
 const {serve} = require('../../hosts/web/serve');
 const {treeCpuSeconds, spentBetween} = require('./cpu_time');
+const {soundFloor, soundFloorScript} = require('./sound_floor');
 
 const [siteDir, secondsText] = process.argv.slice(2);
 if (!siteDir) {
@@ -21,6 +23,7 @@ if (!siteDir) {
   process.exit(2);
 }
 const seconds = Number(secondsText || 30);
+const pauseSeconds = Math.min(30, seconds);
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The Chromium figures' player, by WebDriver BiDi's key names.
@@ -58,12 +61,16 @@ async function main() {
     const wall = (Date.now() - start) / 1000;
     const spent = spentBetween(before, treeCpuSeconds(pid));
     const server = spentBetween(serverBefore, treeCpuSeconds(sound.pid));
-    const parts = Object.keys(spent.byType).map((type) => `${type} ${share(spent.byType[type], wall)}`);
+    const parts = Object.keys(spent.byType).filter((type) => spent.byType[type] > 0)
+        .map((type) => `${type} ${share(spent.byType[type], wall)}`);
+    const threads = Object.entries(spent.byThread)
+        .filter(([, cpu]) => cpu > 0).sort((a, b) => b[1] - a[1]).slice(0, 8)
+        .map(([key, cpu]) => `${key} ${share(cpu, wall)}`);
     console.log(`processor, ${what}: ${share(spent.all, wall)} of a core (${parts.join(', ')}); ` +
-                `with the sound server ${share(spent.all + server.all, wall)}`);
+                `with the sound server ${share(spent.all + server.all, wall)}\n    threads: ${threads.join(', ')}`);
   };
   try {
-    console.log(`${await browser.version()}, ${seconds} s each`);
+    console.log(`${await browser.version()}, ${seconds} s playing, ${pauseSeconds} s each of the rest`);
     const page = await browser.newPage();
     await page.goto(server.url);
     await page.waitForFunction('typeof velotaPage !== "undefined" && velotaPage.state === "ready"');
@@ -78,18 +85,27 @@ async function main() {
     await page.keyboard.down('p');
     await pause(300);
     await page.keyboard.up('p');
-    await measure("the game's pause", () => pause(seconds * 1000));
+    await measure("the game's pause", () => pause(pauseSeconds * 1000));
+    await page.keyboard.down('p');
+    await pause(300);
+    await page.keyboard.up('p');
+    await play(page, 2);
+    await page.evaluate(`Object.defineProperty(document, 'hidden', {value: true, configurable: true});
+      document.dispatchEvent(new Event('visibilitychange')); true`);
+    await measure("the page's pause (tab hidden)", () => pause(pauseSeconds * 1000));
     await page.close();
     const blank = await browser.newPage();
-    await measure('an empty tab', () => pause(seconds * 1000));
-    await blank.goto(server.url + '/manifest.webmanifest');
-    await blank.mouse.click(10, 10);
-    await blank.evaluate(`(async () => {
-      window.context = new AudioContext({latencyHint: 'interactive'});
-      await context.resume();
-    })()`);
-    await measure('a tab with a running AudioContext', () => pause(seconds * 1000));
+    await measure('an empty tab', () => pause(pauseSeconds * 1000));
     await blank.close();
+    // The floor under the page playing, as in the Chromium figures.
+    for (const [what, worklet] of soundFloor) {
+      const tab = await browser.newPage();
+      await tab.goto(server.url + '/manifest.webmanifest');
+      await tab.mouse.click(10, 10);
+      await tab.evaluate(soundFloorScript(worklet));
+      await measure(`a tab with ${what}`, () => pause(pauseSeconds * 1000));
+      await tab.close();
+    }
   } finally {
     await browser.close().catch(() => {});
     await sound.stop();

@@ -291,6 +291,7 @@ const velotaPage = (() => {
   };
 
   let placed = null; // the layout in force
+  let viewPlace = ''; // the view's left, top, width and height, in CSS px
   const draw = () => {
     drawPending = false;
     if (page.picturesShown === 0 || !placed) return;
@@ -298,10 +299,16 @@ const velotaPage = (() => {
     const area = placed.picture;
     const plan = scalePlan(Math.round(area.w * scale), Math.round(area.h * scale));
     if (plan.w <= 0 || plan.h <= 0) return;
-    view.style.left = `${area.x + plan.x / scale}px`;
-    view.style.top = `${area.y + plan.y / scale}px`;
-    view.style.width = `${plan.w / scale}px`;
-    view.style.height = `${plan.h / scale}px`;
+    // The view's place, set only when it moves: every new inline style
+    // makes the browser work out the page's style again.
+    const where = [area.x + plan.x / scale, area.y + plan.y / scale, plan.w / scale, plan.h / scale];
+    if (where.join() !== viewPlace) {
+      viewPlace = where.join();
+      view.style.left = `${where[0]}px`;
+      view.style.top = `${where[1]}px`;
+      view.style.width = `${where[2]}px`;
+      view.style.height = `${where[3]}px`;
+    }
     let rects = undrawn;
     undrawn = [];
     if (view.width !== plan.w || view.height !== plan.h) {
@@ -466,11 +473,14 @@ const velotaPage = (() => {
     if (samples) {
       lastLoudAt = Math.max(lastLoudAt,
                             now + (1000 * (first + samples.length - present)) / audio.context.sampleRate);
+      // The output stood still while the game's clock went on: the node
+      // ties the stream to it again.
+      const resumed = audio.resting;
       if (audio.resting) {
         audio.resting = false;
         audio.context.resume();
       }
-      audio.node.port.postMessage({first, samples, present}, [samples.buffer]);
+      audio.node.port.postMessage({first, samples, present, resumed}, [samples.buffer]);
     } else if (!audio.resting && now - lastLoudAt > restAfterMs) {
       audio.resting = true;
       audio.context.suspend();

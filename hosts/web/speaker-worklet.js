@@ -5,9 +5,9 @@
 // page woke to send them, and what lies between stretches is silence. The
 // stream is tied to the output's frames once, 30 ms ahead of the present
 // moment the first stretch brings, and tied again only when a stretch
-// comes too late for its place (the page stalled: an underrun) or too far
-// ahead (the output was suspended while the game's clock went on, or its
-// clock runs slower than the page's). Every 100 ms while something
+// comes too late for its place (the page stalled: an underrun), with the
+// first stretch after the output rested (suspended while the game's clock
+// went on), or too far ahead (its clock runs slower than the page's). Every 100 ms while something
 // sounded, else every second, it reports what it played: the loudest
 // sample, underruns and the times it tied the stream again.
 'use strict';
@@ -16,7 +16,8 @@ class SpeakerNode extends AudioWorkletProcessor {
   constructor(options) {
     super();
     this.lead = Math.round(sampleRate * 0.03);
-    this.window = Math.round(sampleRate * 0.15);
+    // More than the lead and the most the page renders ahead.
+    this.window = Math.round(sampleRate * 0.5);
     this.reportEvery = Math.round(sampleRate * 0.1);
     this.quietReportEvery = Math.round(sampleRate * 1);
     this.stretches = []; // {from, samples}: output frames, in order
@@ -37,10 +38,10 @@ class SpeakerNode extends AudioWorkletProcessor {
       this.port.postMessage({record: this.record, rate: sampleRate});
       return;
     }
-    const {first, samples, present} = message;
+    const {first, samples, present, resumed} = message;
     let from = this.shift === null ? null : first + this.shift;
     const late = from !== null && from < currentFrame;
-    if (from === null || late || from + samples.length > currentFrame + this.window) {
+    if (from === null || late || resumed || from + samples.length > currentFrame + this.window) {
       if (late) this.underruns += 1;
       this.shift = currentFrame + this.lead - present;
       this.anchors += 1;

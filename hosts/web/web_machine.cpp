@@ -24,6 +24,11 @@ constexpr Nanoseconds kLongestSoundSleep = 15'000'000;
 // change the game sends at its wake.
 constexpr Nanoseconds kMostAhead = 60'000'000;
 constexpr Nanoseconds kAheadMargin = 2'000'000;
+// Where the game says nothing but ticks and key reads come before a moment
+// (the next frame's tick), the sound is rendered ahead to it even while a
+// tone sounds, and the page sleeps once to it: up to this far ahead (less
+// than the sound node's window less its lead).
+constexpr Nanoseconds kMostAheadQuiet = 300'000'000;
 // While a gamepad is connected, it is read at least this often.
 constexpr Nanoseconds kLongestPadSleep = 16'000'000;
 // Otherwise the game sleeps to its deadline, but wakes now and then.
@@ -238,7 +243,7 @@ bool WebMachine::may_sleep_to(WaitFor why, Nanoseconds deadline,
   const bool pad =
       std::any_of(std::begin(pads_), std::end(pads_), [](const auto& p) { return p != nullptr; });
   return why == WaitFor::clock && quiet && *quiet > deadline && !pad &&
-         (!sound_ || !sound_->sounding());
+         (!sound_ || !sound_->sounding() || sound_->rendered_until() >= *quiet - kAheadMargin);
 }
 
 bool WebMachine::sleep_through(Nanoseconds deadline, std::optional<Nanoseconds> until) {
@@ -267,7 +272,7 @@ void WebMachine::wait_for(Nanoseconds deadline, WaitFor why, std::optional<Nanos
   for (;;) {
     keys_.throw_if_ending(why);
     join_sound();
-    pump_sound(quiet && why == WaitFor::clock ? std::max(deadline, *quiet) : deadline, why);
+    pump_sound(deadline, why, why == WaitFor::clock ? quiet : std::nullopt);
     if (keys_.ends_wait(why)) return;
     const Nanoseconds t = now();
     if (t >= deadline) {
@@ -288,15 +293,18 @@ void WebMachine::wait_for(Nanoseconds deadline, WaitFor why, std::optional<Nanos
   }
 }
 
-void WebMachine::pump_sound(Nanoseconds deadline, WaitFor why) {
+void WebMachine::pump_sound(Nanoseconds deadline, WaitFor why, std::optional<Nanoseconds> quiet) {
   if (!sound_) return;
   const Nanoseconds t = now();
   Nanoseconds until = t - WebSpeaker::kDelay;
   // A key ends a clock wait early too, but the game then only waits again,
   // or ends the program: the speaker's stop is then heard from the next
-  // sample rendered, at most a tick late.
+  // sample rendered, at most a tick late (or, rendered ahead to a quiet
+  // moment, a frame late).
   if (why != WaitFor::key) {
-    until = std::max(until, std::min(deadline - kAheadMargin, t + kMostAhead));
+    const Nanoseconds to = quiet ? std::max(deadline, *quiet) : deadline;
+    until =
+        std::max(until, std::min(to - kAheadMargin, t + (quiet ? kMostAheadQuiet : kMostAhead)));
   }
   sound_->pump(t, until);
 }

@@ -95,8 +95,9 @@ class WebMachine : public Machine {
   void end_walk();
   // The sound device came up after the game started: the speaker joins.
   void join_sound();
-  // The speaker rendered as far as it can be in this wait.
-  void pump_sound(Nanoseconds deadline, WaitFor why);
+  // The speaker rendered as far as it can be in this wait (to `quiet` in a
+  // clock wait, when nothing but ticks and key reads come before it).
+  void pump_sound(Nanoseconds deadline, WaitFor why, std::optional<Nanoseconds> quiet);
   // The thread back to the browser until `until` at the latest, on one
   // timer; sooner where the sound or a pad needs it.
   void sleep_until(Nanoseconds until, WaitFor why);
