@@ -48,6 +48,7 @@ class OutputFile {
 
  private:
   void fail(int error_number);
+  void fail(std::string_view reason);
   void discard_temporary();
 
   std::filesystem::path path_;                // as given
