@@ -77,6 +77,10 @@ while read -r _ _ output; do
 done < <(grep '^compare-sim: differs: ' "$work/said")
 [ "$failed" -eq 0 ] || exit 1
 
+# Paths in any letters, on the command line and in messages
+# (tests/windows/names_test.sh), in this prefix.
+tests/windows/names_test.sh "$build" "$linux"
+
 # velota.exe played in a window (tests/windows/desktop_test.sh), with a
 # Wine prefix of its own.
 end_wine
