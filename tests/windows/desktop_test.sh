@@ -13,8 +13,8 @@
 # --record into a folder named in letters beyond Windows' narrow code page
 # is there under its name and plays back in velota.exe's replay window;
 # its footsteps reach the sink; a failure at start waits in a message box
-# and ends with 1. Every
-# child ends with a bounded wait, Wine's server with the test.
+# and ends with 1. Every child ends with a bounded wait, Wine's server with
+# the test.
 # Usage: tests/windows/desktop_test.sh WINDOWS_BUILD LINUX_BUILD
 set -euo pipefail
 build=$(realpath "${1:?usage: $0 WINDOWS_BUILD LINUX_BUILD}")
@@ -40,6 +40,7 @@ trap finish EXIT
 fail() {
   echo "desktop-test: $*" >&2
   [ -f "$work/velota.err" ] && sed 's/^/  velota: /' "$work/velota.err" >&2
+  [ -f "$work/replay.err" ] && sed 's/^/  velota --replay: /' "$work/replay.err" >&2
   exit 1
 }
 
@@ -113,7 +114,7 @@ replayed=$!
 pids+=($replayed)
 status=0
 wait "$replayed" || status=$?
-[ "$status" -eq 0 ] || fail "velota.exe --replay of the named file ended with $status: $(cat "$work/replay.err")"
+[ "$status" -eq 0 ] || fail "velota.exe --replay of the named file ended with $status"
 grep -q "The replay agrees with its recording" "$work/replay.out" ||
   fail "velota.exe's replay of the named file did not agree with its recording"
 
