@@ -11,6 +11,7 @@
 #include "hosts/common/key_settings.h"
 #include "hosts/desktop/key_translation.h"
 #include "lib/files/open_file.h"
+#include "lib/files/path_text.h"
 
 namespace velota {
 
@@ -26,7 +27,10 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-bool absolute(const char* place) { return place != nullptr && place[0] == '/'; }
+// A place named from the root: "/..." anywhere, and on Windows "C:\...".
+bool absolute(const char* place) {
+  return place != nullptr && (place[0] == '/' || path_of_text(place).is_absolute());
+}
 
 // The problem of an option's line, or an empty text when it was taken.
 std::string take_option(std::string_view name, std::string_view given, const char* home,

@@ -175,6 +175,20 @@ TEST(DesktopSettings, LinesCountFromOneAndALaterLineWins) {
             }));
 }
 
+// The home as the system names it, a drive's on Windows; never a relative one.
+TEST(DesktopSettings, ALeadingTildeIsTheHomeOfTheSystem) {
+#ifdef _WIN32
+  const std::string home = "C:\\Users\\Ana";
+#else
+  const std::string home = "/home/ana";
+#endif
+  Choices choices;
+  EXPECT_THAT(apply_settings("data = ~/games", "velota.conf", home.c_str(), choices), IsEmpty());
+  EXPECT_EQ(choices.data_dir, std::filesystem::path(home + "/games"));
+  EXPECT_THAT(apply_settings("data = ~/games", "velota.conf", "ana", choices), IsEmpty());
+  EXPECT_EQ(choices.data_dir, std::filesystem::path("~/games"));
+}
+
 TEST(DesktopSettings, TheFileLivesInTheConfigurationFolder) {
   using P = std::optional<std::filesystem::path>;
   EXPECT_EQ(settings_file_path("/x/cfg", "/home/a"), P("/x/cfg/velota/velota.conf"));
