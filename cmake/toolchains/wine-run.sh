@@ -27,26 +27,30 @@ if [ ! -f "$made" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
-# A test program's list of its tests cannot fail for any reason of the
-# program's own, yet under a loaded build Wine has once ended one with
-# status 1 and no output. The list is asked for again (three times at
-# most), and what Wine said of a failed try is shown.
+# A test program (its list of tests or one of them, as CTest asks) has
+# now and then been ended by Wine with status 1 before it wrote a line,
+# under a loaded build or test run; gtest always writes a line first, so
+# that is Wine's, not the test's. Such a run is made again (three tries at
+# most), saying so; its output goes through as it comes.
+gtest=
 for arg in "$@"; do
-  [ "$arg" = --gtest_list_tests ] || continue
-  said=$(mktemp)
-  trap 'rm -f "$said"' EXIT
-  try=1
-  while :; do
-    status=0
-    list=$(wine "$@" 2>"$said") || status=$?
-    if [ "$status" -eq 0 ] || [ "$try" -ge 3 ]; then
-      cat "$said" >&2
-      printf '%s\n' "$list"
-      exit "$status"
-    fi
-    echo "wine-run: $1 gave no list of its tests (status $status) on try $try; trying again" >&2
-    sed 's/^/wine-run:   /' "$said" >&2
-    try=$((try + 1))
-  done
+  case $arg in --gtest_list_tests | --gtest_filter=*) gtest=1 ;; esac
 done
-exec wine "$@"
+[ -n "$gtest" ] || exec wine "$@"
+out=$(mktemp)
+ended=$(mktemp)
+trap 'rm -f "$out" "$ended"' EXIT
+try=1
+while :; do
+  {
+    status=0
+    wine "$@" || status=$?
+    echo "$status" >"$ended"
+  } | tee "$out"
+  status=$(cat "$ended")
+  if [ "$status" -ne 1 ] || [ -s "$out" ] || [ "$try" -ge 3 ]; then
+    exit "$status"
+  fi
+  echo "wine-run: Wine ended $1 with status 1 before it wrote a line (try $try); again" >&2
+  try=$((try + 1))
+done
