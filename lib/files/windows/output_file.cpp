@@ -105,6 +105,9 @@ int create_temporary(const fs::path& destination, DWORD attributes, fs::path& na
     name =
         destination.parent_path() / (L"." + base + L"." + std::to_wstring(GetCurrentProcessId()) +
                                      L"." + std::to_wstring(counter++) + L".tmp");
+    // An end event waits while the file is made and marked: none finds it
+    // made but not yet marked to go.
+    const EndEventsHeld held;
     const HANDLE handle =
         CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                     nullptr, CREATE_NEW, attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
