@@ -45,6 +45,11 @@ foreach(entry IN LISTS VELOTA_LAYER_EXCEPTIONS)
   list(APPEND excepted "${key}")
 endforeach()
 
+# A preprocessor test that names a system (VELOTA_SYSTEM_MACROS).
+string(REPLACE ";" "|" system_macros "${VELOTA_SYSTEM_MACROS}")
+set(system_test
+    "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif)[^A-Za-z0-9_](.*[^A-Za-z0-9_])?(${system_macros})([^A-Za-z0-9_]|$)")
+
 # The system whose headers a header in brackets is ("" for none).
 function(system_of_header name out)
   set(found "")
@@ -103,11 +108,14 @@ foreach(f IN LISTS sources)
   endif()
   system_folder_of("${rel}" folder)
   set(check_systems TRUE)
-  if(layer MATCHES "^(tests|bench)$" OR rel IN_LIST VELOTA_SYSTEM_PARTS_TO_MOVE)
+  if(layer MATCHES "^(tests|bench)$")
     set(check_systems FALSE)
   endif()
   file(STRINGS ${f} lines)
   foreach(line IN LISTS lines)
+    if(check_systems AND folder STREQUAL "" AND line MATCHES "${system_test}")
+      string(APPEND bad "  ${rel}: ${line}\n    a test of the system: what differs goes in each system's folder (cmake/layers.cmake)\n")
+    endif()
     if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"][^>\"]*[>\"])")
       set(name "${CMAKE_MATCH_1}")
       if(check_systems AND name MATCHES "^<(.*)>$" AND NOT "${rel} ${name}" IN_LIST excepted)

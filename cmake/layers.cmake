@@ -109,19 +109,11 @@ set(VELOTA_SYSTEM_FOLDERS_posix posix linux)
 set(VELOTA_SYSTEM_FOLDERS_linux linux)
 set(VELOTA_SYSTEM_FOLDERS_windows windows)
 set(VELOTA_SYSTEM_FOLDERS_web web)
-
-# The files whose system's part has not yet moved into its system's
-# folder: they may include its headers where they are, until it does.
-set(VELOTA_SYSTEM_PARTS_TO_MOVE
-    hosts/desktop/desktop_app.cpp
-    hosts/desktop/key_queue.cpp
-    hosts/desktop/pipewire_sound_device.cpp
-    hosts/desktop/pulse_sound_device.cpp
-    hosts/desktop/replay_window.cpp
-    hosts/desktop/sound_keeper.cpp
-    hosts/desktop/window_area.cpp
-    hosts/desktop/x11_key_repeats.cpp
-    hosts/desktop/x11_window_loss.cpp)
+# The compilers' names of the systems, which a preprocessor test outside a
+# system's folder may not ask for: what differs goes in each system's part.
+set(VELOTA_SYSTEM_MACROS
+    _WIN32 _WIN64 __CYGWIN__ __MINGW32__ __MINGW64__ _MSC_VER __linux__ __gnu_linux__ __unix__
+    __APPLE__ __FreeBSD__ __EMSCRIPTEN__)
 
 # hosts/common is compiled by every host, the web page's too: no SDL, and
 # one thread.

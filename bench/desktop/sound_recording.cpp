@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -101,6 +102,8 @@ std::optional<SteadyClock::time_point> SoundRecording::onset_after(
         std::chrono::duration_cast<std::chrono::nanoseconds>(after - *start_).count() * kRate /
         1'000'000'000);
   }
+  // A moment past the last sample recorded: nothing after it is known yet.
+  i = std::min(i, samples_.size());
   // A sound already under way at `after` is not one that began after it.
   const auto loud = [this](std::size_t k) { return std::abs(samples_[k]) >= kLoud; };
   std::size_t quiet_run = 0;

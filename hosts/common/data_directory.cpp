@@ -1,9 +1,9 @@
 #include "hosts/common/data_directory.h"
 
-#include <cstdlib>
 #include <system_error>
 
 #include "hosts/common/program_path.h"
+#include "lib/files/path_text.h"
 
 #ifndef VELOTA_DATA_FROM_BIN
 #define VELOTA_DATA_FROM_BIN "../share/games/velota"
@@ -55,10 +55,9 @@ DataDirectorySources data_directory_sources(std::optional<fs::path> command_line
                                             const char* argv0) {
   DataDirectorySources sources;
   sources.command_line = std::move(command_line);
-  if (const char* named = std::getenv("VELOTA_DATA"); named && *named)
-    sources.environment = fs::path(named);
+  sources.environment = environment_path("VELOTA_DATA");
   fs::path self = program_path().value_or(fs::path());
-  if (self.empty() && argv0) self = made_absolute(argv0);
+  if (self.empty() && argv0) self = made_absolute(path_of_text(argv0));
   sources.executable = self;
   return sources;
 }

@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "hosts/common/picture_geometry.h"
+#include "lib/files/path_text.h"
 
 namespace velota {
 
@@ -150,7 +151,7 @@ std::string choose(Choices& choices, std::string_view name, std::string_view val
     }
     case Kind::path:
       if (value.empty()) return "data wants a directory";
-      choices.data_dir = std::filesystem::path(std::string(value));
+      choices.data_dir = path_of_text(value);
       return {};
   }
   return {};

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "hosts/common/picture_geometry.h"
+#include "lib/files/path_text.h"
 
 #ifndef VELOTA_VERSION
 #define VELOTA_VERSION "unknown"
@@ -48,11 +49,11 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments,
     if (argument == "--data") {
       const std::optional<std::string_view> dir = value();
       if (!dir || dir->empty()) return refused("--data needs a directory");
-      line.data_dir = std::filesystem::path(*dir);
+      line.data_dir = path_of_text(*dir);
     } else if (argument == "--record" || argument == "--replay") {
       const std::optional<std::string_view> file = value();
       if (!file || file->empty()) return refused(std::string(argument) + " needs a file");
-      (argument == "--record" ? line.record_file : line.replay_file) = std::filesystem::path(*file);
+      (argument == "--record" ? line.record_file : line.replay_file) = path_of_text(*file);
     } else if (argument == "--video" || argument == "--video-codec" ||
                argument == "--video-scale") {
       const std::optional<std::string_view> given = value();
@@ -62,7 +63,7 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments,
         line.video->program = "velota";
       }
       if (argument == "--video") {
-        line.video->file = std::filesystem::path(*given);
+        line.video->file = path_of_text(*given);
       } else if (argument == "--video-codec") {
         const std::optional<VideoCodec> codec = sim::parse_video_codec(*given);
         if (!codec) return refused("--video-codec: " + quoted(*given) + " is not vp9 or av1");

@@ -1,7 +1,5 @@
 #include "hosts/desktop/desktop_app.h"
 
-#include <pthread.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -9,8 +7,9 @@
 
 #include "hosts/common/plain_failure.h"
 #include "hosts/desktop/start_trace.h"
+#include "hosts/desktop/this_thread.h"
 #include "hosts/desktop/window_icon.h"
-#include "hosts/desktop/x11_window_loss.h"
+#include "hosts/desktop/window_system.h"
 
 #ifndef VELOTA_VERSION
 #define VELOTA_VERSION "unknown"
@@ -53,13 +52,13 @@ DesktopApp::DesktopApp(const DesktopOptions& options, std::filesystem::path data
 int DesktopApp::run(GameHooks* hooks) {
   GameSession::Result result;
   std::thread game([&] {
-    pthread_setname_np(pthread_self(), "velota-game");
+    name_this_thread("velota-game");
     // The data files' fingerprint is read there, beside the window's last
     // steps, not before the game may start.
     result = session_.run(hooks);
     machine_.game_finished();
   });
-  watch_x11_connection([this] { end_at_a_lost_display(); });
+  watch_window_system_connection([this] { end_at_a_lost_display(); });
   // While the game reads its pictures; the window is still hidden, so no
   // task bar shows it without.
   set_window_icon(machine_.window());

@@ -4,33 +4,19 @@
 #include <limits>
 #include <utility>
 
-#if defined(__linux__)
-#include <sys/prctl.h>
-#endif
-
 #include "hosts/common/replay/replay_recorder.h"
+#include "hosts/desktop/this_thread.h"
 
 namespace velota {
 
 namespace {
 
 // A timed sleep is asked to end this much early and the rest is spent
-// spinning. With the thread's timer slack at its least (below) a sleep ends
+// spinning. With the thread's sleeps asked to be exact (below) a sleep ends
 // a few tens of microseconds late on a quiet Linux desktop: the spin covers
 // most of that, and what it misses stays far inside a millisecond. (With
 // the default slack it took 200 us, about twice the game thread's CPU.)
 constexpr Nanoseconds kSpinBefore = 50'000;
-
-// Linux lets a timed sleep run up to 50 us long by default, to gather
-// wake-ups; the game thread wants its deadlines instead. Once per thread.
-void least_timer_slack() {
-#if defined(__linux__)
-  thread_local bool done = false;
-  if (done) return;
-  done = true;
-  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-#endif
-}
 
 }  // namespace
 
@@ -207,7 +193,8 @@ void KeyQueue::wait(Nanoseconds deadline, WaitFor why) {
   const std::optional<Nanoseconds> quiet = std::exchange(quiet_until_, std::nullopt);
   const auto due = epoch_ + std::chrono::nanoseconds(deadline);
   const auto woken = [&] { return bytes_.ends_wait(why); };
-  least_timer_slack();
+  // The game thread wants its deadlines, not wake-ups gathered with others'.
+  sleep_exactly_on_this_thread();
   std::unique_lock lock(mutex_);
   bytes_.reset_idle(now());
   if (catching_up_ && catch_up(deadline, why)) return;

@@ -30,6 +30,7 @@
 #include "hosts/desktop/user_folders.h"
 #include "hosts/sim/replay_video.h"
 #include "lib/files/output_file.h"
+#include "lib/files/program_arguments.h"
 #include "lib/files/standard_streams.h"
 
 namespace {
@@ -77,10 +78,10 @@ bool keep(const velota::Replay& replay, bool showed_a_picture,
   return recorded;
 }
 
-int print_scores(const std::optional<std::filesystem::path>& games,
-                 const std::filesystem::path& data_dir) {
+int print_scores(const velota::UserFolders& folders, const std::filesystem::path& data_dir) {
+  const std::optional<std::filesystem::path>& games = folders.games;
   if (!games) {
-    std::cerr << "velota: no place for the games: neither XDG_STATE_HOME nor HOME is set\n";
+    std::cerr << "velota: no place for the games: " << folders.no_games_why << '\n';
     return 1;
   }
   const velota::BestGames best = velota::best_games(*games, checker(data_dir, kMostCheckTime));
@@ -115,7 +116,8 @@ int make_video(const velota::Replay& replay, const std::filesystem::path& file,
 int run(int argc, char** argv) {
   velota::start_stamp("main");
   velota::settle_standard_streams();
-  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const std::vector<std::string> given = velota::program_arguments(argc, argv);
+  const std::vector<std::string_view> arguments(given.begin() + 1, given.end());
   // Help, the version and a bad option need no settings file.
   velota::CommandLine line = velota::parse_command_line(arguments);
   switch (line.action) {
@@ -143,11 +145,12 @@ int run(int argc, char** argv) {
   }
   line = velota::parse_command_line(arguments, settings.options);
   if (line.keys) return print_keys(line.options.keys);
-  velota::DataDirectorySources sources = velota::data_directory_sources(line.data_dir, argv[0]);
+  velota::DataDirectorySources sources =
+      velota::data_directory_sources(line.data_dir, given[0].c_str());
   sources.settings_file = settings.data_dir;
   const velota::DataDirectory data = velota::choose_data_directory(sources);
   const std::optional<std::filesystem::path>& games = folders.games;
-  if (line.scores) return print_scores(games, data.path);
+  if (line.scores) return print_scores(folders, data.path);
   if (line.replay_file) {
     std::string refused;
     const std::optional<velota::Replay> read =

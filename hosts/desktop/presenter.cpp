@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "hosts/desktop/gl_probe.h"
+#include "hosts/desktop/quiet_standard_error.h"
 #include "hosts/desktop/surface_presenter.h"
 #include "hosts/desktop/texture_presenter.h"
 #include "hosts/desktop/window_area.h"
@@ -55,8 +56,11 @@ Presenter::Options fitted_to_screen(Presenter::Options options) {
 
 // The window closed, SDL's video started anew (which drops the connection
 // to the display and what SDL decided for it), and the window opened again.
+// Quiet, as its first start is: on Wayland the decorations' library looks
+// for its plugins again and says on standard error when it has none.
 SdlPtr<SDL_Window> reopened(SdlPtr<SDL_Window> window, const Presenter::Options& options,
                             std::string* error) {
+  const QuietStandardError quiet;
   window.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

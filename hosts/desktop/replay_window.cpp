@@ -1,7 +1,5 @@
 #include "hosts/desktop/replay_window.h"
 
-#include <pthread.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -10,6 +8,7 @@
 #include "hosts/common/plain_failure.h"
 #include "hosts/common/posix_data_files.h"
 #include "hosts/common/replay/replay_check.h"
+#include "hosts/desktop/this_thread.h"
 
 namespace velota {
 
@@ -42,7 +41,7 @@ int ReplayWindow::run() {
   SDL_SetWindowTitle(machine_.window(), kReplayTitle);
   GameSession::Result result;
   std::thread game([&] {
-    pthread_setname_np(pthread_self(), "velota-game");
+    name_this_thread("velota-game");
     result = session_.run();
     machine_.game_finished();
   });

@@ -17,8 +17,7 @@
 #include "hosts/desktop/start_trace.h"
 #include "hosts/desktop/user_folders.h"
 #include "hosts/desktop/window_area.h"
-#include "hosts/desktop/x11_key_repeats.h"
-#include "hosts/desktop/x11_window_loss.h"
+#include "hosts/desktop/window_system.h"
 #include "platform/failure.h"
 
 namespace velota {
@@ -83,7 +82,7 @@ SdlLibrary::SdlLibrary() {
   SDL_Init(SDL_INIT_EVENTS);
   start_stamp("sdl events");
   const QuietStandardError quiet;
-  watch_x11_errors();
+  watch_window_system_errors();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     video_problem_ = SDL_GetError();
     return;
@@ -131,8 +130,8 @@ SdlMachine::SdlMachine(const DesktopOptions& options)
   }
   if (presenter_) {
     SDL_SetEventFilter(keep_event, this);
-    watch_x11_window(presenter_->window());
-    drop_x11_key_repeats(presenter_->window());
+    watch_window_loss(presenter_->window());
+    drop_key_repeats(presenter_->window());
     SDL_StopTextInput();
     // Never more pictures than the display shows: with vsync that costs no
     // delay, and where vsync is missing or not kept (a virtual display) it
@@ -151,7 +150,7 @@ SdlMachine::~SdlMachine() {
     SDL_SetEventFilter(nullptr, nullptr);
   }
   sound_.reset();
-  if (x11_window_lost()) {
+  if (window_lost()) {
     // SDL hides a window before destroying it and waits for the X server
     // to say it is unmapped, which a window already gone never is: the
     // window, and SDL with it, are left to the end of the process (held
@@ -266,7 +265,7 @@ void SdlMachine::run_window() {
     pads_.tick(keys_.now(), held_, effect);
     apply(effect);
     // Destroyed from outside: ended as when closed.
-    if (x11_window_lost()) request_end();
+    if (window_lost()) request_end();
     if (end_requested_.load() && !end_since_) begin_end();
     step_end();
     present_newest();
@@ -290,7 +289,7 @@ void SdlMachine::stamp_end() const {
                 static_cast<unsigned long long>(presenter_ ? presenter_->presents() : 0),
                 static_cast<unsigned long long>(presenter_ ? presenter_->presents_again() : 0),
                 keys_pressed_, keys_released_,
-                static_cast<unsigned long long>(x11_key_repeats_dropped() +
+                static_cast<unsigned long long>(key_repeats_dropped() +
                                                 repeats_dropped_.load(std::memory_order_relaxed)));
   start_stamp(line);
 }
@@ -434,7 +433,7 @@ void SdlMachine::present_newest() {
   // screen before it draws): shown, one would hold the first picture with
   // something in it back by a refresh.
   if (presenter_ && !presenter_->revealed() && all_black(*frame)) return;
-  if (presenter_ && !x11_window_lost()) {
+  if (presenter_ && !window_lost()) {
     if (!presenter_->revealed()) {
       presenter_->reveal();
       start_stamp("window shown");

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <system_error>
 
 #include "hosts/common/key_settings.h"
 #include "hosts/desktop/key_translation.h"
+#include "lib/files/open_file.h"
+#include "lib/files/path_text.h"
 
 namespace velota {
 
@@ -25,7 +27,10 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-bool absolute(const char* place) { return place != nullptr && place[0] == '/'; }
+// A place named from the root: "/..." anywhere, and on Windows "C:\...".
+bool absolute(const char* place) {
+  return place != nullptr && (place[0] == '/' || path_of_text(place).is_absolute());
+}
 
 // The problem of an option's line, or an empty text when it was taken.
 std::string take_option(std::string_view name, std::string_view given, const char* home,
@@ -123,14 +128,14 @@ std::vector<std::string> apply_settings_file(const std::filesystem::path& path, 
     return {"velota: " + name + ": not a file; settings ignored"};
   }
   errno = 0;
-  std::ifstream in(path, std::ios::binary);
+  const FilePtr in(open_file(path, "rbe"));
   std::string text(kMaxFileBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad() || (!in && !in.eof())) {
+  const std::size_t got = in ? std::fread(text.data(), 1, text.size(), in.get()) : 0;
+  if (!in || std::ferror(in.get())) {
     const std::string why = errno != 0 ? " (" + std::string(std::strerror(errno)) + ")" : "";
     return {"velota: " + name + ": cannot be read" + why + "; settings ignored"};
   }
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  text.resize(got);
   if (text.size() > kMaxFileBytes) {
     return {"velota: " + name + ": longer than " + std::to_string(kMaxFileBytes / 1024) +
             " KiB, not a settings file; settings ignored"};

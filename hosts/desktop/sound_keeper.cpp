@@ -1,12 +1,11 @@
 #include "hosts/desktop/sound_keeper.h"
 
-#include <pthread.h>
-
 #include <iostream>
 #include <string>
 #include <utility>
 
 #include "hosts/desktop/start_trace.h"
+#include "hosts/desktop/this_thread.h"
 
 namespace velota {
 
@@ -36,7 +35,7 @@ SoundKeeper::~SoundKeeper() {
 void SoundKeeper::start() {
   if (thread_.joinable()) return;
   thread_ = std::thread([this] {
-    pthread_setname_np(pthread_self(), "velota-sound-up");
+    name_this_thread("velota-sound-up");
     keep();
   });
 }

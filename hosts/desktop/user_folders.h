@@ -16,6 +16,7 @@ namespace velota {
 struct UserFolders {
   std::optional<std::filesystem::path> settings_file;  // none: nowhere to look
   std::optional<std::filesystem::path> games;          // none: nowhere to keep them
+  std::string no_games_why;                            // when there are none, why
   std::filesystem::path pictures;
   std::optional<std::string> home;  // what a setting's leading "~/" stands for
 };

@@ -3,31 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-#ifdef VELOTA_HAVE_X11
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#endif
+#include "hosts/desktop/window_system.h"
 
 namespace velota {
-
-namespace {
-
-// The size the window system gives the window, where it can be asked.
-std::optional<VisibleSize> window_system_size([[maybe_unused]] SDL_Window* window) {
-#ifdef VELOTA_HAVE_X11
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) != 0) {
-      return VisibleSize{attributes.width, attributes.height};
-    }
-  }
-#endif
-  return std::nullopt;
-}
-
-}  // namespace
 
 VisibleSize visible_output(VisibleSize output, VisibleSize sdl, VisibleSize real) {
   if (sdl.w <= 0 || sdl.h <= 0 || real.w <= 0 || real.h <= 0) return output;
@@ -54,24 +32,16 @@ VisibleSize WindowSystemSize::visible_output(int output_width, int output_height
 }
 
 bool WindowSystemSize::may_change(const SDL_Event& event) {
-  if (event.type == SDL_WINDOWEVENT) return true;
-#ifdef VELOTA_HAVE_X11
-  if (event.type == SDL_SYSWMEVENT && event.syswm.msg != nullptr &&
-      event.syswm.msg->subsystem == SDL_SYSWM_X11) {
-    return event.syswm.msg->msg.x11.event.type == ConfigureNotify;
-  }
-#endif
-  return false;
+  return event.type == SDL_WINDOWEVENT || window_system_resize(event).has_value();
 }
 
 void WindowSystemSize::notice(const SDL_Event& event) {
-  if (!may_change(event)) return;
-#ifdef VELOTA_HAVE_X11
-  if (event.type == SDL_SYSWMEVENT) {
-    const XConfigureEvent& configured = event.syswm.msg->msg.x11.event.xconfigure;
-    if (asked_ && configured.width == real_.w && configured.height == real_.h) return;
+  if (event.type == SDL_WINDOWEVENT) {
+    forget();
+    return;
   }
-#endif
+  const std::optional<VisibleSize> resized = window_system_resize(event);
+  if (!resized || (asked_ && resized->w == real_.w && resized->h == real_.h)) return;
   forget();
 }
 

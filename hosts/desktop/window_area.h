@@ -28,12 +28,11 @@ class WindowSystemSize {
   // The size may have changed: the next visible_output() asks again.
   void forget() { asked_ = false; }
   // An event of the window's: forgets the size after one that may have
-  // changed it, but not after the X server's word of a size already known
-  // (the window moved, say).
+  // changed it, but not after the window system's word of a size already
+  // known (the window moved, say).
   void notice(const SDL_Event& event);
-  // Whether an event may change a window's size: any window event, and on
-  // X the server's word that a window was reconfigured, which SDL passes
-  // on only where its own idea of the size changed.
+  // Whether an event may change a window's size: any window event, and the
+  // window system's own word of a new size (window_system.h).
   static bool may_change(const SDL_Event& event);
 
  private:

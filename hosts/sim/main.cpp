@@ -31,6 +31,7 @@
 #include "hosts/sim/options.h"
 #include "hosts/sim/sim_machine.h"
 #include "lib/files/output_file.h"
+#include "lib/files/program_arguments.h"
 #include "lib/files/standard_streams.h"
 #include "lib/files/unfinished_files.h"
 
@@ -253,7 +254,8 @@ int run(const SimOptions& options, const DataDirectory& data, const KeyScript& s
 int main(int argc, char** argv) {
   velota::settle_standard_streams();
   velota::remove_unfinished_files_at_end_signals();
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const std::vector<std::string> arguments = velota::program_arguments(argc, argv);
+  const std::vector<std::string_view> args(arguments.begin() + 1, arguments.end());
   try {
     const SimOptions options = parse_options(args);
     if (options.help || options.version) {
@@ -263,7 +265,7 @@ int main(int argc, char** argv) {
       return kExitFailed;
     }
     const DataDirectory data =
-        choose_data_directory(data_directory_sources(options.data_dir, argv[0]));
+        choose_data_directory(data_directory_sources(options.data_dir, arguments[0].c_str()));
     check_data_directory(data);
     const KeyScript script = options.keys_file
                                  ? KeyScript::parse(read_key_script_text(*options.keys_file),

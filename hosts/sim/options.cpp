@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "hosts/sim/bad_input.h"
+#include "lib/files/path_text.h"
 
 #ifndef VELOTA_VERSION
 #define VELOTA_VERSION "unknown"
@@ -30,7 +31,7 @@ double parse_seconds(std::string_view option, std::string_view text) {
 
 std::filesystem::path parse_path(std::string_view option, std::string_view text) {
   if (text.empty()) throw BadInput(std::string(option) + ": empty path");
-  return std::filesystem::path(text);
+  return path_of_text(text);
 }
 
 VideoChoice& video_of(SimOptions& options) {

@@ -2,13 +2,17 @@
 
 #include <cstring>
 
+#include "lib/files/path_text.h"
+
 // What every system's output file does alike; the rest is in posix/ and
 // windows/.
 namespace velota {
 
-void OutputFile::fail(int error_number) {
+void OutputFile::fail(int error_number) { fail(std::string_view(std::strerror(error_number))); }
+
+void OutputFile::fail(std::string_view reason) {
   if (!error_.empty()) return;
-  error_ = "cannot write " + path_.string() + ": " + std::strerror(error_number);
+  error_ = "cannot write " + text_of_path(path_) + ": " + std::string(reason);
 }
 
 bool OutputFile::write(std::string_view text) {

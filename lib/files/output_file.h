@@ -5,8 +5,12 @@
 // one. Anything else under the name (a device, a FIFO, a terminal, standard
 // output by any of its names) is written in place and never removed or
 // replaced. A symbolic link is followed: the file it leads to is replaced,
-// the link stays. A program that calls remove_unfinished_files_at_end_signals()
-// loses its temporary files, not only the name, when a signal ends it.
+// the link stays. The replacement keeps the replaced file's kind: its
+// permissions on POSIX; its hidden or system mark on Windows, where a
+// read-only file is not replaced ("the file there is read-only"). A program
+// that calls remove_unfinished_files_at_end_signals() loses its temporary
+// files, not only the name, when a signal (on Windows a console's end
+// event) ends it.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +52,7 @@ class OutputFile {
 
  private:
   void fail(int error_number);
+  void fail(std::string_view reason);
   void discard_temporary();
 
   std::filesystem::path path_;                // as given

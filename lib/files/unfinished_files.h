@@ -9,6 +9,10 @@ namespace velota {
 // Installs the handlers for SIGTERM, SIGINT and SIGHUP (a signal that is
 // ignored, as under nohup, stays ignored). The handler removes every file
 // still registered, then ends the program by the same signal.
+// On Windows the files go with their handles however the program ends;
+// the handler there is a console's, and only makes its end events (Ctrl+C,
+// the console closed) wait while a temporary file is made or takes its
+// name.
 void remove_unfinished_files_at_end_signals();
 
 // A registered path, removed from the registry when this goes. Registering

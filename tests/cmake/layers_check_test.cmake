@@ -3,9 +3,9 @@
 # one file each: it must refuse an include against the order of the layers
 # and, below the hosts, the calls and headers that belong to a host, naming
 # what to use instead; in code every host compiles, any header but the
-# standard library's; anywhere, a system's headers outside its folder; and
-# leave alone what each folder may do. CHECK is the
-# check's script, WORK a directory for the trees.
+# standard library's; anywhere, a system's headers, or a test of which
+# system it is, outside its folder; and leave alone what each folder may
+# do. CHECK is the check's script, WORK a directory for the trees.
 cmake_minimum_required(VERSION 3.25)
 # expected|file|line|words the refusal must say (SEMI stands for a semicolon,
 # which would split the list)
@@ -87,6 +87,24 @@ set(cases
   "fail|lib/files/new_file.cpp|#include <sys/mman.h>|a header of posix"
   "fail|tools/img/picture_file.cpp|#include <io.h>|a header of windows"
   "pass|hosts/desktop/linux/x11_window_loss.cpp|#include <X11/Xlib.h>|"
+  # The desktop's portable files, whose systems' parts stand in linux/ and
+  # windows/: a system's header put back into one is refused.
+  "fail|hosts/desktop/key_queue.cpp|#include <sys/prctl.h>|a header of posix: only in a folder of that system (posix/, linux/)"
+  "fail|hosts/desktop/desktop_app.cpp|#include <pthread.h>|a header of posix"
+  "fail|hosts/desktop/window_area.cpp|#include <X11/Xlib.h>|a header of linux"
+  "fail|hosts/desktop/speaker_output.cpp|#include <pulse/pulseaudio.h>|a header of linux"
+  "pass|hosts/desktop/linux/this_thread.cpp|#include <sys/prctl.h>|"
+  "pass|hosts/desktop/linux/pipewire_sound_device.cpp|#include <spa/param/audio/format-utils.h>|"
+  "pass|hosts/desktop/windows/this_thread.cpp|#include <windows.h>|"
+  # Nor, outside a system's folder, a preprocessor test of which system it is.
+  "fail|hosts/desktop/key_queue.cpp|#if defined(__linux__)|a test of the system"
+  "fail|hosts/common/data_directory.cpp|#ifdef _WIN32|a test of the system"
+  "fail|lib/files/open_file.cpp|  #  ifndef _WIN32|a test of the system"
+  "fail|game/rules.cpp|#elif !defined(__EMSCRIPTEN__) && 1|a test of the system"
+  "pass|hosts/desktop/sound_choice.cpp|#ifdef VELOTA_HAVE_PIPEWIRE|"
+  "pass|hosts/desktop/icon.cpp|#ifdef VELOTA_WIN32_ICON|"
+  "pass|hosts/desktop/linux/start.cpp|#if defined(__linux__)|"
+  "pass|tests/support/child_process.cpp|#ifdef _WIN32|"
   "pass|hosts/desktop/linux/signals.cpp|#include <pthread.h>|"
   "pass|hosts/desktop/windows/paths.cpp|#include <shlobj.h>|"
   "pass|lib/files/posix/output_file.cpp|#include <sys/stat.h>|"
@@ -121,7 +139,7 @@ foreach(c IN LISTS cases)
   string(REGEX REPLACE "[ \n]+" " " said "${said}")
   if(NOT got STREQUAL expected)
     string(APPEND failures "  ${file}: '${line}' should ${expected} the check, does ${got}\n")
-  elseif(words AND NOT said MATCHES "refused|may include|name the header|a header of|standard library")
+  elseif(words AND NOT said MATCHES "refused|may include|name the header|a header of|standard library|a test of the system")
     string(APPEND failures "  ${file}: '${line}' failed for another reason: ${said}\n")
   elseif(words)
     string(FIND "${said}" "${words}" at)

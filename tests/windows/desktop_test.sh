@@ -9,9 +9,12 @@
 # picture of the same frame of the same game; keys from xdotool walk, jump,
 # throw, save a screenshot (F12) into the Pictures folder and end the game
 # (Escape) with status 0; the game kept in %LOCALAPPDATA%\Velota\last
-# replays with Linux's velota-sim to the same end; its footsteps reach the
-# sink; a failure at start waits in a message box and ends with 1. Every
-# child ends with a bounded wait, Wine's server with the test.
+# replays with Linux's velota-sim to the same end, and the game recorded by
+# --record into a folder named in letters beyond Windows' narrow code page
+# is there under its name and plays back in velota.exe's replay window;
+# its footsteps reach the sink; a failure at start waits in a message box
+# and ends with 1. Every child ends with a bounded wait, Wine's server with
+# the test.
 # Usage: tests/windows/desktop_test.sh WINDOWS_BUILD LINUX_BUILD
 set -euo pipefail
 build=$(realpath "${1:?usage: $0 WINDOWS_BUILD LINUX_BUILD}")
@@ -37,6 +40,7 @@ trap finish EXIT
 fail() {
   echo "desktop-test: $*" >&2
   [ -f "$work/velota.err" ] && sed 's/^/  velota: /' "$work/velota.err" >&2
+  [ -f "$work/replay.err" ] && sed 's/^/  velota --replay: /' "$work/replay.err" >&2
   exit 1
 }
 
@@ -67,9 +71,11 @@ user_dir=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -n
 mkdir -p "$user_dir/AppData/Roaming/Velota"
 printf 'sharp = yes\n' >"$user_dir/AppData/Roaming/Velota/velota.conf"
 
+named="$work/Spiele ä 日本"
+mkdir -p "$named"
 (cd "$work" && VELOTA_TRACE_START=1 \
   exec timeout 120 "$run" "$build/bin/velota.exe" --data "$build/data" --window 1280x960 \
-  >"$work/velota.out" 2>"$work/velota.err") &
+  --record "$named/Partie ö.vrec" >"$work/velota.out" 2>"$work/velota.err") &
 velota=$!
 pids+=($velota)
 for _ in $(seq 600); do grep -q "first present" "$work/velota.err" 2>/dev/null && break; sleep 0.1; done
@@ -99,6 +105,18 @@ timeout 120 "$linux/bin/velota-sim" --data "$build/data" --replay "${kept[0]}" \
   fail "the kept game does not replay with Linux velota-sim"
 grep -q '"jump_phase":1' "$work/state.jsonl" || fail "Up did not jump"
 grep -q '"shot_x":\[[0-9,]*[1-9]' "$work/state.jsonl" || fail "Alt threw nothing"
+
+# The game recorded under a name in any letters, and played back from it.
+[ "$(ls -A "$named")" = "Partie ö.vrec" ] || fail "--record wrote $(ls -A "$named"), not its name"
+(cd "$work" && exec timeout 120 "$run" "$build/bin/velota.exe" --data "$build/data" \
+  --replay "$named/Partie ö.vrec" >"$work/replay.out" 2>"$work/replay.err") &
+replayed=$!
+pids+=($replayed)
+status=0
+wait "$replayed" || status=$?
+[ "$status" -eq 0 ] || fail "velota.exe --replay of the named file ended with $status"
+grep -q "The replay agrees with its recording" "$work/replay.out" ||
+  fail "velota.exe's replay of the named file did not agree with its recording"
 
 # The paused window, sampled at the centres of the page's pixels.
 timeout 20 convert "$work/paused.png" -filter point -resize '640x350!' "PNG24:$work/sampled.png"

@@ -77,6 +77,12 @@ while read -r _ _ output; do
 done < <(grep '^compare-sim: differs: ' "$work/said")
 [ "$failed" -eq 0 ] || exit 1
 
+# Paths in any letters, on the command line and in messages
+# (tests/windows/names_test.sh), in this prefix.
+tests/windows/names_test.sh "$build" "$linux"
+# Ctrl+C as Wine delivers it to a console program (tests/windows/ctrl_c_test.sh).
+tests/windows/ctrl_c_test.sh "$build" "$linux"
+
 # velota.exe played in a window (tests/windows/desktop_test.sh), with a
 # Wine prefix of its own.
 end_wine

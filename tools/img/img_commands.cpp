@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "lib/files/path_text.h"
 #include "lib/png/png_io.h"
 #include "platform/failure.h"
 #include "tools/img/data_file.h"
@@ -168,20 +169,20 @@ std::string file_text(ImageBuffer words, const Arguments& a, const fs::path& out
 
 int encode(const Arguments& a) {
   expect_positional(a, 2, "encode");
-  const fs::path out = a.positional[1];
-  const fs::path in = a.positional[0];
+  const fs::path out = path_of_text(a.positional[1]);
+  const fs::path in = path_of_text(a.positional[0]);
   const RgbaImage image = read_png_or_fail(in, [&](int width, int height) {
     about(in, [&] {
       check_fits(width, height, buffer_words_for(a, out), buffer_name(out));
       if (a.sprite_mask) {
-        const fs::path mask_path = *a.sprite_mask;
+        const fs::path mask_path = path_of_text(*a.sprite_mask);
         check_fits(width, height, buffer_words_for(a, mask_path), buffer_name(mask_path));
       }
     });
   });
   const PaletteRgb palette = palette_rgb(scene_palette(a.scene, a.after));
   if (a.sprite_mask) {
-    const fs::path mask_path = *a.sprite_mask;
+    const fs::path mask_path = path_of_text(*a.sprite_mask);
     const SpriteAndMask sprite = to_sprite(image, palette);
     write_or_fail(out, file_text(sprite.sprite, a, out));
     write_or_fail(mask_path, file_text(sprite.mask, a, mask_path));
@@ -203,18 +204,19 @@ std::vector<std::int16_t> read_count(const fs::path& path, const std::string& co
 
 int decode(const Arguments& a) {
   expect_positional(a, 3, "decode");
-  const fs::path in = a.positional[0];
+  const fs::path in = path_of_text(a.positional[0]);
   const std::vector<std::int16_t> words = read_count(in, a.positional[1]);
   const AttributePicture picture = about(in, [&] { return decode_buffer(words); });
   const PaletteRgb palette = palette_rgb(scene_palette(a.scene, a.after));
-  write_png_or_fail(a.positional[2], picture.width, picture.height, to_rgb(picture, palette));
+  write_png_or_fail(path_of_text(a.positional[2]), picture.width, picture.height,
+                    to_rgb(picture, palette));
   return 0;
 }
 
 int words(const Arguments& a, std::ostream& out, std::ostream& err) {
   expect_positional(a, 2, "words");
   const int count = parse_count(a.positional[1], "COUNT", 1, 1 << 20);
-  const ValuesRead read = read_values(read_or_fail(a.positional[0]), count);
+  const ValuesRead read = read_values(read_or_fail(path_of_text(a.positional[0])), count);
   for (std::int16_t v : read.values) out << v << '\n';
   out.flush();
   if (read.failure != 0) {
@@ -226,8 +228,8 @@ int words(const Arguments& a, std::ostream& out, std::ostream& err) {
 
 int outro(const Arguments& a) {
   expect_positional(a, 3, "outro");
-  const fs::path picture = a.positional[0];
-  const fs::path colour_file = a.positional[1];
+  const fs::path picture = path_of_text(a.positional[0]);
+  const fs::path colour_file = path_of_text(a.positional[1]);
   const std::vector<std::uint8_t> image_bytes =
       read_or_fail(picture, kMostMemoryImageBytes, Reading::start);
   const std::vector<std::uint8_t> frame =
@@ -235,7 +237,8 @@ int outro(const Arguments& a) {
   const std::vector<std::uint8_t> colour_bytes = read_or_fail(colour_file);
   const ColourTable colours =
       about(colour_file, [&] { return colours_of_colour_file(colour_bytes); });
-  write_png_or_fail(a.positional[2], kOutroWidth, kOutroHeight, frame_rgb(frame, colours));
+  write_png_or_fail(path_of_text(a.positional[2]), kOutroWidth, kOutroHeight,
+                    frame_rgb(frame, colours));
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "hosts/common/program_path.h"
 
+#include <stdlib.h>
 #include <windows.h>
 
 #include <string>
@@ -17,6 +18,13 @@ std::optional<std::filesystem::path> program_path() {
     }
     name.resize(name.size() * 2);  // cut short: a longer name than MAX_PATH
   }
+}
+
+std::optional<std::filesystem::path> environment_path(const char* name) {
+  const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
+  const wchar_t* value = _wgetenv(wide_name.c_str());
+  if (value == nullptr || *value == L'\0') return std::nullopt;
+  return std::filesystem::path(value);
 }
 
 }  // namespace velota

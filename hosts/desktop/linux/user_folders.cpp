@@ -14,6 +14,7 @@ UserFolders user_folders() {
   UserFolders folders;
   folders.settings_file = settings_file_path(std::getenv("XDG_CONFIG_HOME"), home);
   folders.games = games_directory(std::getenv("XDG_STATE_HOME"), home);
+  folders.no_games_why = "neither XDG_STATE_HOME nor HOME is set";
   folders.pictures =
       pictures_folder(std::getenv("XDG_PICTURES_DIR"), std::getenv("XDG_CONFIG_HOME"), home);
   if (home != nullptr) folders.home = home;

@@ -31,6 +31,7 @@ UserFolders user_folders() {
   if (const auto local = known_folder(FOLDERID_LocalAppData)) {
     folders.games = *local / L"Velota";
   }
+  folders.no_games_why = "Windows names no Local AppData folder (%LOCALAPPDATA%) for this user";
   folders.pictures = known_folder(FOLDERID_Pictures).value_or(fs::current_path());
   if (const auto profile = known_folder(FOLDERID_Profile)) folders.home = profile->string();
   return folders;

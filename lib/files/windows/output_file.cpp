@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
+#include "lib/files/windows/end_events.h"
 #include "lib/files/windows/system_error.h"
 
 namespace velota {
@@ -58,18 +60,57 @@ bool delete_on_close(HANDLE handle, bool yes) {
                                     sizeof disposition) != 0;
 }
 
+// What a replacement takes over of the file it replaces: whether it is
+// hidden, a system file, to be archived or indexed. A read-only file is
+// not replaced (Windows' own tools refuse to write over one as well).
+struct Kept {
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+  bool read_only = false;
+};
+
+Kept kept_of(const fs::path& destination) {
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD found = GetFileAttributesW(destination.c_str());
+  if (found == INVALID_FILE_ATTRIBUTES) return {};
+  Kept kept;
+  if ((found & kKept) != 0) kept.attributes = found & kKept;
+  kept.read_only = (found & FILE_ATTRIBUTE_READONLY) != 0;
+  return kept;
+}
+
+// The open file takes the name `destination`, in place of any file there,
+// without being closed first.
+bool rename_open_file(HANDLE handle, const fs::path& destination) {
+  std::error_code error;
+  const fs::path whole = fs::absolute(destination, error);  // the call wants a whole path
+  const std::wstring name = (error ? destination : whole).wstring();
+  std::vector<std::byte> block(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+  return SetFileInformationByHandle(handle, FileRenameInfo, info,
+                                    static_cast<DWORD>(block.size())) != 0;
+}
+
 // A fresh name beside `destination`, created (never through a link that
-// has the name) and marked to go unless it is committed.
-int create_temporary(const fs::path& destination, fs::path& name) {
+// has the name) with the attributes it keeps of the file it replaces, and
+// marked to go unless it is committed.
+int create_temporary(const fs::path& destination, DWORD attributes, fs::path& name) {
   static unsigned counter = 0;
   const std::wstring base = destination.filename().wstring().substr(0, kMostNameChars);
   for (int attempt = 0; attempt < kMostTries; ++attempt) {
     name =
         destination.parent_path() / (L"." + base + L"." + std::to_wstring(GetCurrentProcessId()) +
                                      L"." + std::to_wstring(counter++) + L".tmp");
-    const HANDLE handle = CreateFileW(
-        name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-        CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // An end event waits while the file is made and marked: none finds it
+    // made but not yet marked to go.
+    const EndEventsHeld held;
+    const HANDLE handle =
+        CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD why = GetLastError();
       if (why == ERROR_FILE_EXISTS || why == ERROR_ALREADY_EXISTS) continue;
@@ -113,15 +154,21 @@ OutputFile::OutputFile(fs::path path) : path_(std::move(path)) {
       if (fd_ < 0) fail(EMFILE);
       return;
     }
-    case Target::Way::replace:
+    case Target::Way::replace: {
       destination_ = target.destination;
-      fd_ = create_temporary(destination_, temporary_);
+      const Kept kept = kept_of(destination_);
+      if (kept.read_only) {
+        fail("the file there is read-only");
+        return;
+      }
+      fd_ = create_temporary(destination_, kept.attributes, temporary_);
       if (fd_ < 0) {
         const int error_number = errno;
         temporary_.clear();
         fail(error_number);
       }
       return;
+    }
   }
 }
 
@@ -162,28 +209,34 @@ bool OutputFile::seek(std::int64_t offset) {
   return true;
 }
 
+// The bytes are on the disk while the file is still marked to go; then,
+// with the console's end events held off, the mark is cleared and the
+// still-open file takes the name, one call after the other: a program
+// ended there by Ctrl+C or its console closed finds the file either still
+// marked (it goes) or under its name. On failure the mark is set again.
 bool OutputFile::commit() {
   if (!ok() || committed_) return false;
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
-  // Kept from here on, then given the name.
-  if (!temporary_.empty() && !delete_on_close(handle, false)) {
-    fail(errno_of(GetLastError()));
-    return false;
-  }
-  if (!temporary_.empty() && FlushFileBuffers(handle) == 0) {
-    fail(errno_of(GetLastError()));
-    delete_on_close(handle, true);
-    return false;
+  if (!temporary_.empty()) {
+    if (FlushFileBuffers(handle) == 0) {
+      fail(errno_of(GetLastError()));
+      return false;
+    }
+    const EndEventsHeld held;
+    if (!delete_on_close(handle, false)) {
+      fail(errno_of(GetLastError()));
+      return false;
+    }
+    if (!rename_open_file(handle, destination_)) {
+      fail(errno_of(GetLastError()));
+      delete_on_close(handle, true);
+      return false;
+    }
+    committed_ = true;
   }
   const int fd = std::exchange(fd_, -1);
-  if (_close(fd) != 0) {
+  if (_close(fd) != 0 && !committed_) {
     fail(errno);
-    return false;
-  }
-  if (!temporary_.empty() &&
-      MoveFileExW(temporary_.c_str(), destination_.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
-    fail(errno_of(GetLastError()));
-    DeleteFileW(temporary_.c_str());
     return false;
   }
   committed_ = true;

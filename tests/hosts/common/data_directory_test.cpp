@@ -14,6 +14,12 @@ namespace {
 namespace fs = std::filesystem;
 using From = DataDirectory::From;
 
+// Where an installation keeps the data beside the programs' folder `bin`
+// (on Linux in the games' folder of ../share, on Windows bin/data).
+std::string installed(const std::string& bin) {
+  return (fs::path(bin) / VELOTA_DATA_FROM_BIN).lexically_normal().generic_string();
+}
+
 // A little tree of folders and files, every path relative to a fresh root,
 // so each case also shows that a prefix moved as a whole still works.
 struct Case {
@@ -31,20 +37,20 @@ struct Case {
 TEST(DataDirectory, TheFirstSourceThatNamesOrHoldsTheData) {
   const std::vector<Case> cases = {
       {"installed beside bin",
-       {"usr/bin", "usr/share/games/velota"},
+       {"usr/bin", installed("usr/bin")},
        {},
        "usr/bin/velota",
        {},
        {},
-       "usr/share/games/velota",
+       installed("usr/bin"),
        From::installed},
       {"installed beside games",
-       {"opt/v/games", "opt/v/share/games/velota"},
+       {"opt/v/games", installed("opt/v/games")},
        {},
        "opt/v/games/velota",
        {},
        {},
-       "opt/v/share/games/velota",
+       installed("opt/v/games"),
        From::installed},
       {"a build tree",
        {"b/app", "b/data"},
@@ -55,12 +61,12 @@ TEST(DataDirectory, TheFirstSourceThatNamesOrHoldsTheData) {
        "b/data",
        From::build_tree},
       {"installed data wins over a build tree",
-       {"b/app", "b/data", "b/share/games/velota"},
+       {"b/app", "b/data", installed("b/app")},
        {"b/CMakeCache.txt"},
        "b/app/velota",
        {},
        {},
-       "b/share/games/velota",
+       installed("b/app"),
        From::installed},
       {"a data/ folder outside a build tree is not taken",
        {"x/bin", "x/data"},
@@ -68,7 +74,7 @@ TEST(DataDirectory, TheFirstSourceThatNamesOrHoldsTheData) {
        "x/bin/velota",
        {},
        {},
-       "x/share/games/velota",
+       installed("x/bin"),
        From::installed},
       {"nothing found names the installed place",
        {"usr/bin"},
@@ -76,10 +82,10 @@ TEST(DataDirectory, TheFirstSourceThatNamesOrHoldsTheData) {
        "usr/bin/velota",
        {},
        {},
-       "usr/share/games/velota",
+       installed("usr/bin"),
        From::installed},
       {"the environment over the installed data",
-       {"usr/bin", "usr/share/games/velota", "mine"},
+       {"usr/bin", installed("usr/bin"), "mine"},
        {},
        "usr/bin/velota",
        {},
@@ -87,15 +93,15 @@ TEST(DataDirectory, TheFirstSourceThatNamesOrHoldsTheData) {
        "mine",
        From::environment},
       {"an empty environment variable counts as unset",
-       {"usr/bin", "usr/share/games/velota"},
+       {"usr/bin", installed("usr/bin")},
        {},
        "usr/bin/velota",
        {},
        "",
-       "usr/share/games/velota",
+       installed("usr/bin"),
        From::installed},
       {"the command line over everything",
-       {"usr/bin", "usr/share/games/velota", "mine", "cl"},
+       {"usr/bin", installed("usr/bin"), "mine", "cl"},
        {},
        "usr/bin/velota",
        "cl",
@@ -103,7 +109,7 @@ TEST(DataDirectory, TheFirstSourceThatNamesOrHoldsTheData) {
        "cl",
        From::command_line},
       {"the settings file over the installed data",
-       {"usr/bin", "usr/share/games/velota", "conf"},
+       {"usr/bin", installed("usr/bin"), "conf"},
        {},
        "usr/bin/velota",
        {},

@@ -29,8 +29,8 @@ struct Case {
 };
 
 TEST(DesktopEnd, ClosingEndsThePlayAndEveryWait) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  testing::set_environment("SDL_VIDEODRIVER", "dummy");
+  testing::set_environment("SDL_AUDIODRIVER", "dummy");
   for (const Case& c : {Case{"at play", false, false}, Case{"paused", true, true}}) {
     SCOPED_TRACE(c.name);
     testing::TempDir data;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hosts/common/replay/replay_file.h"
+#include "tests/support/file_system.h"
 #include "tests/support/game_data.h"
 
 namespace velota {
@@ -127,7 +128,9 @@ TEST(GameKeeping, TheTableListsAnEntryWhoseReplayDoesNotStandApart) {
 
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -155,13 +158,14 @@ TEST(GameKeeping, LastKeepsTheTenKeptLastAndRemovesOnlyItsOwnFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!c.planted.empty() && !testing::kLinksCanBeMade) continue;
     testing::TempDir dir;
     const fs::path last = dir.path() / "last";
     const fs::path outside = dir.path() / "outside.vrec";
     testing::write_file(outside, write_replay(game_of(1)));
     if (!c.planted.empty()) {
       fs::create_directories(last);
-      fs::create_symlink(outside, last / c.planted);
+      testing::make_symlink(outside, last / c.planted);
     }
     for (std::size_t i = 0; i < c.kept.size(); ++i) {
       // Each game's frames say which it was.
@@ -204,23 +208,20 @@ TEST(GameKeeping, AFolderThatCannotBeUsedIsNamedAndTheOtherStillKeeps) {
        "is not a folder"},
       {"last is a dangling link", "last",
        [](const fs::path& at, const fs::path& elsewhere) {
-         fs::create_symlink(elsewhere / "gone", at);
+         testing::make_symlink(elsewhere / "gone", at);
        },
        "is a link"},
       {"last is a link to a folder of replays", "last",
-       [](const fs::path& at, const fs::path& elsewhere) {
-         fs::create_directory_symlink(elsewhere, at);
-       },
+       [](const fs::path& at, const fs::path& elsewhere) { testing::make_symlink(elsewhere, at); },
        "is a link"},
       {"best is a link to a folder of replays", "best",
-       [](const fs::path& at, const fs::path& elsewhere) {
-         fs::create_directory_symlink(elsewhere, at);
-       },
+       [](const fs::path& at, const fs::path& elsewhere) { testing::make_symlink(elsewhere, at); },
        "is a link"},
   };
   const auto when = std::chrono::system_clock::from_time_t(1'800'000'000);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.says == "is a link" && !testing::kLinksCanBeMade) continue;
     testing::TempDir dir;
     const fs::path elsewhere = dir.path() / "elsewhere";
     fs::create_directories(elsewhere);

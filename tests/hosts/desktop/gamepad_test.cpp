@@ -254,7 +254,7 @@ void tap(VirtualPad& pad, testing::Watcher& watcher, SDL_GameControllerButton b)
 // reports it, and events come whether or not the dummy window has focus.
 void play_with_pad(const std::function<void(VirtualPad&, testing::Watcher&)>& drive,
                    const DesktopOptions& options = {}) {
-  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  testing::set_environment("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
   testing::play(
       [&](SdlMachine& machine, testing::Watcher& watcher) {
         ASSERT_TRUE(watcher.wait_frames(1));

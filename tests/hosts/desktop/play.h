@@ -21,6 +21,7 @@
 
 #include "game/game_state.h"
 #include "hosts/desktop/desktop_app.h"
+#include "tests/support/environment.h"
 #include "tests/support/game_data.h"
 #include "tests/support/sdl_key_events.h"
 
@@ -152,8 +153,8 @@ class Watcher : public GameHooks, public DesktopObserver {
 // window is then closed.
 inline void play(const std::function<void(SdlMachine&, Watcher&)>& drive,
                  const char* video_driver = "dummy", const DesktopOptions& options = {}) {
-  setenv("SDL_VIDEODRIVER", video_driver, 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  set_environment("SDL_VIDEODRIVER", video_driver);
+  set_environment("SDL_AUDIODRIVER", "dummy");
   TempDir data;
   write_game_data(data.path());
   DesktopApp app(options, data.path());

@@ -14,6 +14,7 @@
 
 #include "hosts/desktop/screenshot_picture.h"
 #include "hosts/desktop/screenshots.h"
+#include "tests/support/file_system.h"
 #include "tests/support/game_data.h"
 
 namespace velota {
@@ -79,6 +80,9 @@ TEST(DesktopScreenshot, ThePictureIsFourByThreeAtAWholeWidthFactor) {
 }
 
 TEST(DesktopScreenshot, ThePicturesFolderOfTheDesktopElseHome) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names the Pictures folder itself (a known folder), not user-dirs.dirs";
+#endif
   testing::TempDir root;
   const fs::path home = root.path() / "home";
   const fs::path pictures = home / "Bilder";
@@ -166,6 +170,7 @@ TEST(DesktopScreenshot, SavedUnderTheFirstFreeNameWithoutTouchingWhatIsThere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.last != Held::file && !testing::kLinksCanBeMade) continue;
     testing::TempDir dir;
     const fs::path folder = dir.path() / "pictures";
     fs::create_directories(folder);
@@ -175,11 +180,12 @@ TEST(DesktopScreenshot, SavedUnderTheFirstFreeNameWithoutTouchingWhatIsThere) {
     for (int n = 1; n <= c.taken; ++n) {
       const fs::path path = screenshot_name(folder, eight_oh_five_nine(), n);
       if (n < c.taken || c.last == Held::file) testing::write_file(path, "earlier");
-      if (n == c.taken && c.last == Held::link_to_outside) fs::create_symlink(outside, path);
-      if (n == c.taken && c.last == Held::dangling_link) fs::create_symlink(nowhere, path);
+      if (n == c.taken && c.last == Held::link_to_outside) testing::make_symlink(outside, path);
+      if (n == c.taken && c.last == Held::dangling_link) testing::make_symlink(nowhere, path);
     }
     // And a link to nothing under the name after the first free one.
-    fs::create_symlink(nowhere, screenshot_name(folder, eight_oh_five_nine(), c.expected + 1));
+    const bool linked = testing::make_symlink(
+        nowhere, screenshot_name(folder, eight_oh_five_nine(), c.expected + 1));
     std::string error;
     const std::optional<fs::path> saved =
         save_under_free_name(folder, eight_oh_five_nine(), bytes_of("PNG!"), &error);
@@ -197,7 +203,8 @@ TEST(DesktopScreenshot, SavedUnderTheFirstFreeNameWithoutTouchingWhatIsThere) {
     }
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++entries;
-    EXPECT_EQ(entries, static_cast<std::size_t>(c.taken) + 2) << "nothing else left there";
+    EXPECT_EQ(entries, static_cast<std::size_t>(c.taken) + (linked ? 2 : 1))
+        << "nothing else left there";
   }
 }
 

@@ -2,7 +2,6 @@
 // command line on top of it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 
 #include "hosts/desktop/command_line.h"
 #include "hosts/desktop/settings_file.h"
+#include "tests/support/file_system.h"
 #include "tests/support/game_data.h"
 
 namespace velota {
@@ -175,6 +175,20 @@ TEST(DesktopSettings, LinesCountFromOneAndALaterLineWins) {
             }));
 }
 
+// The home as the system names it, a drive's on Windows; never a relative one.
+TEST(DesktopSettings, ALeadingTildeIsTheHomeOfTheSystem) {
+#ifdef _WIN32
+  const std::string home = "C:\\Users\\Ana";
+#else
+  const std::string home = "/home/ana";
+#endif
+  Choices choices;
+  EXPECT_THAT(apply_settings("data = ~/games", "velota.conf", home.c_str(), choices), IsEmpty());
+  EXPECT_EQ(choices.data_dir, std::filesystem::path(home + "/games"));
+  EXPECT_THAT(apply_settings("data = ~/games", "velota.conf", "ana", choices), IsEmpty());
+  EXPECT_EQ(choices.data_dir, std::filesystem::path("~/games"));
+}
+
 TEST(DesktopSettings, TheFileLivesInTheConfigurationFolder) {
   using P = std::optional<std::filesystem::path>;
   EXPECT_EQ(settings_file_path("/x/cfg", "/home/a"), P("/x/cfg/velota/velota.conf"));
@@ -206,7 +220,7 @@ TEST(DesktopSettings, AFileThatIsMissingUnreadableOrNoFileStillLetsTheGameStart)
   EXPECT_THAT(apply_settings_file(dir.path() / "huge.conf", nullptr, choices),
               ::testing::ElementsAre(HasSubstr("not a settings file; settings ignored")));
 
-  if (geteuid() != 0) {  // root reads everything
+  if (testing::permissions_keep_out()) {
     std::filesystem::permissions(file, std::filesystem::perms::none);
     EXPECT_THAT(apply_settings_file(file, nullptr, choices),
                 ::testing::ElementsAre(HasSubstr("cannot be read; settings ignored")));
@@ -263,12 +277,20 @@ TEST(DesktopSettings, AByteOrderMarkIsNoPartOfTheFirstLineAndWhatIsEchoedIsQuote
 }
 
 // A settings file that is there but cannot be reached says so in one line
-// naming it; only a file that is not there at all says nothing.
+// naming it; only a file that is not there at all says nothing. Windows
+// answers a path through a file as one that is not there.
+#ifdef _WIN32
+constexpr bool kAPathThroughAFileIsSaid = false;
+#else
+constexpr bool kAPathThroughAFileIsSaid = true;
+#endif
+
 TEST(DesktopSettings, AFolderThatCannotBeSearchedOrALoopOfLinksIsSaidInOneLine) {
   namespace fs = std::filesystem;
   struct Case {
     const char* what;
-    std::function<void(const fs::path& folder)> make;  // the folder "velota" holds the file
+    // The folder "velota" holds the file; false where the case cannot stand.
+    std::function<bool(const fs::path& folder)> make;
     const char* reason;
     bool needs_a_user = false;  // root searches every folder
   };
@@ -276,28 +298,33 @@ TEST(DesktopSettings, AFolderThatCannotBeSearchedOrALoopOfLinksIsSaidInOneLine) 
       {"the file a link to itself",
        [](const fs::path& folder) {
          fs::create_directory(folder);
-         fs::create_symlink("velota.conf", folder / "velota.conf");
+         return testing::make_symlink("velota.conf", folder / "velota.conf");
        },
        "Too many levels of symbolic links"},
       {"the folder a link to itself",
-       [](const fs::path& folder) { fs::create_symlink("velota", folder); },
+       [](const fs::path& folder) { return testing::make_symlink("velota", folder); },
        "Too many levels of symbolic links"},
-      {"the folder a file", [](const fs::path& folder) { testing::write_file(folder, "x"); },
+      {"the folder a file",
+       [](const fs::path& folder) {
+         testing::write_file(folder, "x");
+         return kAPathThroughAFileIsSaid;
+       },
        "Not a directory"},
       {"the folder unsearchable",
        [](const fs::path& folder) {
          fs::create_directory(folder);
          testing::write_file(folder / "velota.conf", "sharp = yes\n");
          fs::permissions(folder, fs::perms::owner_read);
+         return true;
        },
        "Permission denied", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.needs_a_user && geteuid() == 0) continue;
+    if (c.needs_a_user && !testing::permissions_keep_out()) continue;
     testing::TempDir dir;
     const fs::path folder = dir.path() / "velota";
-    c.make(folder);
+    if (!c.make(folder)) continue;
     Choices choices;
     const fs::path file = folder / "velota.conf";
     EXPECT_THAT(apply_settings_file(file, nullptr, choices),

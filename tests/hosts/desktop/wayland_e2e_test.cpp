@@ -3,7 +3,7 @@
 // opens full screen, its picture is velota-sim's picture of the same frame
 // of the same game (the game's pause holds it still for the screenshot),
 // xdotool's keys reach it (Right walks, Escape ends), and nothing on its
-// standard error is about a Compose table.
+// standard error is about a Compose table or the decorations' plugins.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -106,8 +106,11 @@ TEST(DesktopWayland, TheWindowDrawsAsTheSimulatorAndTheKeysPlay) {
   const std::optional<int> code = velota.ended_within(kEndLimit);
   ASSERT_TRUE(code.has_value()) << "still running after Escape";
   EXPECT_EQ(*code, 0) << velota.err();
-  EXPECT_THAT(velota.err(), Not(HasSubstr("Compose")));
-  EXPECT_THAT(velota.err(), Not(HasSubstr("cannot open a window")));
+  // The libraries' own complaints at the start (a Compose table, the
+  // decorations' plugins), nor the program's about its window.
+  for (const char* said : {"Compose", "plugin", "cannot open a window"}) {
+    EXPECT_THAT(velota.err(), Not(HasSubstr(said)));
+  }
 
   // The game it kept, replayed by velota-sim with a picture of every frame.
   std::vector<fs::path> kept;

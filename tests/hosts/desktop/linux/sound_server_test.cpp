@@ -243,6 +243,17 @@ TEST_P(SoundServerFaults, AServerStartedAgainIsHeardAgain) {
   EXPECT_TRUE(tone_heard(*output, epoch)) << "nothing heard through " << output->description();
 }
 
+// Asked of a moment past what it has recorded (a tone scheduled ahead of
+// the sink's sound), the recording finds no sound yet: it never reads
+// beyond its samples.
+TEST_P(SoundServerFaults, ARecordingAskedPastItsLastSampleFindsNothingYet) {
+  if (!start_server()) GTEST_SKIP() << "no sound server of this kind here";
+  bench::SoundRecording recording(SoundServer::kMonitor);
+  ASSERT_TRUE(testing::wait_until([&] { return recording.samples() > 0; }, 5s));
+  EXPECT_EQ(recording.onset_after(Clock::now() + 1h, 30ms), std::nullopt);
+  EXPECT_EQ(recording.onset_after(Clock::now() + 1ms, 30ms), std::nullopt);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SoundServerFaults,
                          ::testing::Values(SoundServer::Kind::pulse, SoundServer::Kind::pipewire),
                          [](const ::testing::TestParamInfo<SoundServer::Kind>& info) {

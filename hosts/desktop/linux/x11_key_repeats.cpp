@@ -1,7 +1,15 @@
-#include "hosts/desktop/x11_key_repeats.h"
-
+// A key held down on X comes again some 25 times a second, as a press
+// of a key that is already down (the server's auto-repeat, which SDL asks
+// to be sent without the releases between). SDL works for every one: it
+// tells the window manager of the user's latest action (a property change,
+// which the server passes on to the window manager and back), and wakes
+// the window's loop. The game's keyboard repeats nothing, so these presses
+// are dropped as Xlib reads them, before SDL sees them. Nothing of this on
+// other video drivers.
 #include <atomic>
 #include <bitset>
+
+#include "hosts/desktop/window_system.h"
 
 #ifdef VELOTA_HAVE_X11
 #include <SDL_syswm.h>
@@ -58,7 +66,7 @@ Bool on_focus_out(Display* display, XEvent* event, xEvent* wire) {
 
 }  // namespace
 
-void drop_x11_key_repeats([[maybe_unused]] SDL_Window* window) {
+void drop_key_repeats([[maybe_unused]] SDL_Window* window) {
 #ifdef VELOTA_HAVE_X11
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -79,6 +87,6 @@ void drop_x11_key_repeats([[maybe_unused]] SDL_Window* window) {
 #endif
 }
 
-std::uint64_t x11_key_repeats_dropped() { return dropped.load(std::memory_order_relaxed); }
+std::uint64_t key_repeats_dropped() { return dropped.load(std::memory_order_relaxed); }
 
 }  // namespace velota

@@ -1,8 +1,12 @@
-#include "hosts/desktop/x11_window_loss.h"
-
+// The window lost, on X: every later request on a window destroyed from
+// outside fails with BadWindow, and Xlib's default answer to an error is
+// to print it and exit with 1; the connection lost, Xlib would say so and
+// exit at once. Nothing of this on other video drivers.
 #include <atomic>
 #include <cstdlib>
 #include <utility>
+
+#include "hosts/desktop/window_system.h"
 
 #ifdef VELOTA_HAVE_X11
 #include <SDL_syswm.h>
@@ -13,7 +17,7 @@ namespace velota {
 
 namespace {
 
-std::atomic<bool> window_lost{false};
+std::atomic<bool> window_lost_{false};
 
 #ifdef VELOTA_HAVE_X11
 std::function<void()> connection_lost;
@@ -30,7 +34,7 @@ int on_x11_error(Display* display, XErrorEvent* error) {
   const unsigned long window = watched.load();
   if (window != 0 && error->resourceid == window &&
       (error->error_code == BadWindow || error->error_code == BadDrawable)) {
-    window_lost.store(true);
+    window_lost_.store(true);
     return 0;
   }
   return previous != nullptr ? previous(display, error) : 0;
@@ -39,7 +43,7 @@ int on_x11_error(Display* display, XErrorEvent* error) {
 
 }  // namespace
 
-void watch_x11_errors() {
+void watch_window_system_errors() {
 #ifdef VELOTA_HAVE_X11
   static const bool installed = [] {
     previous = XSetErrorHandler(on_x11_error);
@@ -49,7 +53,7 @@ void watch_x11_errors() {
 #endif
 }
 
-void watch_x11_window([[maybe_unused]] SDL_Window* window) {
+void watch_window_loss([[maybe_unused]] SDL_Window* window) {
 #ifdef VELOTA_HAVE_X11
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -60,9 +64,9 @@ void watch_x11_window([[maybe_unused]] SDL_Window* window) {
 #endif
 }
 
-bool x11_window_lost() { return window_lost.load(); }
+bool window_lost() { return window_lost_.load(); }
 
-void watch_x11_connection([[maybe_unused]] std::function<void()> lost) {
+void watch_window_system_connection([[maybe_unused]] std::function<void()> lost) {
 #ifdef VELOTA_HAVE_X11
   connection_lost = std::move(lost);
   XSetIOErrorHandler(on_x11_io_error);
