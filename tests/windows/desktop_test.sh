@@ -182,10 +182,10 @@ for ending in log-off shut-down; do
   kill -0 "$ended" 2>/dev/null && fail "velota.exe still plays 10 s after the $ending"
   wait "$ended" || status=$?
   [ "$status" -eq 0 ] || fail "velota.exe ended with $status at the $ending"
-  kept=$(ls "$user_dir/AppData/Local/Velota/last" | comm -13 "$work/kept-before" -)
-  [ -n "$kept" ] || fail "the game played at the $ending was not kept"
+  new_game=$(ls "$user_dir/AppData/Local/Velota/last" | comm -13 "$work/kept-before" -)
+  [ -n "$new_game" ] || fail "the game played at the $ending was not kept"
   timeout 120 "$linux/bin/velota-sim" --data "$build/data" \
-    --replay "$user_dir/AppData/Local/Velota/last/$kept" --state "$work/$ending.jsonl" \
+    --replay "$user_dir/AppData/Local/Velota/last/$new_game" --state "$work/$ending.jsonl" \
     >/dev/null || fail "the game kept at the $ending does not replay with Linux velota-sim"
   grep -q '"end":"closed"' "$work/$ending.jsonl" || fail "the game kept at the $ending did not end closed"
 done
