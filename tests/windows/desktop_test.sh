@@ -74,15 +74,23 @@ printf 'sharp = yes\n' >"$user_dir/AppData/Roaming/Velota/velota.conf"
 
 named="$work/Spiele ä 日本"
 mkdir -p "$named"
-(cd "$work" && VELOTA_TRACE_START=1 \
-  exec timeout 120 "$run" "$build/bin/velota.exe" --data "$build/data" --window 1280x960 \
-  --record "$named/Partie ö.vrec" >"$work/velota.out" 2>"$work/velota.err") &
-velota=$!
-pids+=($velota)
-for _ in $(seq 600); do grep -q "first present" "$work/velota.err" 2>/dev/null && break; sleep 0.1; done
-grep -q "first present" "$work/velota.err" || fail "no first picture within a minute"
-window=$(timeout 10 xdotool search --name '^Velota$' | head -n 1)
-[ -n "$window" ] || fail "no window named Velota"
+# velota.exe started to play in a window of SIZE, its output in NAME.out
+# and NAME.err, until its first picture: its process is $playing, its
+# window $window.
+play() {
+  local name=$1 size=$2
+  shift 2
+  (cd "$work" && VELOTA_TRACE_START=1 exec timeout 120 "$run" "$build/bin/velota.exe" \
+    --data "$build/data" --window "$size" "$@" >"$work/$name.out" 2>"$work/$name.err") &
+  playing=$!
+  pids+=("$playing")
+  for _ in $(seq 600); do grep -q "first present" "$work/$name.err" 2>/dev/null && break; sleep 0.1; done
+  grep -q "first present" "$work/$name.err" || fail "no first picture within a minute ($name)"
+  window=$(timeout 10 xdotool search --name '^Velota$' | head -n 1)
+  [ -n "$window" ] || fail "no window named Velota ($name)"
+}
+play velota 1280x960 --record "$named/Partie ö.vrec"
+velota=$playing
 
 key() { timeout 10 xdotool "$@"; }
 key mousemove --window "$window" 640 480
@@ -165,14 +173,8 @@ for ending in log-off shut-down; do
     shut-down) how=(--end-session --shutdown) ;;
   esac
   ls "$user_dir/AppData/Local/Velota/last" >"$work/kept-before"
-  (cd "$work" && VELOTA_TRACE_START=1 exec timeout 120 "$run" "$build/bin/velota.exe" \
-    --data "$build/data" --window 640x480 >"$work/$ending.out" 2>"$work/$ending.err") &
-  ended=$!
-  pids+=($ended)
-  for _ in $(seq 600); do grep -q "first present" "$work/$ending.err" 2>/dev/null && break; sleep 0.1; done
-  grep -q "first present" "$work/$ending.err" || fail "no first picture before the $ending"
-  window=$(timeout 10 xdotool search --name '^Velota$' | head -n 1)
-  [ -n "$window" ] || fail "no window named Velota before the $ending"
+  play "$ending" 640x480
+  ended=$playing
   key mousemove --window "$window" 320 240
   key keydown Right && sleep 1 && key keyup Right
   WINEDEBUG=-all timeout 60 wineboot "${how[@]}" >"$work/wineboot.log" 2>&1 ||
