@@ -1,6 +1,8 @@
 // Ctrl+C, SIGTERM and SIGHUP end the game like closing its window (on
 // Windows: Ctrl+C, Ctrl+Break, the console closed, logging off and shutting
-// down, through a console control handler). The
+// down, through a console control handler and, for a program with no
+// console, a hidden window of a thread of its own that hears the session's
+// end). The
 // signals are blocked for every thread of the program from construction on
 // (so make it before any other thread) and taken by a thread of its own,
 // which calls the handler as ordinary code.

@@ -13,8 +13,9 @@
 # --record into a folder named in letters beyond Windows' narrow code page
 # is there under its name and plays back in velota.exe's replay window;
 # its footsteps reach the sink; a failure at start waits in a message box
-# and ends with 1. Every child ends with a bounded wait, Wine's server with
-# the test.
+# and ends with 1; a game played when the session ends (Wine's log-off and
+# shut-down) ends with 0 and is kept. Every child ends with a bounded wait, Wine's
+# server with the test.
 # Usage: tests/windows/desktop_test.sh WINDOWS_BUILD LINUX_BUILD
 set -euo pipefail
 build=$(realpath "${1:?usage: $0 WINDOWS_BUILD LINUX_BUILD}")
@@ -73,15 +74,23 @@ printf 'sharp = yes\n' >"$user_dir/AppData/Roaming/Velota/velota.conf"
 
 named="$work/Spiele ä 日本"
 mkdir -p "$named"
-(cd "$work" && VELOTA_TRACE_START=1 \
-  exec timeout 120 "$run" "$build/bin/velota.exe" --data "$build/data" --window 1280x960 \
-  --record "$named/Partie ö.vrec" >"$work/velota.out" 2>"$work/velota.err") &
-velota=$!
-pids+=($velota)
-for _ in $(seq 600); do grep -q "first present" "$work/velota.err" 2>/dev/null && break; sleep 0.1; done
-grep -q "first present" "$work/velota.err" || fail "no first picture within a minute"
-window=$(timeout 10 xdotool search --name '^Velota$' | head -n 1)
-[ -n "$window" ] || fail "no window named Velota"
+# velota.exe started to play in a window of SIZE, its output in NAME.out
+# and NAME.err, until its first picture: its process is $playing, its
+# window $window.
+play() {
+  local name=$1 size=$2
+  shift 2
+  (cd "$work" && VELOTA_TRACE_START=1 exec timeout 120 "$run" "$build/bin/velota.exe" \
+    --data "$build/data" --window "$size" "$@" >"$work/$name.out" 2>"$work/$name.err") &
+  playing=$!
+  pids+=("$playing")
+  for _ in $(seq 600); do grep -q "first present" "$work/$name.err" 2>/dev/null && break; sleep 0.1; done
+  grep -q "first present" "$work/$name.err" || fail "no first picture within a minute ($name)"
+  window=$(timeout 10 xdotool search --name '^Velota$' | head -n 1)
+  [ -n "$window" ] || fail "no window named Velota ($name)"
+}
+play velota 1280x960 --record "$named/Partie ö.vrec"
+velota=$playing
 
 key() { timeout 10 xdotool "$@"; }
 key mousemove --window "$window" 640 480
@@ -152,4 +161,34 @@ for _ in $(seq 100); do kill -0 "$failed" 2>/dev/null || break; sleep 0.1; done
 wait "$failed" || status=$?
 [ "$status" -eq 1 ] || fail "velota.exe ended with $status after its failure's box"
 grep -q 'cannot read "spri"' "$work/failed.err" || fail "the failure's line is not on standard error"
+
+# Logging off, then shutting down, while a game is played: Wine's end of
+# the session reaches the program's top-level windows, and the game ends
+# as at SIGTERM on Linux, with status 0 and the game kept, which replays
+# with Linux's velota-sim.
+# (Wine's --shutdown alone sends the program nothing: it plays on.)
+for ending in log-off shut-down; do
+  case $ending in
+    log-off) how=(--end-session) ;;
+    shut-down) how=(--end-session --shutdown) ;;
+  esac
+  ls "$user_dir/AppData/Local/Velota/last" >"$work/kept-before"
+  play "$ending" 640x480
+  ended=$playing
+  key mousemove --window "$window" 320 240
+  key keydown Right && sleep 1 && key keyup Right
+  WINEDEBUG=-all timeout 60 wineboot "${how[@]}" >"$work/wineboot.log" 2>&1 ||
+    fail "wineboot ${how[*]} failed: $(cat "$work/wineboot.log")"
+  status=0
+  for _ in $(seq 100); do kill -0 "$ended" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$ended" 2>/dev/null && fail "velota.exe still plays 10 s after the $ending"
+  wait "$ended" || status=$?
+  [ "$status" -eq 0 ] || fail "velota.exe ended with $status at the $ending"
+  new_game=$(ls "$user_dir/AppData/Local/Velota/last" | comm -13 "$work/kept-before" -)
+  [ -n "$new_game" ] || fail "the game played at the $ending was not kept"
+  timeout 120 "$linux/bin/velota-sim" --data "$build/data" \
+    --replay "$user_dir/AppData/Local/Velota/last/$new_game" --state "$work/$ending.jsonl" \
+    >/dev/null || fail "the game kept at the $ending does not replay with Linux velota-sim"
+  grep -q '"end":"closed"' "$work/$ending.jsonl" || fail "the game kept at the $ending did not end closed"
+done
 echo "desktop-test: velota.exe played under Wine" >&2
