@@ -7,9 +7,10 @@
 // moment the first stretch brings, and tied again only when a stretch
 // comes too late for its place (the page stalled: an underrun), with the
 // first stretch after the output rested (suspended while the game's clock
-// went on), or too far ahead (its clock runs slower than the page's). Every 100 ms while something
-// sounded, else every second, it reports what it played: the loudest
-// sample, underruns and the times it tied the stream again.
+// went on), or too far ahead (its clock runs slower than the page's).
+// Every 100 ms while something sounded, else every second, it reports what
+// it played: the loudest sample, underruns and the times it tied the
+// stream again.
 'use strict';
 
 class SpeakerNode extends AudioWorkletProcessor {
