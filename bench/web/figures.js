@@ -15,9 +15,11 @@
 //
 // With --sound-server, Chromium's sound device is a PulseAudio server of the
 // script's own (a null sink), and each share is given with the server's
-// processor time added as well.
+// processor time added as well. With --held, the walks are held 2.5 s each
+// and a held key repeats as a desktop's keyboard does (after 500 ms, 30 a
+// second).
 //
-//   node bench/web/figures.js [--sound-server] SITE_DIR [SECONDS [QUERY]]   (QUERY: say "sharp")
+//   node bench/web/figures.js [--sound-server] [--held] SITE_DIR [SECONDS [QUERY]]   (QUERY: say "sharp")
 'use strict';
 
 const fs = require('fs');
@@ -31,10 +33,12 @@ const {serve} = require('../../hosts/web/serve');
 const {startSoundServer} = require('../../tests/web/replay_sound');
 
 const withSoundServer = process.argv.includes('--sound-server');
-const [siteDir, secondsText, query] = process.argv.slice(2).filter((arg) => arg !== '--sound-server');
+const held = process.argv.includes('--held');
+const [siteDir, secondsText, query] =
+    process.argv.slice(2).filter((arg) => arg !== '--sound-server' && arg !== '--held');
 let soundServer = null; // {pid, ...} with --sound-server
 if (!siteDir) {
-  console.error('usage: node bench/web/figures.js [--sound-server] SITE_DIR [SECONDS [QUERY]]');
+  console.error('usage: node bench/web/figures.js [--sound-server] [--held] SITE_DIR [SECONDS [QUERY]]');
   process.exit(2);
 }
 const runSeconds = Number(secondsText || 120);
@@ -77,17 +81,30 @@ async function startUp(browser, url) {
 // A player's keys for a while: walks right and left, jumps, throws, and
 // presses Space now and then (a lost game waits for it).
 async function play(page, seconds) {
-  const steps = [['ArrowRight', 900], ['AltLeft', 150], ['ArrowUp', 300], ['ArrowLeft', 700],
-                 ['AltLeft', 150], ['ArrowRight', 400], ['ArrowUp', 300], ['Space', 300]];
+  const walk = held ? 2500 : 0;
+  const steps = [['ArrowRight', walk || 900], ['AltLeft', 150], ['ArrowUp', 300],
+                 ['ArrowLeft', walk || 700], ['AltLeft', 150], ['ArrowRight', walk || 400],
+                 ['ArrowUp', 300], ['Space', 300]];
   const end = Date.now() + seconds * 1000;
   for (let i = 0; Date.now() < end; i = (i + 1) % steps.length) {
     const [code, ms] = steps[i];
     await page.key('down', code);
-    await pause(ms);
+    if (held && ms > repeatDelayMs) {
+      await pause(repeatDelayMs);
+      for (let t = repeatDelayMs; t < ms; t += repeatEveryMs) {
+        await page.key('down', code, {repeat: true});
+        await pause(repeatEveryMs);
+      }
+    } else {
+      await pause(ms);
+    }
     await page.key('up', code);
     await pause(100);
   }
 }
+// A desktop keyboard's repeat, as --held plays it.
+const repeatDelayMs = 500;
+const repeatEveryMs = 33;
 
 // What the browser fetched for a page load: the navigation and every
 // resource, as sent (compressed; nothing for what the service worker kept).

@@ -43,8 +43,9 @@ class Session {
     }
   }
 
-  // A key as the keyboard sends it, by KeyboardEvent.code.
-  key(type, code) {
+  // A key as the keyboard sends it, by KeyboardEvent.code; {repeat: true}
+  // for a held key's repeat.
+  key(type, code, {repeat = false} = {}) {
     const known = {
       ArrowLeft: [37, 'ArrowLeft'], ArrowRight: [39, 'ArrowRight'], ArrowUp: [38, 'ArrowUp'],
       AltLeft: [18, 'Alt'], Space: [32, ' '], Escape: [27, 'Escape'], KeyP: [80, 'p'],
@@ -55,7 +56,7 @@ class Session {
     return this.send('Input.dispatchKeyEvent', {
       type: type === 'down' ? 'rawKeyDown' : 'keyUp', code, key,
       windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode,
-      text: type === 'down' && key.length === 1 ? key : undefined,
+      text: type === 'down' && key.length === 1 ? key : undefined, autoRepeat: repeat,
     });
   }
 
